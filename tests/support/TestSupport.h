@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace testsupport {
+
+// Folder of the small data files the tests share.
+QString FixturePath(const QString& name);
+
+// A fresh, empty folder below the build tree, unique per test, removed at exit of the test
+// program only when the test passed.
+QString ScratchDir(const QString& tag);
+
+// Bytes of a file, empty when it cannot be read.
+QByteArray ReadAll(const QString& path);
+
+}  // namespace testsupport
