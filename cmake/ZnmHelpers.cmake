@@ -18,7 +18,7 @@ endfunction()
 
 # One test executable per folder of tests/: every tst_*.cpp in it, with GoogleTest's main.
 function(znm_add_test_dir name)
-  cmake_parse_arguments(T "" "LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "PG" "LABEL" "LIBS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _srcs)
     return()
@@ -36,5 +36,11 @@ function(znm_add_test_dir name)
       TIMEOUT 900)
   if(T_LABEL)
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL})
+  endif()
+  if(T_PG)
+    add_test(NAME ${name}_pg COMMAND ${_exe})
+    set_tests_properties(${name}_pg PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ZNM_TEST_BACKEND=PG"
+        LABELS pg TIMEOUT 900)
   endif()
 endfunction()
