@@ -55,8 +55,6 @@ class Variant {
   Variant(std::uint32_t v);
   Variant(std::int64_t v);
   Variant(std::uint64_t v);
-  Variant(long v) : Variant(static_cast<std::int64_t>(v)) {}
-  Variant(unsigned long v) : Variant(static_cast<std::uint64_t>(v)) {}
   Variant(long long v) : Variant(static_cast<std::int64_t>(v)) {}
   Variant(unsigned long long v) : Variant(static_cast<std::uint64_t>(v)) {}
   Variant(float v);

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Variant.h"
+
+#include <QChar>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// A dynamic array of texts: the words of a phrase (SepararPalabras) and the like.
+using TArrayPalabras = QStringList;
+
+// The suite's general library: one data module compiled into every plug-in, created at load
+// time with the host's application object as owner and living until the unload. Error
+// services and utilities, one source file per topic; the file of each group is named beside
+// it. The utilities keep no state of their own and are static: any caller may use them at
+// any time, with or without an instance.
+class TDtmGnLibre : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TDtmGnLibre(QObject* owner = nullptr);  // UGnLibre.cpp
+  ~TDtmGnLibre() override;
+
+  // --- Components -------------------------------------------------------------------
+  // Political-division caches QryPais, QryDpto, QryMpio, QryLoca (SClientDataSet):
+  //   come with the political-division lookups.
+  // Error list CdsRptErrores (TXT_ERRO, 1024 characters; not open at creation) and
+  //   CdsRptErrorAux (TEX_EROR memo), server rows QryGnDloge (SClientDataSet on
+  //   "DtsPGnDloge"), report RptErrores and its data sources frxDtsErrorres,
+  //   frxDtsGnDloge, frxDtsGnEmpre: come with the error list (ErrorList.cpp).
+  // Own connection DBGnLibre (SDatabase), statements QryUpdGnDloge, QryGnProgr,
+  //   QryGnDlogeCount, QryGnDlogeIns, QryInsGnDloge (SQuery), cached writer
+  //   QryInsGnDlogeCache, scratch query QryTemporal: come with the database error log
+  //   (DatabaseLog.cpp).
+
+  // --- Public fields: start empty, zero or false; nothing else sets them at creation ---
+  std::int16_t gSmCodigoEmpresa = 0;  // company of the logs and flags
+  // gTxArcErro: error text file written by GrabarTitulo (comes with DatabaseLog.cpp).
+  // gTxArcBand: the flag file (comes with the process flags).
+  bool gBoBanderasAbierto = false;  // the flag file is open
+  bool gBoIndErro = false;          // an error was recorded since the last InicLog
+  bool gBoArchivoAbierto = false;   // open mark of the error text file, kept for the processes
+  // gQrTemporalB (SQuery): the flag statement's query (comes with the process flags).
+  // gDtsProvider (SProvider): provider slot for the processes (comes with the datasets).
+  QString gStCodUsua;        // user written into logs and flags, shown in the report
+  QString gStCodProg;        // program written into logs and flags, shown in the report
+  QString gStRptDefinicion;  // second title line of the report
+  QString gStTituloRpt;      // first title line of the report
+  rtl::TDateTime gDtFecProc = 0;  // processing date of logs and flags
+  std::int32_t gInRmtLogP = 0;    // log number: the session number
+  std::int32_t gInRmtThrd = 0;    // thread number of the log
+  rtl::Variant gDataIB;           // record-number request of the flags
+
+  // --- Text and number formatting (Formatting.cpp) -----------------------------------
+  // Fits a text into exactly pSmLongitud characters. pChTruncamiento for a longer text:
+  // 'D' keeps the first characters, 'I' the last. pChJustificacion for a shorter one: 'D'
+  // puts the fill in front, 'I' after. Codes are upper case and compared exactly; an
+  // unrecognised code for the case at hand, or a length of 0 or less, gives the empty text.
+  static QString CorregirLongitud(std::int16_t pSmLongitud, const QString& pStCadena,
+                                  QChar pChTruncamiento, QChar pChRelleno,
+                                  QChar pChJustificacion);
+  // Integer part, separator, and exactly pSmDecimales decimals, no grouping, whatever the
+  // locale. A rounding that reaches a whole unit carries into the integer part (0.999 with
+  // two decimals gives "1,00"); a negative value gets one leading minus ("-3,50") unless
+  // everything rounds to zero; with no decimals (0 or less) the value is rounded to a whole
+  // number and written without separator. Raises rtl::EMathError for an infinite or NaN
+  // value and for more decimals than a 32-bit float power of ten can hold (over 38).
+  static QString FormatearNumero(long double pExNumero, const QString& pStSeparador,
+                                 std::int16_t pSmDecimales);
+  // The general float-to-text conversion, always with a decimal point.
+  static QString FStFormatearFlotante(long double PExValFlot);
+  // The number cut to the precision the pattern shows (formatted, then read back in the
+  // locale's format); rtl::EConvertError when the formatted text does not read back.
+  static long double FormatearFloat(const QString& pStFormato, long double pExNumero);
+  // The value formatted with the pattern when it is a number, else Default.
+  static QString FormatFloatDef(const QString& Format, const rtl::Variant& Value,
+                                long double Default);
+  // The date-time formatted with the pattern lowered first, so "DD/MM/YYYY" works.
+  static QString FormatearFecha(rtl::TDateTime pTDFecha, const QString& pStFormato);
+  // True when the value converts to a number by the variant rules; never raises.
+  static bool EsNumero(const rtl::Variant& pVrNumero) noexcept;
+  // True when the value converts to a date-time by the variant rules; false on a variant
+  // conversion error (rtl::EVariantError); any other error reaches the caller.
+  static bool EsFecha(const rtl::Variant& pVrFecha);
+
+  // --- Re-query and SQL text helpers (SqlText.cpp; ReConsultar comes with the datasets) ---
+  // ReConsultar(SClientDataSet&, values[, force]), ReConsultar(SQuery&, values[, force]),
+  // SentenciaWhere(SClientDataSet&) and VerOrden(SQuery&, filter) come when SClientDataSet
+  // and SQuery exist; they use the text rules below.
+  //
+  // The WHERE clause of a command text: from the first "WHERE" (any case, plain substring)
+  // to the end, or to just before the first "GROUP BY", or before the first "ORDER BY"
+  // (which wins when both occur); the original case kept. Empty when there is no WHERE or
+  // the clause would end before it starts.
+  static QString SentenciaWhereTexto(const QString& commandText);
+  // The lines of a query's SQL after replacing its ordering: everything before the first
+  // "ORDER BY" (of the lines joined, each followed by CR LF) becomes one line, and a line
+  // " ORDER BY " + pStFiltro is added unless pStFiltro is blank.
+  static QStringList VerOrdenTexto(const QStringList& sqlLines, const QString& pStFiltro);
+  // The words of a phrase, split at blanks (code 32 only); words made only of white space
+  // and control characters are left out, the others kept as they are.
+  static TArrayPalabras SepararPalabras(const QString& pStFrase);
+
+  // --- Error list and error report (ErrorList.cpp): InicLog, GrabarLogCli,
+  //     GrabarLogQ2Cli, CopiarErrores, GenerarRptError, RptErroresGetValue ---
+  // --- Database error log (DatabaseLog.cpp): InicLog with parameters, the log recordings,
+  //     DBGnLibreAfterConnect ---
+  // --- Process flags and record numbers, output file naming and installation settings,
+  //     rounding, calendar arithmetic, stopwatches, political-division lookups: each in
+  //     its own file ---
+
+ private:
+  bool gBoCacheLogErrores = false;  // the database error log is cached
+};

@@ -1,0 +1,130 @@
+#include "platform/rtl/CodePage.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace rtl {
+
+namespace {
+
+QMutex gMutex;
+QString gOverride;
+
+// Windows-1252 from 0x80 to 0x9F; 0 marks the five bytes the code page leaves undefined.
+constexpr char16_t kHigh1252[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
+};
+
+bool Is1252(const QString& codePage) {
+  return codePage.compare(QLatin1String("windows-1252"), Qt::CaseInsensitive) == 0 ||
+         codePage.compare(QLatin1String("cp1252"), Qt::CaseInsensitive) == 0 ||
+         codePage == QLatin1String("1252");
+}
+
+// Our own table: the ICU converter writes 0x1A for a missing character, not "?".
+QByteArray Encode1252(const QString& text) {
+  QByteArray out;
+  out.reserve(text.size());
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out.append(static_cast<char>(c));
+      continue;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+      ++i;  // one character outside the code page: one "?"
+      out.append('?');
+      continue;
+    }
+    char b = '?';
+    for (int k = 0; k < 32; ++k) {
+      if (kHigh1252[k] != 0 && kHigh1252[k] == c) {
+        b = static_cast<char>(0x80 + k);
+        break;
+      }
+    }
+    out.append(b);
+  }
+  return out;
+}
+
+// The undefined bytes come back as the control characters of the same value, as the
+// system's own conversion gives them.
+QString Decode1252(const QByteArray& bytes) {
+  QString out(bytes.size(), Qt::Uninitialized);
+  QChar* d = out.data();
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    char16_t c = b;
+    if (b >= 0x80 && b <= 0x9F && kHigh1252[b - 0x80] != 0) c = kHigh1252[b - 0x80];
+    d[i] = QChar(c);
+  }
+  return out;
+}
+
+[[noreturn]] void RaiseUnknown(const QString& codePage) {
+  throw EConvertError(QStringLiteral("Unknown code page \"%1\"").arg(codePage));
+}
+
+}  // namespace
+
+QString CurrentCodePage() {
+  {
+    QMutexLocker lock(&gMutex);
+    if (!gOverride.isEmpty()) return gOverride;
+  }
+  const QString env = qEnvironmentVariable("ZNM_CODEPAGE").trimmed();
+  return env.isEmpty() ? QStringLiteral("windows-1252") : env;
+}
+
+void SetCurrentCodePage(const QString& codePage) {
+  QMutexLocker lock(&gMutex);
+  gOverride = codePage.trimmed();
+}
+
+QByteArray EncodeText(const QString& text, const QString& codePage) {
+  if (Is1252(codePage)) return Encode1252(text);
+  QStringEncoder enc(codePage.toUtf8().constData());
+  if (!enc.isValid()) RaiseUnknown(codePage);
+  QByteArray whole = enc(text);
+  if (!enc.hasError()) return whole;
+  // Some character is missing: go again character by character so that each missing one
+  // becomes a single "?" whatever the converter would substitute.
+  QByteArray out;
+  out.reserve(whole.size());
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n;) {
+    qsizetype len = 1;
+    if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) len = 2;
+    enc.resetState();
+    const QByteArray one = enc(QStringView(text).mid(i, len));
+    if (enc.hasError() || one.isEmpty()) {
+      out.append('?');
+    } else {
+      out.append(one);
+    }
+    i += len;
+  }
+  return out;
+}
+
+QByteArray EncodeText(const QString& text) { return EncodeText(text, CurrentCodePage()); }
+
+QString DecodeText(const QByteArray& bytes, const QString& codePage) {
+  if (Is1252(codePage)) return Decode1252(bytes);
+  QStringDecoder dec(codePage.toUtf8().constData(), QStringConverter::Flag::Stateless);
+  if (!dec.isValid()) RaiseUnknown(codePage);
+  return dec(bytes);
+}
+
+QString DecodeText(const QByteArray& bytes) { return DecodeText(bytes, CurrentCodePage()); }
+
+}  // namespace rtl

@@ -1,0 +1,19 @@
+#pragma once
+
+// Pieces of the date-time decoding that the pattern engine shares without throwing.
+
+#include "platform/rtl/DateTime.h"
+
+#include <cstdint>
+
+namespace rtl::detail {
+
+// Serial day (truncated toward zero) and |time of day| in milliseconds of a value rounded
+// to the millisecond. False for values that are not finite or far outside any calendar.
+bool SplitDateTime(TDateTime value, std::int64_t& serialDay, std::int64_t& msOfDay);
+// False outside 0001-01-01 .. 9999-12-31.
+bool SerialToDate(std::int64_t serialDay, DateParts& parts);
+TimeParts MsToTime(std::int64_t msOfDay);
+int SerialDayOfWeek(std::int64_t serialDay);  // 1 = Sunday ... 7 = Saturday
+
+}  // namespace rtl::detail

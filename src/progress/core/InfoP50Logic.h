@@ -1,0 +1,147 @@
+#pragma once
+
+#include "platform/rtl/DateTime.h"
+#include "progress/core/InfoP50View.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+namespace progress {
+
+// The process information window without its widgets: counters, item and run clocks,
+// the colour of the bar, the stop flag and the details toggle. The window, the terminal
+// bar and the tests read this state back; the owner of a long run drives it.
+//
+// Choices of ours:
+// - A count below 0 in Inicializar is taken as 0. With 0 items the colour step is 0 and
+//   the bar stays green (the gauge reads 0 %) until Finalizar makes it blue.
+// - A span that comes out negative (the local clock put back) is shown as zero.
+// - Without a view nothing processes window messages; the view decides how often.
+class TInfoP50Logic {
+ public:
+  using Clock = std::function<rtl::TDateTime()>;
+
+  // An empty clock means rtl::Now. FormCreate runs here.
+  explicit TInfoP50Logic(Clock clock = {});
+  ~TInfoP50Logic();
+  TInfoP50Logic(const TInfoP50Logic&) = delete;
+  TInfoP50Logic& operator=(const TInfoP50Logic&) = delete;
+
+  // The view made by `factory` (none when the factory is empty or gives nullptr); it
+  // replaces the previous one and lives until the next one or this model's end.
+  void AttachView(const InfoP50ViewFactory& factory);
+  void SetView(std::unique_ptr<IInfoP50View> view);
+  IInfoP50View* View() const { return view_.get(); }
+
+  void Inicializar(int pCantidadDeRegistros, bool pResetAll);
+  void NombreItemActual(const QString& Value);
+  void NombreItemActual(const QString& Value, int pInRegActu);
+  void EmpleadoActual(double pIdentificacion, const QString& pNombre);
+  void EmpleadoActual(double pIdentificacion, const QString& pNombre, int pInRegActu);
+  void ItemActualTerminado();
+  void EmpleadoActualTerminado();
+  void EmpleadoActualTerminado(int pInRegActu);
+  void MensajeDelProceso(const QString& Value);
+  void UltimoError(const QString& Value);
+  void Finalizar();
+
+  bool ContinuarProceso() const { return FContinuarProceso; }
+  void SetContinuarProceso(bool value) { FContinuarProceso = value; }
+
+  void FormCreate(QObject* Sender = nullptr);
+  void BDetenerProcesoClick(QObject* Sender = nullptr);
+  void BSalirClick(QObject* Sender = nullptr);
+  void SBVerDetallesClick(QObject* Sender = nullptr);
+
+  // Raised by BDetenerProcesoClick after the flag is cleared, so that the owner of the run
+  // can stop it; the window itself only keeps its flag.
+  std::function<void()> OnStopRequested;
+
+  // --- state, for views and tests ---
+  int ItemActual() const { return FItemActual; }
+  int ItemsAProcesar() const { return FItemsAProcesar; }
+  int NumeroDeErroresProducidos() const { return FNumeroDeErroresProducidos; }
+  bool VerDetalles() const { return FVerDetalles; }
+  double ColorRojo() const { return FColorRojo; }
+  double ColorVerde() const { return FColorVerde; }
+  double PasosDeColor() const { return FPasosDeColor; }
+  rtl::TDateTime HoraDeInicioTrans() const { return FHoraDeInicioTrans; }
+
+  const QString& LNombreItemActual() const { return lNombreItemActual_; }
+  const QString& LItemActual() const { return lItemActual_; }
+  const QString& LMensajeDelProceso() const { return lMensajeDelProceso_; }
+  const QString& LUltimoError() const { return lUltimoError_; }
+  const QString& LNumeroDeErroresProducidos() const { return lNumeroDeErroresProducidos_; }
+  const QString& LUltimoTiempo() const { return lUltimoTiempo_; }
+  const QString& LTiempoTranscurrido() const { return lTiempoTranscurrido_; }
+
+  int GaugeMinValue() const { return gaugeMin_; }
+  int GaugeMaxValue() const { return gaugeMax_; }
+  int GaugeProgress() const { return gaugeProgress_; }
+  int GaugePercentDone() const;
+  // 24 bits: red in the low byte, green in the middle, blue in the high byte.
+  int BarColor() const { return barColor_; }
+
+  bool BSalirEnabled() const { return bSalirEnabled_; }
+  bool BDetenerProcesoEnabled() const { return bDetenerProcesoEnabled_; }
+  bool PSuperiorVisible() const { return FVerDetalles; }
+  bool PSuperior1Visible() const { return FVerDetalles; }
+  int ClientHeight() const { return clientHeight_; }
+  int GBTiemposHeight() const { return gbTiemposHeight_; }
+  static constexpr int kClientWidth = 507;
+  static constexpr int kPSuperiorHeight = 89;
+  static constexpr int kPSuperior1Height = 26;
+  bool Shown() const { return shown_; }
+
+  // A colour from three components: each cut toward zero, low 8 bits kept.
+  static int ColorDe(double rojo, double verde, double azul);
+
+ private:
+  void AsignarItemActual(int n);
+  void AsignarNumeroDeErrores(int n);
+  void MostrarUltimoTiempo();
+  void MostrarTiempoTranscurrido();
+  void TerminarItem(long long nuevoProgreso);
+  void SetGaugeProgress(long long value);
+  void PasoDeColor();
+  rtl::TDateTime Ahora() const { return clock_(); }
+  void Notify(unsigned parts, bool repaintNow);
+
+  bool FContinuarProceso = false;
+  int FItemActual = 0;
+  int FItemsAProcesar = 0;
+  bool FHoraDeInicioTransAsignada = false;
+  rtl::TDateTime FHoraDeInicioTrans = 0;
+  rtl::TDateTime FHoraDeInicioItem = 0;
+  int FNumeroDeErroresProducidos = 0;
+  bool FVerDetalles = false;
+  double FColorRojo = 0;
+  double FColorVerde = 0;
+  double FPasosDeColor = 0;
+
+  QString lNombreItemActual_;
+  QString lItemActual_;
+  QString lMensajeDelProceso_;
+  QString lUltimoError_;
+  QString lNumeroDeErroresProducidos_;
+  QString lUltimoTiempo_;
+  QString lTiempoTranscurrido_;
+  int gaugeMin_ = 0;
+  int gaugeMax_ = 0;
+  int gaugeProgress_ = 0;
+  int barColor_ = 0x00FF00;  // lime
+  bool bSalirEnabled_ = true;
+  bool bDetenerProcesoEnabled_ = true;
+  int clientHeight_ = 181;
+  int gbTiemposHeight_ = 60;
+  bool shown_ = false;
+
+  Clock clock_;
+  std::unique_ptr<IInfoP50View> view_;
+};
+
+}  // namespace progress

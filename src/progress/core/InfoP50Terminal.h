@@ -1,0 +1,60 @@
+#pragma once
+
+#include "progress/core/InfoP50View.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <functional>
+
+namespace progress {
+
+class TInfoP50Logic;
+
+struct TInfoP50TerminalOptions {
+  bool trueColor = false;  // 24-bit ANSI colour for the bar; else a plain '#' bar
+  int barWidth = 30;
+  int minIntervalMs = 50;  // at most about 20 redraws a second
+};
+
+// The progress model drawn on one terminal line, for the command line: process message,
+// bar in the model's colour, item counter, percentage, elapsed time and errors. The line is
+// redrawn in place (carriage return) and ended with a newline at Finalizar.
+class TInfoP50Terminal : public IInfoP50View {
+ public:
+  using Sink = std::function<void(const QByteArray&)>;
+  using Ticks = std::function<qint64()>;  // monotonic milliseconds
+
+  // An empty `ticks` uses a monotonic clock of its own.
+  TInfoP50Terminal(const TInfoP50Logic& model, Sink sink, TInfoP50TerminalOptions options = {},
+                   Ticks ticks = {});
+  ~TInfoP50Terminal() override;
+
+  void Changed(unsigned parts, bool repaintNow) override;
+  void ProcessMessages(bool) override {}
+
+  // The line as it would be drawn now, without the leading carriage return.
+  QByteArray RenderLine() const;
+
+ private:
+  void Draw();
+  qint64 NowMs() const;
+
+  const TInfoP50Logic& model_;
+  Sink sink_;
+  TInfoP50TerminalOptions options_;
+  Ticks ticks_;
+  QElapsedTimer timer_;
+  qint64 lastDraw_ = 0;
+  bool drawn_ = false;     // something drawn since the line began
+  bool lineOpen_ = false;  // a run's line is on screen without its newline
+};
+
+// COLORTERM names truecolor or 24bit.
+bool TerminalSupportsTrueColor();
+
+// Views on standard error for the command line: none at all when standard error is not a
+// terminal, so redirected output stays clean.
+InfoP50ViewFactory InfoP50TerminalFactory();
+
+}  // namespace progress
