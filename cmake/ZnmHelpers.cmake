@@ -1,9 +1,13 @@
 # One static library per layer, built from every source in its folder, so that adding a
 # file to a layer needs no edit here.
 function(znm_add_layer target)
-  cmake_parse_arguments(L "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "DIR;EXCLUDE" "LIBS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
        ${L_DIR}/*.cpp ${L_DIR}/*.h ${L_DIR}/*.qrc)
+  if(L_EXCLUDE)
+    # A sub-folder that is a layer target of its own.
+    list(FILTER _srcs EXCLUDE REGEX "^${L_DIR}/${L_EXCLUDE}/")
+  endif()
   if(NOT _srcs)
     # An empty layer still needs a translation unit to be a library.
     set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
