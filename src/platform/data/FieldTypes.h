@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 namespace data {
+
+class TDataSet;
 
 // Data types of fields and parameters. Unknown is the "not set" type of a parameter.
 enum class TFieldType {
@@ -42,10 +45,22 @@ bool IsDateTimeType(TFieldType type); // Date, Time, DateTime
 
 // One column of a dataset's structure, as a provider, a query or a data packet gives it.
 struct TFieldDef {
+  TFieldDef() = default;
+  TFieldDef(QString name, TFieldType type, int size = 0, bool required = false)
+      : Name(std::move(name)), DataType(type), Size(size), Required(required) {}
+
   QString Name;
   TFieldType DataType = TFieldType::Unknown;
   int Size = 0;  // characters of a text column; 0 = unbounded
   bool Required = false;
+  // Calculated and look-up fields are defined beside the data columns; a data packet or
+  // a provider only ever gives Data.
+  TFieldKind Kind = TFieldKind::Data;
+  QString KeyFields;           // look-up: fields of this dataset, "A;B"
+  TDataSet* LookupDataSet = nullptr;
+  QString LookupKeyFields;     // look-up: fields of the look-up dataset
+  QString LookupResultField;   // look-up: the field whose value is shown
+  QString DisplayLabel;        // empty: the name
 };
 
 class TFieldDefs {

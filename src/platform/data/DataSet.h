@@ -1,0 +1,205 @@
+#pragma once
+
+// Datasets. TDataSet is the base of every dataset of the system: the in-memory
+// TClientDataSet, the direct query SQuery and the host's SClientDataSet. It holds its
+// rows itself, column by column (texts dictionary-encoded), so a subclass only says where
+// rows come from: it overrides DoOpen() and, inside it, feeds the rows with
+// BeginLoad(defs) / LoadRow(values) / EndLoad(). Everything else is shared: the cursor
+// (First/Next/Prior/Last, Eof/Bof, RecNo 1-based as the platform had it), fields found by
+// name without regard to case, editing (Append/Insert/Edit/Post/Cancel/Delete), the
+// filter (Filter + Filtered), the stable ascending order of IndexFieldNames "A;B", Locate
+// by a hashed index that is built once per key-field set and reused until the rows
+// change, calculated fields (OnCalcFields) and look-up fields computed only for the rows
+// that are read, and observers that views (the grid model) register to hear of changes.
+// Errors raise rtl::EDatabaseError (or rtl::EConvertError for values) naming what was
+// wrong; a failed call leaves rows, view and cursor as they were.
+
+#include "platform/data/Field.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/rtl/Variant.h"
+
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace data {
+
+enum class TLocateOption : unsigned { CaseInsensitive = 0x1, PartialKey = 0x2 };
+Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
+
+// What an observer hears. Row is the 0-based position in the current view, or -1.
+enum class TDataSetEvent {
+  Opened,         // structure and rows are new
+  Closed,
+  DataChanged,    // rows or their order changed (filter, index, load, insert, delete)
+  RecordChanged,  // the values of one row changed (post); row given
+  Scrolled,       // the cursor moved; row given
+};
+
+class TDataSetObserver {
+ public:
+  virtual ~TDataSetObserver() = default;
+  virtual void DataSetChanged(TDataSet& dataSet, TDataSetEvent event, int row) = 0;
+};
+
+class TDataSet {
+ public:
+  using TDataSetNotify = std::function<void(TDataSet&)>;
+
+  TDataSet();
+  virtual ~TDataSet();
+  TDataSet(const TDataSet&) = delete;
+  TDataSet& operator=(const TDataSet&) = delete;
+
+  // Component name, for messages and look-ups by name.
+  const QString& Name() const;
+  void SetName(const QString& name);
+
+  // --- open and close
+  void Open();
+  void Close();
+  bool Active() const;
+  void SetActive(bool active);
+  TDataSetState State() const;
+
+  // Structure of the data columns: what Open builds from (TClientDataSet::CreateDataSet),
+  // and what a load gave afterwards.
+  TFieldDefs& FieldDefs();
+  const TFieldDefs& FieldDefs() const;
+
+  // --- fields
+  int FieldCount() const;
+  TField& Fields(int index);  // raises rtl::EListError out of range
+  const TField& Fields(int index) const;
+  TField& FieldByName(const QString& name);  // raises EDatabaseError "Field 'X' not found"
+  const TField& FieldByName(const QString& name) const;
+  TField* FindField(const QString& name);
+  const TField* FindField(const QString& name) const;
+  QStringList FieldNames() const;
+
+  // Calculated and look-up fields, defined before Open and kept across Close/Open. The
+  // look-up field shows lookupDataSet's resultField of the row whose lookupKeyFields
+  // equal this dataset's keyFields; null when none.
+  TField& AddCalculatedField(const QString& name, TFieldType type, int size = 0);
+  TField& AddLookupField(const QString& name, TFieldType type, int size,
+                         const QString& keyFields, TDataSet* lookupDataSet,
+                         const QString& lookupKeyFields, const QString& resultField);
+  TField& AddField(const TFieldDef& def);  // any kind
+
+  // --- navigation
+  void First();
+  void Next();
+  void Prior();
+  void Last();
+  void MoveBy(int distance);
+  bool Eof() const;
+  bool Bof() const;
+  int RecNo() const;         // 1-based position in the view; 0 when empty, -1 inactive
+  void SetRecNo(int recNo);  // out of range: no move
+  int RecordCount() const;   // rows of the current view
+  bool IsEmpty() const;
+
+  // An opaque, stable identity of the current row for GotoBookmark; valid until Close.
+  std::int64_t GetBookmark() const;
+  bool GotoBookmark(std::int64_t bookmark);  // false (no move) when the row is not shown
+
+  // --- editing
+  void Append();
+  void Insert();
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();
+  void CheckBrowseMode();  // posts a pending edit
+  bool Modified() const;
+  void AppendRecord(const std::vector<rtl::Variant>& values);  // data fields in order
+  void EmptyRows();  // removes every row, keeps the structure and the dataset open
+
+  // --- filter and order
+  const QString& Filter() const;
+  void SetFilter(const QString& expression);  // parsed at once when Filtered
+  bool Filtered() const;
+  void SetFiltered(bool filtered);
+  const QString& IndexFieldNames() const;
+  void SetIndexFieldNames(const QString& names);  // "" for fetch order
+
+  // --- search
+  // Moves to the first row of the view whose keyFields ("A;B;C") equal values (an array
+  // for several keys) and returns true; returns false and stays put when none does.
+  bool Locate(const QString& keyFields, const rtl::Variant& values,
+              TLocateOptions options = {});
+  // The resultFields values ("X" or "X;Y", an array for several) of the first row whose
+  // keyFields equal keyValues; null when none. The cursor does not move.
+  rtl::Variant Lookup(const QString& keyFields, const rtl::Variant& keyValues,
+                      const QString& resultFields);
+
+  // --- reading any row without moving the cursor (views)
+  rtl::Variant ValueAt(int row, int fieldIndex);  // row: 0-based in the view
+  QString DisplayTextAt(int row, int fieldIndex);
+
+  // --- controls and observers
+  void DisableControls();
+  void EnableControls();  // the last one tells observers that data changed
+  bool ControlsDisabled() const;
+  void AddObserver(TDataSetObserver* observer);
+  void RemoveObserver(TDataSetObserver* observer);
+
+  // --- events
+  TDataSetNotify BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  TDataSetNotify BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+  TDataSetNotify BeforePost, AfterPost, BeforeCancel, AfterCancel;
+  TDataSetNotify BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+  TDataSetNotify OnNewRecord;
+  TDataSetNotify OnCalcFields;
+
+  // For fields: reading and writing the active record.
+  rtl::Variant GetFieldValue(const TField& field);
+  rtl::Variant GetOldFieldValue(const TField& field);
+  void SetFieldValue(TField& field, const rtl::Variant& value);
+
+ protected:
+  // Fills the rows. The default builds an empty dataset from FieldDefs().
+  virtual void DoOpen();
+  // Called after the rows are dropped; default nothing.
+  virtual void DoClose();
+
+  // Bulk loading. BeginLoad drops every row and sets the structure (calculated and
+  // look-up fields are kept); LoadRow appends one row of the data columns in order,
+  // converting each value to its column's type; EndLoad rebuilds the view. Usable inside
+  // DoOpen and, on an open dataset, to replace its rows.
+  void BeginLoad(const TFieldDefs& defs);
+  void LoadRow(const std::vector<rtl::Variant>& values);
+  void EndLoad();
+
+  // Back to closed and empty without events (a subclass whose source failed).
+  void ResetToClosed();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+  friend struct Impl;
+  friend class TClientDataSet;
+};
+
+// Keeps controls disabled for a scope.
+class TDisableControlsGuard {
+ public:
+  explicit TDisableControlsGuard(TDataSet& dataSet) : dataSet_(dataSet) {
+    dataSet_.DisableControls();
+  }
+  ~TDisableControlsGuard() { dataSet_.EnableControls(); }
+  TDisableControlsGuard(const TDisableControlsGuard&) = delete;
+  TDisableControlsGuard& operator=(const TDisableControlsGuard&) = delete;
+
+ private:
+  TDataSet& dataSet_;
+};
+
+}  // namespace data
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(data::TLocateOptions)
