@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/ClientDataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Variant.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 // A dynamic array of texts: the words of a phrase (SepararPalabras) and the like.
 using TArrayPalabras = QStringList;
@@ -105,8 +107,26 @@ class TDtmGnLibre : public QObject {
   // and control characters are left out, the others kept as they are.
   static TArrayPalabras SepararPalabras(const QString& pStFrase);
 
-  // --- Error list and error report (ErrorList.cpp): InicLog, GrabarLogCli,
-  //     GrabarLogQ2Cli, CopiarErrores, GenerarRptError, RptErroresGetValue ---
+  // --- Error list (ErrorList.cpp) --------------------------------------------------
+  // The error list: one field TXT_ERRO, text of at most 1024 characters, made on first
+  // use and not open until InicLog opens it. Entries accumulate until the next InicLog.
+  data::TClientDataSet& CdsRptErrores();
+  // Receives an error list sent as a data packet (memo field TEX_EROR).
+  data::TClientDataSet& CdsRptErrorAux();
+  // Opens the error list when it is not open and empties it; clears gBoIndErro.
+  void InicLog();
+  // Appends "<b>" + code text + ":</b>  " + the cleaned, trimmed message, cut to 1024
+  // characters. A numeric code is written as a whole number (12.7 gives 13), any other by
+  // the variant rules (null gives the empty text). Sets gBoIndErro, first of all: into a
+  // list that was never opened the entry fails with the dataset's error and is lost.
+  void GrabarLogCli(const rtl::Variant& pVaCodigo, const QString& pStMenErro);
+  // The cleaned, trimmed message alone, cut to 1024 characters; sets gBoIndErro.
+  void GrabarLogQ2Cli(const QString& pStMenErro);
+  // Appends the TEX_EROR texts of an XML data packet as they are (not cleaned, no code,
+  // gBoIndErro unchanged). A packet that does not load changes nothing.
+  void CopiarErrores(const QString& pStErrores);
+
+  // --- Error report (the report's file): GenerarRptError, RptErroresGetValue ---
   // --- Database error log (DatabaseLog.cpp): InicLog with parameters, the log recordings,
   //     DBGnLibreAfterConnect ---
   // --- Process flags and record numbers, output file naming and installation settings,
@@ -115,4 +135,11 @@ class TDtmGnLibre : public QObject {
 
  private:
   bool gBoCacheLogErrores = false;  // the database error log is cached
+
+  // Error list (ErrorList.cpp): the database drivers' bracketed prefixes, "dbo." and
+  // "[Firedac]" removed without regard to case, in a fixed order.
+  static QString LimpiarMensajeBD(const QString& pStMensaje);
+  void AgregarError(const QString& texto);
+  std::unique_ptr<data::TClientDataSet> cdsRptErrores_;
+  std::unique_ptr<data::TClientDataSet> cdsRptErrorAux_;
 };
