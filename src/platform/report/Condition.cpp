@@ -7,7 +7,25 @@
 namespace report {
 
 struct Condition::Node {
-  enum class Op { Number, Line, Neg, Not, Mul, Div, Mod, Add, Sub, Eq, Ne, Lt, Gt, Le, Ge, And, Or };
+  enum class Op {
+    Number,
+    Line,
+    Neg,
+    Not,
+    Mul,
+    Div,
+    Mod,
+    Add,
+    Sub,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    And,
+    Or
+  };
   Op op = Op::Number;
   long long value = 0;
   std::unique_ptr<Node> a;
@@ -15,31 +33,48 @@ struct Condition::Node {
 
   long long Eval(long long line) const {
     switch (op) {
-      case Op::Number: return value;
-      case Op::Line: return line;
-      case Op::Neg: return -a->Eval(line);
-      case Op::Not: return a->Eval(line) == 0 ? 1 : 0;
-      default: break;
+      case Op::Number:
+        return value;
+      case Op::Line:
+        return line;
+      case Op::Neg:
+        return -a->Eval(line);
+      case Op::Not:
+        return a->Eval(line) == 0 ? 1 : 0;
+      default:
+        break;
     }
     const long long x = a->Eval(line);
     const long long y = b->Eval(line);
     switch (op) {
-      case Op::Mul: return x * y;
+      case Op::Mul:
+        return x * y;
       case Op::Div:
       case Op::Mod:
         if (y == 0) throw rtl::EZeroDivide(QStringLiteral("Division by zero"));
         return op == Op::Div ? x / y : x % y;
-      case Op::Add: return x + y;
-      case Op::Sub: return x - y;
-      case Op::Eq: return x == y;
-      case Op::Ne: return x != y;
-      case Op::Lt: return x < y;
-      case Op::Gt: return x > y;
-      case Op::Le: return x <= y;
-      case Op::Ge: return x >= y;
-      case Op::And: return (x != 0) && (y != 0);
-      case Op::Or: return (x != 0) || (y != 0);
-      default: return 0;
+      case Op::Add:
+        return x + y;
+      case Op::Sub:
+        return x - y;
+      case Op::Eq:
+        return x == y;
+      case Op::Ne:
+        return x != y;
+      case Op::Lt:
+        return x < y;
+      case Op::Gt:
+        return x > y;
+      case Op::Le:
+        return x <= y;
+      case Op::Ge:
+        return x >= y;
+      case Op::And:
+        return (x != 0) && (y != 0);
+      case Op::Or:
+        return (x != 0) || (y != 0);
+      default:
+        return 0;
     }
   }
 };
@@ -74,7 +109,8 @@ class Parser {
     const QString word = QString::fromLatin1(w);
     if (s_.mid(p_, word.size()).compare(word, Qt::CaseInsensitive) != 0) return false;
     const qsizetype end = p_ + word.size();
-    if (end < s_.size() && (s_[end].isLetterOrNumber() || s_[end] == QLatin1Char('_'))) return false;
+    if (end < s_.size() && (s_[end].isLetterOrNumber() || s_[end] == QLatin1Char('_')))
+      return false;
     p_ = end;
     return true;
   }
@@ -109,9 +145,8 @@ class Parser {
   NodePtr Compare() {
     NodePtr n = Sum();
     // Two-character operators first, so that "<>" is not read as "<".
-    static const std::pair<const char*, Op> ops[] = {{"<>", Op::Ne}, {"<=", Op::Le},
-                                                     {">=", Op::Ge}, {"=", Op::Eq},
-                                                     {"<", Op::Lt},  {">", Op::Gt}};
+    static const std::pair<const char*, Op> ops[] = {{"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge},
+                                                     {"=", Op::Eq},  {"<", Op::Lt},  {">", Op::Gt}};
     for (const auto& [sym, op] : ops) {
       if (Sym(sym)) return Make(op, std::move(n), Sum());
     }

@@ -11,7 +11,7 @@ namespace report {
 
 // What the engine reads of a dataset: rows by number and fields by name. Adapters over the
 // dataset classes live with those classes, so the engine depends on none of them. A source
-// that is not iterated by a data band (a company row, say) is read at row 0.
+// that is not iterated by a data band (a company row, say) is read at its CurrentRow().
 class IReportDataSource {
  public:
   virtual ~IReportDataSource() = default;
@@ -20,6 +20,8 @@ class IReportDataSource {
   virtual QString FieldText(int row, const QString& field) const = 0;
   // Raw bytes of a picture field; empty when the field holds nothing.
   virtual QByteArray FieldBlob(int row, const QString& field) const = 0;
+  // The row a field outside a data band of this source reads: a dataset's current record.
+  virtual int CurrentRow() const { return 0; }
 };
 
 // A table held in memory: for tests and for small lists built on the fly.
@@ -37,6 +39,8 @@ class MemoryDataSource : public IReportDataSource {
   // Unknown fields and rows raise rtl::EDatabaseError, as a dataset would.
   QString FieldText(int row, const QString& field) const override;
   QByteArray FieldBlob(int row, const QString& field) const override;
+  int CurrentRow() const override { return current_; }
+  void SetCurrentRow(int row) { current_ = row; }
 
  private:
   const QVariant& At(int row, const QString& field) const;
@@ -45,6 +49,7 @@ class MemoryDataSource : public IReportDataSource {
   QStringList fields_;
   QHash<QString, int> index_;
   QList<QVariantList> rows_;
+  int current_ = 0;
 };
 
 }  // namespace report

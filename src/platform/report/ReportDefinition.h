@@ -81,7 +81,10 @@ struct PictureObject {
   bool keepAspect = true;
 };
 
-enum class BandKind { PageHeader, MasterData, PageFooter };
+// PageHeader and PageFooter print on every page; ReportTitle once, below the first page's
+// header; MasterData once per row of its source (or once without a source); ReportSummary
+// once after the last data band.
+enum class BandKind { PageHeader, ReportTitle, MasterData, ReportSummary, PageFooter };
 
 struct Band {
   BandKind kind = BandKind::MasterData;
@@ -102,8 +105,8 @@ struct Band {
     texts.push_back(t);
     return texts.back();
   }
-  PictureObject& AddPicture(double x, double y, double width, double height,
-                            const QString& source, const QString& field) {
+  PictureObject& AddPicture(double x, double y, double width, double height, const QString& source,
+                            const QString& field) {
     PictureObject p;
     p.x = x;
     p.y = y;

@@ -95,9 +95,15 @@ std::unique_ptr<QTextDocument> BuildDocument(const QString& text, const TextObje
   doc->setDefaultFont(MakeFont(object.font));
   QTextOption option;
   switch (object.hAlign) {
-    case HAlign::Left: option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
-    case HAlign::Center: option.setAlignment(Qt::AlignHCenter); break;
-    case HAlign::Right: option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
+    case HAlign::Left:
+      option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+      break;
+    case HAlign::Center:
+      option.setAlignment(Qt::AlignHCenter);
+      break;
+    case HAlign::Right:
+      option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+      break;
   }
   // Words longer than the memo break anywhere rather than run past its edge.
   option.setWrapMode(object.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere

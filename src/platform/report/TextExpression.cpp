@@ -8,7 +8,8 @@ namespace {
 
 // [Source."FIELD"]: the quotes are what tells a field from a variable.
 const QRegularExpression& FieldPattern() {
-  static const QRegularExpression re(QStringLiteral(R"re(^\s*([A-Za-z_][A-Za-z0-9_]*)\."([^"]+)"\s*$)re"));
+  static const QRegularExpression re(
+      QStringLiteral(R"re(^\s*([A-Za-z_][A-Za-z0-9_]*)\."([^"]+)"\s*$)re"));
   return re;
 }
 

@@ -14,8 +14,8 @@ class TextExpression {
   enum class Kind { Literal, Page, Date, Time, Field, Variable };
   struct Segment {
     Kind kind = Kind::Literal;
-    QString text;    // literal text, variable name or source name
-    QString field;   // Field: the field's name
+    QString text;   // literal text, variable name or source name
+    QString field;  // Field: the field's name
   };
 
   // What the fields of an expression are given.

@@ -1,0 +1,148 @@
+#include "platform/report/PreparedReport.h"
+
+#include "platform/report/RichText.h"
+#include "platform/rtl/Exception.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace report {
+
+namespace {
+
+void PaintText(QPainter& painter, const PlacedText& placed) {
+  const TextObject& object = *placed.object;
+  if (placed.background.isValid()) painter.fillRect(placed.frame, placed.background);
+  if (placed.text.isEmpty()) return;
+
+  const std::unique_ptr<QTextDocument> doc = BuildDocument(placed.text, object);
+  const std::vector<double> bottoms = LineBottoms(*doc);
+  if (bottoms.empty() || placed.firstLine >= static_cast<int>(bottoms.size())) return;
+  const int first = placed.firstLine;
+  const int last = placed.lineCount < 0
+                       ? static_cast<int>(bottoms.size()) - 1
+                       : std::min<int>(first + placed.lineCount, bottoms.size()) - 1;
+  if (last < first) return;
+  const double top = first == 0 ? 0.0 : bottoms[first - 1];
+  const double bottom = bottoms[last];
+
+  const double gapX = MmToLayout(object.gapXMm);
+  const double gapY = MmToLayout(object.gapYMm);
+  painter.save();
+  painter.setClipRect(placed.frame, Qt::IntersectClip);
+  painter.translate(placed.frame.left() + gapX, placed.frame.top() + gapY + placed.offsetY - top);
+  // Only whole lines of this piece: the lines before and after it belong to other pages.
+  QAbstractTextDocumentLayout::PaintContext context;
+  const QRectF lines(0, top, doc->textWidth(), bottom - top);
+  painter.setClipRect(lines, Qt::IntersectClip);
+  // The layout draws every line that touches its clip; shrunk a little, the neighbours of
+  // the piece (which only touch it) stay out of the page's text as well as out of sight.
+  context.clip = lines.adjusted(0, 0.5, 0, -0.5);
+  context.palette.setColor(QPalette::Text, Qt::black);
+  doc->documentLayout()->draw(&painter, context);
+  painter.restore();
+}
+
+void PaintPicture(QPainter& painter, const PlacedPicture& picture) {
+  if (picture.image.isNull()) return;
+  QSizeF size = picture.image.size();
+  if (picture.keepAspect) {
+    size.scale(picture.frame.size(), Qt::KeepAspectRatio);
+  } else {
+    size = picture.frame.size();
+  }
+  QRectF target(picture.frame.topLeft(), size);
+  if (picture.center) target.moveCenter(picture.frame.center());
+  painter.save();
+  painter.setClipRect(picture.frame, Qt::IntersectClip);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, picture.image);
+  painter.restore();
+}
+
+}  // namespace
+
+PreparedReport::PreparedReport(std::shared_ptr<const ReportDefinition> definition)
+    : definition_(std::move(definition)) {}
+
+const PreparedPage& PreparedReport::PageAt(int index) const {
+  if (index < 0 || index >= PageCount()) {
+    throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+  }
+  return pages_[index];
+}
+
+PreparedPage& PreparedReport::AddPage() {
+  pages_.emplace_back();
+  return pages_.back();
+}
+
+void PreparedReport::PaintPage(QPainter& painter, int index) const {
+  const PreparedPage& page = PageAt(index);
+  for (const PlacedPicture& p : page.pictures) PaintPicture(painter, p);
+  for (const PlacedText& t : page.texts) PaintText(painter, t);
+}
+
+void PreparedReport::PaintPage(QPainter& painter, int index, const QRectF& target) const {
+  const double w = MmToLayout(Page().widthMm);
+  const double h = MmToLayout(Page().heightMm);
+  const double scale = std::min(target.width() / w, target.height() / h);
+  painter.save();
+  painter.translate(target.left() + (target.width() - w * scale) / 2,
+                    target.top() + (target.height() - h * scale) / 2);
+  painter.scale(scale, scale);
+  PaintPage(painter, index);
+  painter.restore();
+}
+
+QImage PreparedReport::RenderPage(int index, double dpi) const {
+  PageAt(index);  // validates before allocating
+  const QSize size(qRound(Page().widthMm / 25.4 * dpi), qRound(Page().heightMm / 25.4 * dpi));
+  QImage image(size, QImage::Format_RGB32);
+  const int dpm = qRound(dpi / 0.0254);
+  image.setDotsPerMeterX(dpm);
+  image.setDotsPerMeterY(dpm);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  PaintPage(painter, index, QRectF(QPointF(0, 0), QSizeF(size)));
+  return image;
+}
+
+void PreparedReport::ExportPdf(const QString& path) const {
+  {
+    // QPdfWriter says nothing when it cannot open its file; find out first.
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      throw rtl::EInOutError(
+          QStringLiteral("Cannot create file \"%1\". %2").arg(path, probe.errorString()));
+    }
+  }
+  QPdfWriter writer(path);
+  writer.setResolution(static_cast<int>(kLayoutDpi));
+  writer.setPageSize(QPageSize(QSizeF(Page().widthMm, Page().heightMm), QPageSize::Millimeter,
+                               QString(), QPageSize::ExactMatch));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  writer.setTitle(Definition().name);
+  writer.setCreator(QStringLiteral("Zelmar"));
+  QPainter painter;
+  if (!painter.begin(&writer)) {
+    throw rtl::EInOutError(QStringLiteral("Cannot create file \"%1\".").arg(path));
+  }
+  const QRectF target(0, 0, writer.width(), writer.height());
+  // An empty report still gives one blank page: a PDF without pages is not a document.
+  const int count = std::max(1, PageCount());
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) writer.newPage();
+    if (i < PageCount()) PaintPage(painter, i, target);
+  }
+  if (!painter.end()) {
+    throw rtl::EInOutError(QStringLiteral("Cannot write file \"%1\".").arg(path));
+  }
+}
+
+}  // namespace report
