@@ -27,7 +27,7 @@ QString IntToStr(std::int64_t value);
 
 // The general float-to-text conversion: the shortest form that reads back as the same
 // value with at most 15 significant digits, the locale's decimal separator, no grouping,
-// exponent notation ("1.5E20", "1E-5") for exponents >= 15 or < -5.
+// exponent notation ("1.5E20", "1E-5") for decimal exponents >= 15 or <= -5.
 QString FloatToStr(double value, const FormatSettings& fs = CurrentFormatSettings());
 
 // Dates and times in the locale's short date and long time patterns.
@@ -36,11 +36,19 @@ QString TimeToStr(TDateTime value, const FormatSettings& fs = CurrentFormatSetti
 // Date, and the time when it is not midnight.
 QString DateTimeToStr(TDateTime value, const FormatSettings& fs = CurrentFormatSettings());
 
-// A date (in the order of the short date pattern, with the date separator), optionally
-// followed by a time; a time alone. Raise EConvertError "'x' is not a valid date".
+// A date in the order of the short date pattern with the date separator (day and month
+// alone are of the current year; two-digit years fall within 50 years of now; a four-digit
+// year first reads year-month-day, also as ISO "2024-02-29"), optionally followed by a time
+// "h:nn[:ss[.zzz]]" with an AM/PM marker or not; StrToDateTime also takes a time alone.
+// Raise EConvertError "'x' is not a valid date" ("... valid time", "... valid date and time").
 TDateTime StrToDate(const QString& text, const FormatSettings& fs = CurrentFormatSettings());
+TDateTime StrToTime(const QString& text, const FormatSettings& fs = CurrentFormatSettings());
 TDateTime StrToDateTime(const QString& text,
                         const FormatSettings& fs = CurrentFormatSettings());
+bool TryStrToDate(const QString& text, TDateTime& value,
+                  const FormatSettings& fs = CurrentFormatSettings());
+bool TryStrToTime(const QString& text, TDateTime& value,
+                  const FormatSettings& fs = CurrentFormatSettings());
 bool TryStrToDateTime(const QString& text, TDateTime& value,
                       const FormatSettings& fs = CurrentFormatSettings());
 

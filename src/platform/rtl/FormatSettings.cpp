@@ -70,11 +70,22 @@ QString TranslateQtFormat(const QString& qt, bool widenYear) {
       case 'A':
       case 'a':
         out += QStringLiteral("ampm");
+        // Qt writes the marker as "AP" or "ap" as well as "A": one marker, not a letter P.
+        if (run == 1 && i + 1 < n &&
+            (qt.at(i + 1) == QLatin1Char('P') || qt.at(i + 1) == QLatin1Char('p')))
+          ++i;
         break;
-      case 't':
-        // Time zones have no place in the runtime's patterns; drop a blank before it too.
-        if (out.endsWith(QLatin1Char(' '))) out.chop(1);
+      case 't': {
+        // Time zones have no place in the runtime's patterns; drop the blanks before it, and
+        // the brackets some locales put around it.
+        while (out.endsWith(QLatin1Char(' '))) out.chop(1);
+        if (out.endsWith(QLatin1Char('(')) && i + run < n && qt.at(i + run) == QLatin1Char(')')) {
+          out.chop(1);
+          while (out.endsWith(QLatin1Char(' '))) out.chop(1);
+          ++i;
+        }
         break;
+      }
       default:
         if (c.isLetter()) {
           out += QLatin1Char('"') + QString(run, c) + QLatin1Char('"');
@@ -124,8 +135,14 @@ FormatSettings FromQLocale(const QLocale& loc) {
   fs.LongDatePattern = TranslateQtFormat(loc.dateFormat(QLocale::LongFormat), false);
   fs.ShortTimePattern = TranslateQtFormat(shortTime, false);
   fs.LongTimePattern = TranslateQtFormat(loc.timeFormat(QLocale::LongFormat), false);
-  fs.TimeAMString = loc.amText();
-  fs.TimePMString = loc.pmText();
+  // ICU writes "p. m." with a no-break space; the desktop's text has a plain one.
+  auto plainSpaces = [](QString t) {
+    t.replace(QChar(0x00A0), QLatin1Char(' '));
+    t.replace(QChar(0x202F), QLatin1Char(' '));
+    return t;
+  };
+  fs.TimeAMString = plainSpaces(loc.amText());
+  fs.TimePMString = plainSpaces(loc.pmText());
   for (int m = 1; m <= 12; ++m) {
     fs.ShortMonthNames[m - 1] = loc.monthName(m, QLocale::ShortFormat);
     fs.LongMonthNames[m - 1] = loc.monthName(m, QLocale::LongFormat);

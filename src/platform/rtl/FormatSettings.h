@@ -13,16 +13,30 @@ struct FormatSettings {
   QChar ThousandSeparator = QLatin1Char(',');
   QChar DateSeparator = QLatin1Char('/');
   QChar TimeSeparator = QLatin1Char(':');
-  QString ShortDatePattern = QStringLiteral("M/d/yyyy");   // runtime pattern language
+  QString ShortDatePattern = QStringLiteral("M/d/yyyy");  // runtime pattern language
   QString LongDatePattern = QStringLiteral("dddd, mmmm d, yyyy");
   QString ShortTimePattern = QStringLiteral("h:nn AMPM");
   QString LongTimePattern = QStringLiteral("h:nn:ss AMPM");
   QString TimeAMString = QStringLiteral("AM");
   QString TimePMString = QStringLiteral("PM");
-  std::array<QString, 12> ShortMonthNames;
-  std::array<QString, 12> LongMonthNames;
-  std::array<QString, 7> ShortDayNames;  // Sunday first
-  std::array<QString, 7> LongDayNames;
+  // English names until a locale gives its own, so that settings made field by field
+  // still print "mmm" and "ddd".
+  std::array<QString, 12> ShortMonthNames = {
+      QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+      QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+      QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+  std::array<QString, 12> LongMonthNames = {
+      QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+      QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
+      QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
+      QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December")};
+  std::array<QString, 7> ShortDayNames = {  // Sunday first
+      QStringLiteral("Sun"), QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+      QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat")};
+  std::array<QString, 7> LongDayNames = {QStringLiteral("Sunday"),   QStringLiteral("Monday"),
+                                         QStringLiteral("Tuesday"),  QStringLiteral("Wednesday"),
+                                         QStringLiteral("Thursday"), QStringLiteral("Friday"),
+                                         QStringLiteral("Saturday")};
 
   // Settings of a named locale: at least "C", "en_US", "es_CO", "es_ES", "nl_NL", "de_DE";
   // other names go through QLocale. Unknown names raise EConvertError.
