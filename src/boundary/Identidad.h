@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Fixed identity of the module's remote data server. The zero-terminated texts are the
+// module's own constants: the W exports hand out their addresses, which stay the same for
+// as long as the library is loaded.
+namespace boundary {
+
+extern const char16_t kServerGUID[];
+extern const char16_t kServerName[];
+extern const char16_t kServerGUIDNet[];
+extern const char16_t kServerNameNet[];
+extern const char16_t kPublicKeyToken[];
+
+inline QString Texto(const char16_t* constante) { return QString::fromUtf16(constante); }
+
+}  // namespace boundary

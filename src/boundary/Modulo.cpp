@@ -1,0 +1,113 @@
+#include "boundary/Modulo.h"
+
+#include "boundary/Identidad.h"
+#include "boundary/SepararParametros.h"
+#include "general_library/UGnLibre.h"
+#include "host/core/SessionGlobals.h"
+#include "host/widgets/WindowHandle.h"
+#include "platform/rtl/Conversions.h"
+#include "platform/rtl/Text.h"
+#include "process_form/window/UNmDelvo.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <vector>
+
+namespace boundary {
+
+namespace {
+
+struct Juego {
+  QPointer<TDtmGnLibre> libre;
+  QPointer<QObject> generador;
+  QPointer<TFrmNmDelvo> forma;
+};
+
+// Every set of objects made by a load and not yet released, oldest first.
+std::vector<Juego>& Juegos() {
+  static std::vector<Juego> juegos;
+  return juegos;
+}
+
+QPointer<TFrmNmDelvo>& Ventana() {
+  static QPointer<TFrmNmDelvo> ventana;
+  return ventana;
+}
+
+void Liberar(Juego& j) {
+  if (j.forma) {
+    j.forma->close();
+    delete j.forma.data();
+  }
+  delete j.generador.data();
+  delete j.libre.data();
+}
+
+}  // namespace
+
+TDtmGnLibre* DtmGnLibre() { return Juegos().empty() ? nullptr : Juegos().back().libre.data(); }
+QObject* DtmNmDelvo() { return Juegos().empty() ? nullptr : Juegos().back().generador.data(); }
+TFrmNmDelvo* FrmNmDelvo() { return Juegos().empty() ? nullptr : Juegos().back().forma.data(); }
+TFrmNmDelvo* FrmNmDelvoVentana() { return Ventana().data(); }
+
+std::uint32_t Cargar(const ParametrosCarga& p) {
+  host::gStParSrv = p.servidor;
+  host::gStParUsu = p.usuario;
+  host::gStParPas = p.clave;
+  host::gStParEmp = p.empresa;
+  host::gStParHpv = p.extra;
+  host::gStAliasCnx = p.alias;
+  if (!rtl::Trim(host::gStParHpv).isEmpty()) {
+    auto lista = std::make_shared<rtl::StringList>();
+    SepararParametros(host::gStParHpv, *lista);
+    host::gSlParams = lista;
+  }
+  host::gStProtocolo = p.protocolo;
+  host::gStServerGUID = Texto(kServerGUID);
+  host::gStServerName = Texto(kServerName);
+  host::gStServerGUIDNet = Texto(kServerGUIDNet);
+  host::gStServerNameNet = Texto(kServerNameNet);
+  host::gStPublicKeyToken = Texto(kPublicKeyToken);
+  SepararVersion(p.version, host::gStVersionCliente, host::gStFechaCliente);
+
+  // The data modules belong to the application object, as the host's did; the form is a
+  // window of its own until the host embeds it.
+  QObject* owner = QCoreApplication::instance();
+  Juegos().push_back(Juego{});
+  // Reference the new set by index: creating an object may add nothing else to the list,
+  // but a reference into the vector would not survive a reallocation.
+  const std::size_t n = Juegos().size() - 1;
+  Juegos()[n].libre = new TDtmGnLibre(owner);
+  Juegos()[n].forma = new TFrmNmDelvo(Juegos()[n].libre);
+  Ventana() = Juegos()[n].forma;
+  return host::WindowHandle(Ventana());
+}
+
+void Descargar() {
+  auto& juegos = Juegos();
+  while (!juegos.empty()) {
+    Juego j = juegos.back();
+    juegos.pop_back();
+    Liberar(j);
+  }
+  Ventana().clear();
+}
+
+int JuegosVivos() { return static_cast<int>(Juegos().size()); }
+
+void CambiarAltura(std::int32_t alto) {
+  if (TFrmNmDelvo* f = FrmNmDelvoVentana()) f->CambiarAltura(alto);
+}
+
+void CambiarTamano(std::int32_t ancho, std::int32_t alto) {
+  if (TFrmNmDelvo* f = FrmNmDelvoVentana()) f->CambiarTamano(ancho, alto);
+}
+
+void CambiarTamanoTexto(const QString& ancho, const QString& alto) {
+  const std::int32_t a = rtl::StrToInt(ancho);
+  const std::int32_t b = rtl::StrToInt(alto);
+  CambiarTamano(a, b);
+}
+
+}  // namespace boundary

@@ -1,0 +1,105 @@
+// Loading and unloading inside the test program, where the session globals can be read.
+#include "boundary/Identidad.h"
+#include "boundary/Modulo.h"
+#include "general_library/UGnLibre.h"
+#include "host/core/SessionGlobals.h"
+#include "process_form/window/UNmDelvo.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+boundary::ParametrosCarga Parametros(const QString& extra, const QString& version) {
+  boundary::ParametrosCarga p;
+  p.protocolo = QStringLiteral("DCOM");
+  p.alias = QStringLiteral("demo");
+  p.servidor = QStringLiteral("srv1");
+  p.usuario = QStringLiteral("ana");
+  p.clave = QStringLiteral("s3creta");
+  p.empresa = QStringLiteral("2");
+  p.extra = extra;
+  p.version = version;
+  return p;
+}
+
+class ModuloTest : public ::testing::Test {
+ protected:
+  void SetUp() override { host::ResetSessionGlobals(); }
+  void TearDown() override { boundary::Descargar(); }
+};
+
+TEST_F(ModuloTest, LoadFillsTheSessionAndMakesTheObjectsInOrder) {
+  const std::uint32_t h = boundary::Cargar(
+      Parametros(QStringLiteral("x \"AND A = 1\" y"), QStringLiteral("21.0.1.1;23/04/2021")));
+  EXPECT_NE(h, 0u);
+  EXPECT_EQ(host::gStProtocolo, QStringLiteral("DCOM"));
+  EXPECT_EQ(host::gStAliasCnx, QStringLiteral("demo"));
+  EXPECT_EQ(host::gStParSrv, QStringLiteral("srv1"));
+  EXPECT_EQ(host::gStParUsu, QStringLiteral("ana"));
+  EXPECT_EQ(host::gStParPas, QStringLiteral("s3creta"));
+  EXPECT_EQ(host::gStParEmp, QStringLiteral("2"));
+  EXPECT_EQ(host::gStParHpv, QStringLiteral("AND A = 1"));
+  ASSERT_TRUE(host::gSlParams);
+  ASSERT_EQ(host::gSlParams->Count(), 2);
+  EXPECT_EQ((*host::gSlParams)[0], QStringLiteral("x"));
+  EXPECT_EQ((*host::gSlParams)[1], QStringLiteral("y"));
+  EXPECT_EQ(host::gStServerGUID, QStringLiteral("{5D59D6C8-E153-41E3-A914-351030C2CA12}"));
+  EXPECT_EQ(host::gStServerName, QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));
+  EXPECT_EQ(host::gStServerGUIDNet, QStringLiteral("{E10C887D-BA4F-48B4-B77C-FFA9354DE272}"));
+  EXPECT_EQ(host::gStServerNameNet, QStringLiteral("ZNmDelvoBD.ZNmDelvo"));
+  EXPECT_EQ(host::gStPublicKeyToken, QStringLiteral("7c1e5a90d3f4b28e"));
+  EXPECT_EQ(host::gStVersionCliente, QStringLiteral("21.0.1.1"));
+  EXPECT_EQ(host::gStFechaCliente, QStringLiteral("23/04/2021"));
+  EXPECT_EQ(host::gStNombProg, QStringLiteral("ZNmDelvo"));
+
+  ASSERT_NE(boundary::DtmGnLibre(), nullptr);
+  EXPECT_EQ(boundary::DtmGnLibre()->parent(), QCoreApplication::instance());
+  ASSERT_NE(boundary::FrmNmDelvo(), nullptr);
+  EXPECT_EQ(boundary::FrmNmDelvo(), boundary::FrmNmDelvoVentana());
+}
+
+TEST_F(ModuloTest, BlankExtraParametersLeaveTheListAlone) {
+  const QString blancos[] = {QString(), QStringLiteral("   "), QStringLiteral("\t ")};
+  for (const QString& extra : blancos) {
+    auto previa = std::make_shared<rtl::StringList>();
+    previa->Add(QStringLiteral("anterior"));
+    host::gSlParams = previa;
+    boundary::Cargar(Parametros(extra, QString()));
+    EXPECT_EQ(host::gStParHpv, extra);
+    EXPECT_EQ(host::gSlParams, previa);
+    EXPECT_TRUE(host::gStVersionCliente.isEmpty());
+    EXPECT_TRUE(host::gStFechaCliente.isEmpty());
+    boundary::Descargar();
+  }
+}
+
+TEST_F(ModuloTest, UnloadReleasesEverySetOnce) {
+  boundary::Cargar(Parametros(QString(), QString()));
+  QPointer<TDtmGnLibre> libre1 = boundary::DtmGnLibre();
+  QPointer<TFrmNmDelvo> forma1 = boundary::FrmNmDelvo();
+  boundary::Cargar(Parametros(QString(), QString()));
+  QPointer<TDtmGnLibre> libre2 = boundary::DtmGnLibre();
+  EXPECT_NE(libre1, libre2);
+  EXPECT_TRUE(libre1 && forma1);  // the first set stays while the host may show it
+  EXPECT_EQ(boundary::JuegosVivos(), 2);
+
+  boundary::Descargar();
+  EXPECT_FALSE(libre1 || forma1 || libre2);
+  EXPECT_EQ(boundary::FrmNmDelvo(), nullptr);
+  EXPECT_EQ(boundary::FrmNmDelvoVentana(), nullptr);
+  boundary::Descargar();
+  EXPECT_EQ(boundary::JuegosVivos(), 0);
+}
+
+TEST_F(ModuloTest, FormDestroyedByTheHostIsNotReleasedAgain) {
+  boundary::Cargar(Parametros(QString(), QString()));
+  delete boundary::FrmNmDelvo();  // the host's frame went away with the embedded form
+  EXPECT_EQ(boundary::FrmNmDelvoVentana(), nullptr);
+  boundary::CambiarTamano(100, 100);
+  boundary::Descargar();
+  EXPECT_EQ(boundary::JuegosVivos(), 0);
+}
+
+}  // namespace
