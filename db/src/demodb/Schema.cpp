@@ -1,0 +1,78 @@
+#include "demodb/DemoDb.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace demodb::detail {
+extern const char* const kSqliteSchema;
+extern const char* const kPostgresSchema;
+}  // namespace demodb::detail
+
+namespace demodb {
+
+namespace {
+
+// Statements of a schema file: comments dropped, split at semicolons outside literals.
+QStringList SplitStatements(const QString& text) {
+  QStringList out;
+  QString current;
+  bool inQuote = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (!inQuote && c == QLatin1Char('-') && i + 1 < text.size() &&
+        text.at(i + 1) == QLatin1Char('-')) {
+      while (i < text.size() && text.at(i) != QLatin1Char('\n')) ++i;
+      current += QLatin1Char('\n');
+      continue;
+    }
+    if (c == QLatin1Char('\'')) inQuote = !inQuote;
+    if (!inQuote && c == QLatin1Char(';')) {
+      if (!current.trimmed().isEmpty()) out << current.trimmed();
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  if (!current.trimmed().isEmpty()) out << current.trimmed();
+  return out;
+}
+
+}  // namespace
+
+QString SchemaText(const QString& backend) {
+  if (backend == QLatin1String("SQLITE")) return QString::fromUtf8(detail::kSqliteSchema);
+  if (backend == QLatin1String("PG")) return QString::fromUtf8(detail::kPostgresSchema);
+  throw rtl::EDatabaseError(
+      QStringLiteral("No schema for the database driver \"%1\"").arg(backend));
+}
+
+QString BackendOf(const QSqlDatabase& db) {
+  const QString driver = db.driverName();
+  if (driver == QLatin1String("QSQLITE")) return QStringLiteral("SQLITE");
+  if (driver == QLatin1String("QPSQL")) return QStringLiteral("PG");
+  return {};
+}
+
+void CreateSchema(QSqlDatabase& db) {
+  const QString backend = BackendOf(db);
+  const QStringList statements = SplitStatements(SchemaText(backend));
+  // One transaction where the server allows DDL in it, so that a failure leaves no half
+  // schema behind.
+  const bool tx = db.transaction();
+  QSqlQuery query(db);
+  for (const QString& sql : statements) {
+    if (!query.exec(sql)) {
+      const QString message = query.lastError().text();
+      if (tx) db.rollback();
+      throw rtl::EDatabaseError(message + QStringLiteral("\n") + sql);
+    }
+  }
+  if (tx && !db.commit()) {
+    throw rtl::EDatabaseError(db.lastError().text());
+  }
+}
+
+}  // namespace demodb
