@@ -39,6 +39,12 @@ QByteArray Encode1252(const QString& text) {
       out.append(static_cast<char>(c));
       continue;
     }
+    // The five undefined bytes decode to the control characters of the same value; those
+    // go back to the same byte so that a file read and written again is unchanged.
+    if (c >= 0x80 && c <= 0x9F && kHigh1252[c - 0x80] == 0) {
+      out.append(static_cast<char>(c));
+      continue;
+    }
     if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
       ++i;  // one character outside the code page: one "?"
       out.append('?');
@@ -104,9 +110,11 @@ QByteArray EncodeText(const QString& text, const QString& codePage) {
   for (qsizetype i = 0; i < n;) {
     qsizetype len = 1;
     if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) len = 2;
-    enc.resetState();
-    const QByteArray one = enc(QStringView(text).mid(i, len));
-    if (enc.hasError() || one.isEmpty()) {
+    // A fresh converter per character: after a failure resetState() leaves the error
+    // flag set, which would turn every later character into "?" as well.
+    QStringEncoder single(codePage.toUtf8().constData());
+    const QByteArray one = single(QStringView(text).mid(i, len));
+    if (single.hasError() || one.isEmpty()) {
       out.append('?');
     } else {
       out.append(one);
