@@ -1,0 +1,247 @@
+#include "platform/data/ColumnStore.h"
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+
+namespace data::detail {
+
+StoreKind StoreKindOf(TFieldType type) {
+  switch (type) {
+    case TFieldType::ShortInt:
+    case TFieldType::SmallInt:
+    case TFieldType::Integer:
+    case TFieldType::Word: return StoreKind::I32;
+    case TFieldType::LargeInt: return StoreKind::I64;
+    case TFieldType::Float:
+    case TFieldType::Date:
+    case TFieldType::Time:
+    case TFieldType::DateTime: return StoreKind::F64;
+    case TFieldType::Currency: return StoreKind::Cur;
+    case TFieldType::Boolean: return StoreKind::Bool;
+    default: return StoreKind::Text;
+  }
+}
+
+std::uint32_t TextDict::Intern(const QString& s) {
+  auto it = index_.constFind(s);
+  if (it != index_.constEnd()) return it.value();
+  const auto code = static_cast<std::uint32_t>(strings_.size());
+  strings_.push_back(s);
+  index_.insert(s, code);
+  ranks_.clear();
+  return code;
+}
+
+const std::vector<std::uint32_t>& TextDict::Ranks() const {
+  if (ranks_.size() != strings_.size()) {
+    std::vector<std::uint32_t> order(strings_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return QString::compare(strings_[a], strings_[b], Qt::CaseSensitive) < 0;
+    });
+    ranks_.assign(strings_.size(), 0);
+    for (std::uint32_t r = 0; r < order.size(); ++r) ranks_[order[r]] = r;
+  }
+  return ranks_;
+}
+
+void TextDict::Clear() {
+  strings_.clear();
+  index_.clear();
+  ranks_.clear();
+}
+
+std::size_t TextDict::MemoryBytes() const {
+  std::size_t n = strings_.capacity() * sizeof(QString) + ranks_.capacity() * 4;
+  for (const QString& s : strings_) n += static_cast<std::size_t>(s.capacity()) * 2 + 24;
+  n += static_cast<std::size_t>(index_.capacity()) * (sizeof(QString) + 8);
+  return n;
+}
+
+Column::Column(TFieldType type, int /*size*/) : type_(type), kind_(StoreKindOf(type)) {}
+
+void Column::Reserve(std::size_t rows) {
+  nulls_.reserve(rows);
+  switch (kind_) {
+    case StoreKind::I32: i32_.reserve(rows); break;
+    case StoreKind::I64:
+    case StoreKind::Cur: i64_.reserve(rows); break;
+    case StoreKind::F64: f64_.reserve(rows); break;
+    case StoreKind::Text: codes_.reserve(rows); break;
+    case StoreKind::Bool: bools_.reserve(rows); break;
+  }
+}
+
+void Column::Push(const rtl::Variant& v) {
+  const bool null = v.IsEmptyOrNull();
+  nulls_.push_back(null);
+  switch (kind_) {
+    case StoreKind::I32: i32_.push_back(null ? 0 : v.ToInt32()); break;
+    case StoreKind::I64: i64_.push_back(null ? 0 : v.ToInt64()); break;
+    case StoreKind::Cur: i64_.push_back(null ? 0 : v.CurrencyScaled()); break;
+    case StoreKind::F64:
+      f64_.push_back(null ? 0.0 : (kind_ == StoreKind::F64 && v.Type() == rtl::VarType::Date
+                                       ? v.ToDateTime()
+                                       : v.ToDouble()));
+      break;
+    case StoreKind::Text: codes_.push_back(null ? 0 : dict_.Intern(v.ToString())); break;
+    case StoreKind::Bool: bools_.push_back(null ? 0 : (v.ToBoolean() ? 1 : 0)); break;
+  }
+}
+
+void Column::Set(std::uint32_t row, const rtl::Variant& v) {
+  const bool null = v.IsEmptyOrNull();
+  nulls_[row] = null;
+  switch (kind_) {
+    case StoreKind::I32: i32_[row] = null ? 0 : v.ToInt32(); break;
+    case StoreKind::I64: i64_[row] = null ? 0 : v.ToInt64(); break;
+    case StoreKind::Cur: i64_[row] = null ? 0 : v.CurrencyScaled(); break;
+    case StoreKind::F64:
+      f64_[row] = null ? 0.0 : (v.Type() == rtl::VarType::Date ? v.ToDateTime() : v.ToDouble());
+      break;
+    case StoreKind::Text: codes_[row] = null ? 0 : dict_.Intern(v.ToString()); break;
+    case StoreKind::Bool: bools_[row] = null ? 0 : (v.ToBoolean() ? 1 : 0); break;
+  }
+}
+
+void Column::Clear() {
+  nulls_ = {};
+  i32_ = {};
+  i64_ = {};
+  f64_ = {};
+  codes_ = {};
+  bools_ = {};
+  dict_.Clear();
+}
+
+rtl::Variant Column::Get(std::uint32_t row) const {
+  if (nulls_[row]) return rtl::Variant::Null();
+  switch (kind_) {
+    case StoreKind::I32:
+      switch (type_) {
+        case TFieldType::ShortInt: return rtl::Variant(static_cast<std::int8_t>(i32_[row]));
+        case TFieldType::SmallInt: return rtl::Variant(static_cast<std::int16_t>(i32_[row]));
+        case TFieldType::Word: return rtl::Variant(static_cast<std::uint16_t>(i32_[row]));
+        default: return rtl::Variant(i32_[row]);
+      }
+    case StoreKind::I64: return rtl::Variant(i64_[row]);
+    case StoreKind::Cur: return rtl::Variant::FromCurrencyScaled(i64_[row]);
+    case StoreKind::F64:
+      if (type_ == TFieldType::Float) return rtl::Variant(f64_[row]);
+      return rtl::Variant::FromDateTime(f64_[row]);
+    case StoreKind::Text: return rtl::Variant(dict_.At(codes_[row]));
+    case StoreKind::Bool: return rtl::Variant(bools_[row] != 0);
+  }
+  return rtl::Variant::Null();
+}
+
+double Column::NumberAt(std::uint32_t row) const {
+  switch (kind_) {
+    case StoreKind::I32: return i32_[row];
+    case StoreKind::I64: return static_cast<double>(i64_[row]);
+    case StoreKind::Cur: return static_cast<double>(i64_[row]) / 10000.0;
+    case StoreKind::F64: return f64_[row];
+    case StoreKind::Bool: return bools_[row] ? -1.0 : 0.0;  // True reads as -1
+    case StoreKind::Text: return 0.0;
+  }
+  return 0.0;
+}
+
+std::int64_t Column::IntAt(std::uint32_t row) const {
+  switch (kind_) {
+    case StoreKind::I32: return i32_[row];
+    case StoreKind::I64:
+    case StoreKind::Cur: return i64_[row];
+    case StoreKind::Bool: return bools_[row];
+    default: return static_cast<std::int64_t>(NumberAt(row));
+  }
+}
+
+std::uint64_t Column::SortKey(std::uint32_t row) const {
+  if (nulls_[row]) return 0;
+  constexpr std::uint64_t kSign = 1ull << 63;
+  switch (kind_) {
+    case StoreKind::I32: return static_cast<std::uint64_t>(static_cast<std::int64_t>(i32_[row])) ^ kSign;
+    case StoreKind::I64:
+    case StoreKind::Cur: {
+      const std::uint64_t k = static_cast<std::uint64_t>(i64_[row]) ^ kSign;
+      return k == 0 ? 1 : k;  // keep 0 for null
+    }
+    case StoreKind::F64: {
+      double d = f64_[row];
+      if (d == 0.0) d = 0.0;  // -0 sorts as 0
+      const auto bits = std::bit_cast<std::uint64_t>(d);
+      const std::uint64_t k = (bits & kSign) ? ~bits : (bits | kSign);
+      return k == 0 ? 1 : k;
+    }
+    case StoreKind::Text: return static_cast<std::uint64_t>(dict_.Ranks()[codes_[row]]) + 1;
+    case StoreKind::Bool: return static_cast<std::uint64_t>(bools_[row]) + 1;
+  }
+  return 0;
+}
+
+int Column::CompareRows(std::uint32_t a, std::uint32_t b) const {
+  const bool na = nulls_[a], nb = nulls_[b];
+  if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+  switch (kind_) {
+    case StoreKind::Text: {
+      if (codes_[a] == codes_[b]) return 0;
+      const int c = QString::compare(dict_.At(codes_[a]), dict_.At(codes_[b]), Qt::CaseSensitive);
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case StoreKind::F64: return f64_[a] < f64_[b] ? -1 : (f64_[b] < f64_[a] ? 1 : 0);
+    default: {
+      const std::int64_t x = IntAt(a), y = IntAt(b);
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+  }
+}
+
+std::size_t Column::MemoryBytes() const {
+  return nulls_.capacity() / 8 + i32_.capacity() * 4 + i64_.capacity() * 8 +
+         f64_.capacity() * 8 + codes_.capacity() * 4 + bools_.capacity() + dict_.MemoryBytes();
+}
+
+rtl::Variant CoerceForColumn(const TField& field, const rtl::Variant& v) {
+  if (v.IsEmptyOrNull()) return rtl::Variant::Null();
+  const rtl::VarType t = v.Type();
+  switch (field.DataType()) {
+    case TFieldType::String:
+    case TFieldType::FixedChar:
+    case TFieldType::WideString:
+      if (t == rtl::VarType::String && (field.Size() <= 0 || v.ToString().size() <= field.Size()))
+        return v;
+      break;
+    case TFieldType::Memo:
+    case TFieldType::WideMemo:
+    case TFieldType::Blob:
+      if (t == rtl::VarType::String) return v;
+      break;
+    case TFieldType::SmallInt:
+      if (t == rtl::VarType::SmallInt) return v;
+      break;
+    case TFieldType::Integer:
+      if (t == rtl::VarType::Integer) return v;
+      break;
+    case TFieldType::LargeInt:
+      if (t == rtl::VarType::Int64) return v;
+      break;
+    case TFieldType::Float:
+      if (t == rtl::VarType::Double) return v;
+      break;
+    case TFieldType::Currency:
+      if (t == rtl::VarType::Currency) return v;
+      break;
+    case TFieldType::DateTime:
+      if (t == rtl::VarType::Date) return v;
+      break;
+    case TFieldType::Boolean:
+      if (t == rtl::VarType::Boolean) return v;
+      break;
+    default: break;
+  }
+  return field.Coerce(v);
+}
+
+}  // namespace data::detail

@@ -1,0 +1,84 @@
+#pragma once
+
+// Storage of a dataset's rows, one typed vector per column. Texts are kept once in a
+// dictionary per column and the rows hold 32-bit codes: the movement columns repeat a few
+// hundred distinct texts over a million rows.
+
+#include "platform/data/Field.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/rtl/Variant.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace data::detail {
+
+enum class StoreKind : std::uint8_t { I32, I64, F64, Cur, Text, Bool };
+
+StoreKind StoreKindOf(TFieldType type);
+
+class TextDict {
+ public:
+  std::uint32_t Intern(const QString& s);
+  const QString& At(std::uint32_t code) const { return strings_[code]; }
+  std::uint32_t Size() const { return static_cast<std::uint32_t>(strings_.size()); }
+  // Rank of each code in text order (case-sensitive, as variants compare), built on demand.
+  const std::vector<std::uint32_t>& Ranks() const;
+  void Clear();
+  std::size_t MemoryBytes() const;
+
+ private:
+  std::vector<QString> strings_;
+  QHash<QString, std::uint32_t> index_;
+  mutable std::vector<std::uint32_t> ranks_;
+};
+
+class Column {
+ public:
+  Column(TFieldType type, int size);
+
+  TFieldType Type() const { return type_; }
+  StoreKind Kind() const { return kind_; }
+  std::size_t Rows() const { return nulls_.size(); }
+
+  void Reserve(std::size_t rows);
+  // value must already be of the field's type (TField::Coerce) or null.
+  void Push(const rtl::Variant& value);
+  void Set(std::uint32_t row, const rtl::Variant& value);
+  void Clear();
+
+  bool IsNull(std::uint32_t row) const { return nulls_[row]; }
+  rtl::Variant Get(std::uint32_t row) const;
+  // Numeric reading of a non-null cell of a numeric or date-time column.
+  double NumberAt(std::uint32_t row) const;
+  std::int64_t IntAt(std::uint32_t row) const;  // I32 / I64 / Bool
+  std::uint32_t CodeAt(std::uint32_t row) const { return codes_[row]; }
+  const QString& TextAt(std::uint32_t row) const { return dict_.At(codes_[row]); }
+  const TextDict& Dict() const { return dict_; }
+
+  // Order-preserving key, 0 for null: sorting by it orders like CompareRows.
+  std::uint64_t SortKey(std::uint32_t row) const;
+  int CompareRows(std::uint32_t a, std::uint32_t b) const;  // nulls first
+
+  std::size_t MemoryBytes() const;
+
+ private:
+  TFieldType type_;
+  StoreKind kind_;
+  std::vector<bool> nulls_;
+  std::vector<std::int32_t> i32_;
+  std::vector<std::int64_t> i64_;  // I64 and Cur (ten-thousandths)
+  std::vector<double> f64_;
+  std::vector<std::uint32_t> codes_;
+  std::vector<std::uint8_t> bools_;
+  TextDict dict_;
+};
+
+// Converts a value for a column of field's type: a value of exactly the stored type passes
+// untouched, anything else goes through field.Coerce (which raises naming the field).
+rtl::Variant CoerceForColumn(const TField& field, const rtl::Variant& value);
+
+}  // namespace data::detail

@@ -1,0 +1,118 @@
+#pragma once
+
+// Private state of TDataSet, shared by its implementation files.
+
+#include "platform/data/ColumnStore.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FilterExpression.h"
+
+#include <QHash>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace data {
+
+struct TDataSet::Impl {
+  explicit Impl(TDataSet& owner) : self(owner) {}
+
+  TDataSet& self;
+  QString name;
+  TFieldDefs defs;
+  bool active = false;
+  TDataSetState state = TDataSetState::Inactive;
+
+  // Fields: data fields (one per column, in column order) then calculated/look-up ones.
+  std::vector<std::unique_ptr<TField>> dataFields;
+  std::vector<std::unique_ptr<TField>> extraFields;
+  std::vector<TField*> fields;
+  std::vector<int> columnOf;  // field index -> column, -1 for calculated/look-up
+
+  // Rows, physical, in the order they arrived; deleted rows stay as holes until Close.
+  std::vector<detail::Column> columns;
+  std::vector<bool> deleted;
+  std::vector<std::uint32_t> seq;    // natural (fetch/insert) order of each row
+  std::uint32_t nextSeq = 0;
+  std::uint32_t liveRows = 0;
+
+  // The view: live rows that pass the filter, ordered by the index fields then seq.
+  std::vector<std::uint32_t> view;
+  int cur = -1;  // position in view
+  bool bof = true, eof = true;
+
+  // Edit buffer of the data columns while in Edit or Insert.
+  std::vector<rtl::Variant> buffer;
+  bool modified = false;
+  bool appendMode = false;
+  std::uint32_t editRow = 0;  // physical row under Edit
+
+  QString filterText;
+  bool filtered = false;
+  std::unique_ptr<detail::FilterExpression> filter;  // parsed, when filtered and active
+  QString indexNames;
+  std::vector<int> indexColumns;
+
+  // Changes to rows or view bump the version; caches built at an older version are stale.
+  std::uint64_t version = 1;
+
+  // Reading context: the physical row fields read (-1: the edit buffer), and the target of
+  // calculated values while OnCalcFields runs.
+  std::int64_t readRow = -1;
+  std::vector<rtl::Variant>* calcTarget = nullptr;
+  struct CalcEntry {
+    std::int64_t row = -2;
+    std::uint64_t version = 0;
+    std::vector<rtl::Variant> values;
+  };
+  std::vector<CalcEntry> calcCache;  // small, round-robin
+  std::size_t calcNext = 0;
+  CalcEntry bufferCalc;
+
+  // Locate indexes, one per key-field set.
+  struct LocateIndex {
+    std::vector<int> columns;
+    bool caseInsensitive = false;
+    std::uint64_t version = 0;
+    std::uint64_t requestedAt = 0;  // version of the last scan for these keys
+    bool built = false;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> entries;  // (hash, view position)
+  };
+  std::vector<LocateIndex> locateIndexes;
+
+  int disabled = 0;
+  bool changedWhileDisabled = false;
+  std::vector<TDataSetObserver*> observers;
+
+  // --- helpers (DataSet.cpp)
+  void Notify(TDataSetEvent event, int row);
+  void Touch() { ++version; }
+  void CheckActive() const;
+  std::uint32_t AppendPhysical(const std::vector<rtl::Variant>& values);
+  void RebuildFields(const TFieldDefs& newDefs);
+  void ClearRows();
+  std::int64_t CurrentPhysical() const;  // -1 when no current row
+  rtl::Variant ReadData(int column, std::int64_t row) const;
+  rtl::Variant ReadField(const TField& field);
+  rtl::Variant ComputeLookup(const TField& field);
+  const std::vector<rtl::Variant>& CalcValues(std::int64_t row);
+
+  void StartInsert(bool append);
+
+  // --- view (DataSetView.cpp)
+  std::unique_ptr<detail::FilterExpression> ParseFilter(const QString& text);
+  void AfterViewChange(std::int64_t keepRow);
+  void RebuildView();
+  bool RowPasses(std::uint32_t row) const;
+  int CompareViewRows(std::uint32_t a, std::uint32_t b) const;
+  int InsertIntoView(std::uint32_t row);  // returns the position, -1 if filtered out
+  void RemoveFromView(std::uint32_t row);
+  int ViewPosition(std::uint32_t row) const;  // -1 if not in view
+  std::vector<int> ResolveColumns(const QString& names, bool dataOnly) const;
+  // First view position whose key columns equal values; -1 if none.
+  int FindFirst(const std::vector<int>& keyColumns, const std::vector<rtl::Variant>& values,
+                TLocateOptions options);
+};
+
+}  // namespace data
