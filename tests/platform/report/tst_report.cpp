@@ -1,5 +1,7 @@
 #include "PdfTools.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/report/Condition.h"
+#include "platform/report/DataSetSource.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/PreviewSink.h"
 #include "platform/report/Report.h"
@@ -446,4 +448,39 @@ TEST(ReportOutput, LetterPageInPdfAndImage) {
   const QString info =
       reporttest::RunTool(QStringLiteral("pdfinfo"), {WritePdf(*prepared, QStringLiteral("info"))});
   EXPECT_TRUE(info.contains(QLatin1String("612 x 792 pts"))) << info.toStdString();
+}
+
+TEST(ReportDataSetSource, ReadsTheViewAndTheCurrentRecord) {
+  data::TClientDataSet ds;
+  ds.SetName(QStringLiteral("QryGnEmpre"));
+  ds.FieldDefs().Add(QStringLiteral("NOM_EMPR"), data::TFieldType::String, 40);
+  ds.FieldDefs().Add(QStringLiteral("COD_EMPR"), data::TFieldType::SmallInt);
+  ds.FieldDefs().Add(QStringLiteral("BMP_REPO"), data::TFieldType::Blob);
+  report::DataSetSource source(QStringLiteral("QryGnEmpre"), &ds);
+  EXPECT_EQ(source.RowCount(), 0);  // closed
+  EXPECT_EQ(source.CurrentRow(), -1);
+
+  ds.CreateDataSet();
+  const QByteArray bytes("\x89PNG\x00\xff", 6);
+  ds.AppendRecord({QStringLiteral("Beta"), std::int16_t(2), QString::fromLatin1(bytes)});
+  ds.AppendRecord({QStringLiteral("Alfa"), std::int16_t(1), rtl::Variant::Null()});
+  ds.SetIndexFieldNames(QStringLiteral("NOM_EMPR"));
+  ASSERT_EQ(source.RowCount(), 2);
+  EXPECT_EQ(source.FieldText(0, QStringLiteral("NOM_EMPR")), QStringLiteral("Alfa"));
+  EXPECT_EQ(source.FieldText(1, QStringLiteral("cod_empr")), QStringLiteral("2"));
+  EXPECT_EQ(source.FieldBlob(1, QStringLiteral("BMP_REPO")), bytes);
+  EXPECT_TRUE(source.FieldBlob(0, QStringLiteral("BMP_REPO")).isEmpty());
+  ds.Last();
+  EXPECT_EQ(source.CurrentRow(), 1);
+  EXPECT_THROW(source.FieldText(0, QStringLiteral("NIT_EMPR")), rtl::EDatabaseError);
+
+  // Outside a data band over it, the report shows the current record.
+  ReportDefinition def;
+  def.AddBand(BandKind::PageHeader, 5)
+      .AddText(0, 0, 100, 5, QStringLiteral("[QryGnEmpre.\"NOM_EMPR\"]"));
+  Report r(def);
+  r.SetDataSource(&source);
+  EXPECT_EQ(r.Prepare()->PageAt(0).texts[0].text, QStringLiteral("Beta"));
+  ds.First();
+  EXPECT_EQ(r.Prepare()->PageAt(0).texts[0].text, QStringLiteral("Alfa"));
 }
