@@ -84,20 +84,24 @@ TextFileWriter TextFileWriter::Open(const QString& path, ShareMode share, const 
                                     bool create) {
   const QString cp = codePage.isEmpty() ? CurrentCodePage() : codePage;
   // No O_TRUNC here: a file another writer holds must not be emptied before its lock is tested.
-  const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
+  // An existing file is appended to: with O_APPEND every write goes to the end as it is
+  // then, so writers that share the file do not write over each other's lines.
+  const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : O_APPEND);
   int fd;
   do {
     fd = ::open(NativePath(path).constData(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Raise(create ? QStringLiteral("Cannot create file") : QStringLiteral("Cannot open file"), path, errno);
+  if (fd < 0)
+    Raise(create ? QStringLiteral("Cannot create file") : QStringLiteral("Cannot open file"), path,
+          errno);
   TextFileWriter w(fd, path, cp);
 
   const short type = share == ShareMode::DenyNone ? F_RDLCK : F_WRLCK;
   if (!SetWholeFileLock(fd, type)) {
     const int err = errno;
     if (err == EACCES || err == EAGAIN) {
-      throw EInOutError(QStringLiteral("File \"%1\" is in use by another process (%2)")
-                            .arg(path, OsError(err)));
+      throw EInOutError(
+          QStringLiteral("File \"%1\" is in use by another process (%2)").arg(path, OsError(err)));
     }
     Raise(QStringLiteral("Cannot lock file"), path, err);
   }

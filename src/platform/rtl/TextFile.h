@@ -23,7 +23,7 @@ class TextFileWriter {
   // another writer is left untouched).
   static TextFileWriter Create(const QString& path, ShareMode share = ShareMode::DenyWrite,
                                const QString& codePage = QString());
-  // Opens an existing file for reading and writing, positioned at its end.
+  // Opens an existing file for reading and writing; every write appends at its end.
   static TextFileWriter OpenExisting(const QString& path, ShareMode share = ShareMode::DenyWrite,
                                      const QString& codePage = QString());
 
