@@ -1,0 +1,146 @@
+#include "DataTest.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/rtl/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Rows of datatest::FillMovements, by COD_CUEN/TIP_CONT:
+//  1 110505 N (empr 1, day 3, 100.5, terc 800)   2 510506 P (1, day 1, 20, null)
+//  3 110505 N (2, day 2, -7.25, 900)             4 233595 S (1, day 1, 0, 800)
+//  5 510506 N (2, day 3, 1000, null)             6 110505 P (1, day 2, 55, abc)
+struct FilterCase {
+  const char* expression;
+  const char* values;  // VAL_TRAN of the rows shown, in order
+};
+
+class FilterTest : public datatest::LocaleTest, public ::testing::WithParamInterface<FilterCase> {
+ protected:
+  void SetUp() override {
+    LocaleTest::SetUp();
+    datatest::FillMovements(ds);
+  }
+  data::TClientDataSet ds;
+};
+
+TEST_P(FilterTest, ShowsTheMatchingRows) {
+  ds.SetFilter(GetParam().expression);
+  ds.SetFiltered(true);
+  EXPECT_EQ(datatest::Column(ds, "VAL_TRAN"), QString::fromLatin1(GetParam().values))
+      << GetParam().expression;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, FilterTest,
+    ::testing::Values(
+        FilterCase{"TIP_CONT = 'N'", "100.5,-7.25,1000"},
+        FilterCase{"tip_cont='N'", "100.5,-7.25,1000"},
+        FilterCase{"TIP_CONT = 'n'", ""},  // texts compare with case
+        FilterCase{"TIP_CONT <> 'N'", "20,0,55"},
+        FilterCase{"[TIP_CONT] = 'P'", "20,55"},
+        FilterCase{"COD_EMPR = 2", "-7.25,1000"},
+        FilterCase{"COD_EMPR = '2'", "-7.25,1000"},  // the literal takes the field's type
+        FilterCase{"2 = COD_EMPR", "-7.25,1000"},
+        FilterCase{"VAL_TRAN > 20", "100.5,1000,55"},
+        FilterCase{"VAL_TRAN >= 20", "100.5,20,1000,55"},
+        FilterCase{"VAL_TRAN < 0", "-7.25"},
+        FilterCase{"VAL_TRAN <= -7.25", "-7.25"},
+        FilterCase{"VAL_TRAN > -7.3 AND VAL_TRAN < 1e1", "-7.25,0"},
+        FilterCase{"20 < VAL_TRAN", "100.5,1000,55"},
+        FilterCase{"COD_CUEN > '233595'", "20,1000"},
+        FilterCase{"COD_CUEN = 110505", "100.5,-7.25,55"},  // texts read as numbers
+        FilterCase{"COD_TERC = 800", "100.5,0"},             // 'abc' is no number: no match
+        FilterCase{"COD_TERC IS NULL", "20,1000"},
+        FilterCase{"COD_TERC IS NOT NULL", "100.5,-7.25,0,55"},
+        FilterCase{"COD_TERC <> '800'", "-7.25,55"},  // a null side is never true
+        FilterCase{"NOT COD_TERC = '800'", "20,-7.25,1000,55"},
+        FilterCase{"TIP_CONT = 'N' OR TIP_CONT = 'S' AND COD_EMPR = 2", "100.5,-7.25,1000"},
+        FilterCase{"(TIP_CONT = 'N' OR TIP_CONT = 'S') AND COD_EMPR = 1", "100.5,0"},
+        FilterCase{"NOT (TIP_CONT = 'N' OR TIP_CONT = 'P')", "0"},
+        FilterCase{"FEC_PROC = '5/2/2024'", "-7.25,55"},
+        FilterCase{"FEC_PROC > '5/2/2024' or FEC_PROC < '5/2/2024'", "100.5,20,0,1000"},
+        FilterCase{"COD_CUEN = COD_TERC", ""},
+        FilterCase{"1 = 1", "100.5,20,-7.25,0,1000,55"},
+        FilterCase{"'a' = 'b'", ""},
+        FilterCase{"  ", "100.5,20,-7.25,0,1000,55"}));
+
+struct BadFilter {
+  const char* expression;
+  const char* names;  // a part of the message
+};
+
+TEST_F(FilterTest, BadExpressionRaisesNamingItAndKeepsTheView) {
+  const BadFilter cases[] = {
+      {"TIP_CONT = ", "TIP_CONT = "},
+      {"NOPE = 'N'", "Field 'NOPE' not found"},
+      {"TIP_CONT = 'N", "unterminated"},
+      {"(TIP_CONT = 'N'", "')' expected"},
+      {"TIP_CONT = 'N')", "unexpected ')'"},
+      {"TIP_CONT 'N'", "operator expected"},
+      {"TIP_CONT = 'N' AND", "value expected"},
+      {"TIP_CONT == 'N'", "TIP_CONT == 'N'"},
+      {"COD_EMPR = 'abc'", "'abc'"},
+      {"COD_TERC IS 'x'", "NULL expected"},
+      {"TIP_CONT ! 'N'", "unexpected '!'"},
+  };
+  ds.SetFilter("TIP_CONT = 'P'");
+  ds.SetFiltered(true);
+  ds.Next();
+  for (const BadFilter& c : cases) {
+    try {
+      ds.SetFilter(c.expression);
+      ADD_FAILURE() << c.expression;
+    } catch (const rtl::Exception& e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.names))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ds.Filter(), "TIP_CONT = 'P'");
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.RecNo(), 2);
+  }
+  // Turning a bad filter on leaves the dataset unfiltered.
+  ds.SetFiltered(false);
+  ds.SetFilter("NOPE = 1");
+  EXPECT_THROW(ds.SetFiltered(true), rtl::EDatabaseError);
+  EXPECT_FALSE(ds.Filtered());
+  EXPECT_EQ(ds.RecordCount(), 6);
+}
+
+TEST_F(FilterTest, FilterAndIndexWorkTogetherAndFollowEdits) {
+  ds.SetFilter("TIP_CONT = 'N'");
+  ds.SetFiltered(true);
+  ds.SetIndexFieldNames("FEC_PROC");
+  EXPECT_EQ(datatest::Column(ds, "VAL_TRAN"), "-7.25,100.5,1000");
+  ds.First();
+  ds.Edit();
+  ds.FieldByName("TIP_CONT").SetAsString("P");  // leaves the filter
+  ds.Post();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  ds.Append();
+  ds.FieldByName("TIP_CONT").SetAsString("N");
+  ds.FieldByName("FEC_PROC").SetAsDateTime(rtl::EncodeDate(2024, 4, 30));
+  ds.FieldByName("VAL_TRAN").SetAsFloat(1);
+  ds.Post();
+  EXPECT_EQ(ds.RecNo(), 1);
+  EXPECT_EQ(datatest::Column(ds, "VAL_TRAN"), "1,100.5,1000");
+  ds.SetFiltered(false);
+  EXPECT_EQ(ds.RecordCount(), 7);
+}
+
+TEST(FilterClosed, FilterSetBeforeOpenAppliesOnOpen) {
+  data::TClientDataSet ds;
+  ds.SetFilter("K > 1");
+  ds.SetFiltered(true);
+  ds.FieldDefs().Add("K", data::TFieldType::Integer);
+  ds.CreateDataSet();
+  ds.AppendRecord({rtl::Variant(1)});
+  ds.AppendRecord({rtl::Variant(2)});
+  EXPECT_EQ(ds.RecordCount(), 1);
+  ds.Close();
+  ds.SetFilter("NOPE > 1");
+  EXPECT_THROW(ds.Open(), rtl::EDatabaseError);
+  EXPECT_FALSE(ds.Active());
+}
+
+}  // namespace
