@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QSqlError;
+class SQuery;
+
+namespace rtl {
+class IniFile;
+}
+
+// Where and as whom a connection logs in. SQLite reads only Database (the file, or
+// ":memory:"). MSSQL and ORA go through ODBC: a DSN when given, else a driver string built
+// from OdbcDriver, Server, Port and Database.
+struct SConnectionParams {
+  QString Server;    // host name or, for PG, a socket folder
+  QString Database;  // database name or SQLite file
+  QString UserName;
+  QString Password;    // handed to the driver only
+  int Port = 0;        // 0: the driver's default
+  QString OdbcDriver;  // e.g. "FreeTDS"
+  QString Dsn;
+  int ConnectTimeoutSec = 10;
+  int BusyTimeoutMs = 10000;  // SQLite: how long a statement waits on a locked file
+
+  // Everything but the password, from a section of an installation settings file (keys
+  // Server, Database, UserName, Port, OdbcDriver, Dsn): secrets do not live in files.
+  static SConnectionParams FromIni(const rtl::IniFile& ini, const QString& section);
+};
+
+// A direct database connection, chosen by driver name: "SQLITE" (the embedded default),
+// "PG", "MSSQL" and "ORA". Every instance has its own Qt connection.
+class SDatabase {
+ public:
+  explicit SDatabase(const QString& driverName = QStringLiteral("SQLITE"));
+  ~SDatabase();
+  SDatabase(const SDatabase&) = delete;
+  SDatabase& operator=(const SDatabase&) = delete;
+
+  // As set, upper-cased; changing it closes the connection.
+  const QString& DriverName() const { return driver_name_; }
+  void SetDriverName(const QString& name);
+  static bool IsKnownDriver(const QString& name);
+
+  const SConnectionParams& Params() const { return params_; }
+  SConnectionParams& Params() { return params_; }
+  void SetParams(const SConnectionParams& params) { params_ = params; }
+
+  // Raises rtl::EDatabaseError with the driver's message; never with the password.
+  void Open();
+  void Close();
+  bool Connected() const;
+  void SetConnected(bool value);
+
+  // Runs after every successful Open, before Open returns.
+  std::function<void(SDatabase* sender)> AfterConnect;
+
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return in_transaction_; }
+
+  // Runs one statement without parameters and results (session settings and the like).
+  // Returns the rows affected, -1 when the driver does not tell.
+  int ExecSQL(const QString& statement);
+
+  // Statements sent to the database (runs, not preparations) and preparations made,
+  // since the connection object was created.
+  std::int64_t StatementCount() const { return statement_count_; }
+  std::int64_t PrepareCount() const { return prepare_count_; }
+
+  bool IsSqlite() const { return driver_name_ == QLatin1String("SQLITE"); }
+  bool IsPostgres() const { return driver_name_ == QLatin1String("PG"); }
+
+  // For SQuery: the Qt connection (valid while Connected()), the counters, the errors.
+  QSqlDatabase Handle() const;
+  const QString& ConnectionName() const { return connection_name_; }
+  void CountStatement() { ++statement_count_; }
+  void CountPrepare() { ++prepare_count_; }
+  // Raises rtl::EDatabaseError: the driver's message and the statement it concerns.
+  [[noreturn]] void RaiseError(const QSqlError& error, const QString& statement) const;
+  // The driver's text with the password, should a driver echo it, blotted out.
+  QString Scrub(const QString& text) const;
+  // Bumped at every Open, so that queries know their prepared statements are gone.
+  std::uint64_t Generation() const { return generation_; }
+
+  void Attach(SQuery* query);
+  void Detach(SQuery* query);
+
+ private:
+  void Configure(QSqlDatabase& db) const;
+  QString Describe() const;
+  QString OdbcConnectionString() const;
+  void CloseQueries();
+
+  QString driver_name_;
+  QString connection_name_;
+  SConnectionParams params_;
+  bool in_transaction_ = false;
+  std::int64_t statement_count_ = 0;
+  std::int64_t prepare_count_ = 0;
+  std::uint64_t generation_ = 0;
+  std::vector<SQuery*> queries_;
+};

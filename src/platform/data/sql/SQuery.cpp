@@ -1,0 +1,513 @@
+#include "platform/data/sql/SQuery.h"
+
+#include "platform/data/sql/SDatabase.h"
+#include "platform/data/sql/SqlText.h"
+#include "platform/data/sql/SqlValues.h"
+#include "platform/rtl/Exception.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcSql, "znm.sql")
+
+namespace {
+
+bool IsIdentifierPath(const QString& s) {
+  static const QRegularExpression re(
+      QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+  return re.match(s).hasMatch();
+}
+
+bool IsIdentifier(const QString& s) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  return re.match(s).hasMatch();
+}
+
+sql::DateBinding DatesFor(const SDatabase& db) {
+  return db.IsSqlite() || db.IsPostgres() ? sql::DateBinding::IsoText
+                                          : sql::DateBinding::QtDateTime;
+}
+
+}  // namespace
+
+// The statement as prepared on one connection.
+struct SQuery::Prep {
+  SDatabase* db = nullptr;
+  std::uint64_t generation = 0;
+  QString expanded;                  // markers expanded, ":NAME" kept: for messages
+  QString positional;                // what the driver prepares
+  QStringList names;                 // parameter name bound at each "?"
+  std::unique_ptr<QSqlQuery> query;  // set once prepared
+  bool defsValid = false;
+  data::TFieldDefs defs;
+};
+
+SQuery::SQuery(SDatabase* connection) { SetConnection(connection); }
+
+SQuery::~SQuery() {
+  ReleaseStatement();
+  if (connection_) connection_->Detach(this);
+}
+
+void SQuery::SetConnection(SDatabase* connection) {
+  if (connection == connection_) return;
+  if (Active()) Close();
+  ReleaseStatement();
+  if (connection_) connection_->Detach(this);
+  connection_ = connection;
+  if (connection_) connection_->Attach(this);
+}
+
+void SQuery::ConnectionClosing() {
+  if (Active()) Close();
+  ReleaseStatement();
+}
+
+void SQuery::ConnectionDestroyed() {
+  ConnectionClosing();
+  connection_ = nullptr;
+}
+
+void SQuery::ReleaseStatement() { prep_.reset(); }
+
+// --- statement text ------------------------------------------------------------------
+
+void SQuery::SetSQL(const QString& text) {
+  sql_.SetText(text);
+  SyncText();
+}
+
+void SQuery::SetSQL(const QStringList& lines) {
+  sql_.Clear();
+  for (const QString& l : lines) sql_.Add(l);
+  SyncText();
+}
+
+QString SQuery::SQLText() const {
+  QString s;
+  for (const QString& l : sql_.Items()) {
+    if (!s.isEmpty()) s += u'\n';
+    s += l;
+  }
+  return s;
+}
+
+void SQuery::SyncText() {
+  if (sql_.Items() == synced_lines_) return;
+  synced_lines_ = sql_.Items();
+  text_ = SQLText();
+  ReleaseStatement();
+  data::TParams fresh;
+  for (const QString& name : sql::ParamNames(text_)) {
+    data::TParam& p = fresh.AddParam(name);
+    if (const data::TParam* old = params_.FindParam(name)) {
+      p.Assign(*old);
+      p.SetName(name);
+    } else {
+      p.SetParamType(data::TParamType::Input);
+    }
+  }
+  params_ = std::move(fresh);
+}
+
+QString SQuery::ExpandedSQL() {
+  SyncText();
+  return sql::ExpandMarkers(text_, connection_ ? connection_->DriverName() : QString());
+}
+
+data::TParams& SQuery::Params() {
+  SyncText();
+  return params_;
+}
+
+int SQuery::ParamsCount() { return Params().Count(); }
+
+data::TParam& SQuery::ParamByName(const QString& name) { return Params().ParamByName(name); }
+
+data::TParam* SQuery::FindParam(const QString& name) { return Params().FindParam(name); }
+
+// --- preparing and running -----------------------------------------------------------
+
+SDatabase& SQuery::RequireConnection() {
+  if (!connection_)
+    throw rtl::EDatabaseError(
+        QStringLiteral("%1: no connection assigned").arg(Name().isEmpty() ? "SQuery" : Name()));
+  return *connection_;
+}
+
+bool SQuery::Prepared() const {
+  return sql_.Items() == synced_lines_ && prep_ && prep_->query && connection_ &&
+         prep_->db == connection_ && prep_->generation == connection_->Generation() &&
+         connection_->Connected();
+}
+
+void SQuery::SetPrepared(bool value) {
+  if (value)
+    Prepare();
+  else
+    Unprepare();
+}
+
+void SQuery::Prepare() {
+  prepared_wanted_ = true;
+  EnsurePrepared();
+}
+
+void SQuery::Unprepare() {
+  prepared_wanted_ = false;
+  if (Active()) Close();
+  ReleaseStatement();
+}
+
+void SQuery::MakePlan(SDatabase& db) {
+  prep_ = std::make_unique<Prep>();
+  prep_->db = &db;
+  prep_->expanded = sql::ExpandMarkers(text_, db.DriverName());
+  sql::PositionalText pt = sql::ToPositional(prep_->expanded);
+  prep_->positional = std::move(pt.text);
+  prep_->names = std::move(pt.names);
+}
+
+void SQuery::EnsurePrepared() {
+  SyncText();
+  SDatabase& db = RequireConnection();
+  if (prep_ && (prep_->db != &db || (prep_->query && prep_->generation != db.Generation())))
+    ReleaseStatement();
+  if (!prep_) MakePlan(db);
+  if (prep_->query) return;
+  if (prep_->expanded.trimmed().isEmpty())
+    throw rtl::EDatabaseError(
+        QStringLiteral("%1: the statement is empty").arg(Name().isEmpty() ? "SQuery" : Name()));
+  db.Open();
+  auto q = std::make_unique<QSqlQuery>(db.Handle());
+  q->setForwardOnly(true);
+  db.CountPrepare();
+  db.CountStatement();
+  if (!q->prepare(prep_->positional)) db.RaiseError(q->lastError(), prep_->expanded);
+  prep_->generation = db.Generation();
+  prep_->defsValid = false;
+  prep_->query = std::move(q);
+}
+
+void SQuery::BindParams() {
+  // Every value is converted before anything reaches the database, so that a value of the
+  // wrong type fails here with the conversion error.
+  SDatabase& db = *prep_->db;
+  const sql::DateBinding dates = DatesFor(db);
+  std::vector<QVariant> values;
+  values.reserve(prep_->names.size());
+  for (const QString& name : prep_->names) {
+    const data::TParam* p = params_.FindParam(name);
+    if (!p) throw rtl::EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    values.push_back(sql::ToDriverValue(p->Value(), p->DataType(), dates,
+                                        QStringLiteral("Parameter '%1'").arg(p->Name())));
+  }
+  QSqlQuery& q = *prep_->query;
+  for (int i = 0; i < static_cast<int>(values.size()); ++i) q.bindValue(i, values[i]);
+}
+
+void SQuery::LogStatement() const {
+  if (!slog_sql_ || !prep_) return;
+  QStringList shown;
+  for (int i = 0; i < params_.Count(); ++i)
+    shown << QStringLiteral("%1:%2").arg(params_[i].Name(),
+                                         data::FieldTypeName(params_[i].DataType()));
+  qCInfo(lcSql).noquote() << (Name().isEmpty() ? QStringLiteral("SQuery") : Name())
+                          << prep_->expanded << shown.join(u' ');
+}
+
+void SQuery::Execute() {
+  SyncText();
+  SDatabase& db = RequireConnection();
+  // The parameters are checked first: a wrong value must not cost a connection or a
+  // preparation.
+  if (!prep_ || prep_->db != &db) {
+    ReleaseStatement();
+    MakePlan(db);
+  }
+  {
+    const sql::DateBinding dates = DatesFor(db);
+    for (const QString& name : prep_->names) {
+      const data::TParam* p = params_.FindParam(name);
+      if (p)
+        sql::ToDriverValue(p->Value(), p->DataType(), dates,
+                           QStringLiteral("Parameter '%1'").arg(p->Name()));
+    }
+  }
+  EnsurePrepared();
+  BindParams();
+  LogStatement();
+  QSqlQuery& q = *prep_->query;
+  db.CountStatement();
+  if (!q.exec()) {
+    const QSqlError err = q.lastError();
+    q.finish();
+    db.RaiseError(err, prep_->expanded);
+  }
+}
+
+void SQuery::ExecSQL() {
+  if (Active()) Close();
+  Execute();
+  QSqlQuery& q = *prep_->query;
+  rows_affected_ = q.isSelect() ? 0 : q.numRowsAffected();
+  q.finish();
+}
+
+void SQuery::BuildFieldDefs(data::TFieldDefs& defs, bool& stable) {
+  QSqlQuery& q = *prep_->query;
+  const QSqlRecord rec = q.record();
+  const QString driver = prep_->db->DriverName();
+  sqlite3_stmt* stmt = nullptr;
+  if (prep_->db->IsSqlite()) {
+    const QVariant h = q.result()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+      stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+  }
+  stable = true;
+  defs.Clear();
+  for (int i = 0; i < rec.count(); ++i) {
+    QString decl;
+    if (stmt) {
+      const void* t = sqlite3_column_decltype16(stmt, i);
+      if (t) decl = QString::fromUtf16(static_cast<const char16_t*>(t));
+      // An expression column has no declared type; its first value decides, per run.
+      if (decl.isEmpty()) stable = false;
+    }
+    data::TFieldDef def = sql::FieldDefFromDriver(rec.field(i), driver, decl);
+    QString name = def.Name;
+    // A second column of the same name gets a suffix, as the platform did ("X_1").
+    for (int n = 1; defs.IndexOf(name) >= 0; ++n) name = def.Name + QStringLiteral("_%1").arg(n);
+    defs.Add(name, def.DataType, def.Size, def.Required);
+  }
+}
+
+void SQuery::DoOpen() {
+  Execute();
+  QSqlQuery& q = *prep_->query;
+  if (!q.isSelect()) {
+    q.finish();
+    throw rtl::EDatabaseError(
+        QStringLiteral("The statement returns no rows\nSQL: %1").arg(prep_->expanded.trimmed()));
+  }
+  try {
+    if (!prep_->defsValid) {
+      bool stable = true;
+      BuildFieldDefs(prep_->defs, stable);
+      prep_->defsValid = stable;
+    }
+    const data::TFieldDefs& defs = prep_->defs;
+    const int n = defs.Count();
+    std::vector<data::TFieldType> types(n);
+    for (int i = 0; i < n; ++i) types[i] = defs[i].DataType;
+    BeginLoad(defs);
+    std::vector<rtl::Variant> row(n);
+    while (q.next()) {
+      for (int i = 0; i < n; ++i) row[i] = sql::FromDriverValue(q.value(i), types[i]);
+      LoadRow(row);
+    }
+    if (q.lastError().isValid()) prep_->db->RaiseError(q.lastError(), prep_->expanded);
+    EndLoad();
+    rows_affected_ = -1;
+    q.finish();
+  } catch (...) {
+    q.finish();
+    throw;
+  }
+}
+
+void SQuery::DoClose() {
+  pending_.clear();
+  if (prep_ && prep_->query) prep_->query->finish();
+}
+
+// --- cached updates ------------------------------------------------------------------
+
+void SQuery::SetCachedUpdates(bool value) {
+  cached_updates_ = value;
+  if (!value) pending_.clear();
+}
+
+bool SQuery::IsAutoIncField(const QString& name) const {
+  return auto_inc_fields_.contains(name, Qt::CaseInsensitive);
+}
+
+SQuery::Pending SQuery::Snapshot() {
+  Pending p;
+  p.bookmark = GetBookmark();
+  for (int i = 0; i < FieldCount(); ++i) {
+    const data::TField& f = Fields(i);
+    if (f.FieldKind() == data::TFieldKind::Data) p.values.push_back(f.Value());
+  }
+  return p;
+}
+
+void SQuery::Post() {
+  const data::TDataSetState before = State();
+  TDataSet::Post();
+  if (!cached_updates_) return;
+  if (before == data::TDataSetState::Insert) {
+    pending_.push_back(Snapshot());
+  } else if (before == data::TDataSetState::Edit) {
+    const std::int64_t b = GetBookmark();
+    for (Pending& p : pending_)
+      if (p.bookmark == b) p = Snapshot();
+  }
+}
+
+void SQuery::AppendRecord(const std::vector<rtl::Variant>& values) {
+  TDataSet::AppendRecord(values);
+  if (cached_updates_) pending_.push_back(Snapshot());
+}
+
+void SQuery::Delete() {
+  if (cached_updates_ && Active() && !IsEmpty()) {
+    const std::int64_t b = GetBookmark();
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [b](const Pending& p) { return p.bookmark == b; }),
+                   pending_.end());
+  }
+  TDataSet::Delete();
+}
+
+QString SQuery::TargetTable() const {
+  if (!update_table_.isEmpty()) return update_table_;
+  // The first table after FROM, outside quoted text.
+  static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_.]*)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  QString text = text_;
+  const QRegularExpressionMatch m = from.match(text);
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+int SQuery::ApplyUpdates(int maxErrors) {
+  update_errors_.clear();
+  if (pending_.empty()) return 0;
+  SyncText();
+  SDatabase& db = RequireConnection();
+  const QString table = TargetTable();
+  if (!IsIdentifierPath(table))
+    throw rtl::EDatabaseError(
+        QStringLiteral("Cannot apply updates: \"%1\" is not a table name").arg(table));
+  // The written columns: the data fields but those the database fills.
+  QStringList columns;
+  std::vector<int> valueIndex;
+  std::vector<data::TFieldType> types;
+  int dataIndex = 0;
+  for (int i = 0; i < FieldCount(); ++i) {
+    const data::TField& f = Fields(i);
+    if (f.FieldKind() != data::TFieldKind::Data) continue;
+    const int vi = dataIndex++;
+    if (IsAutoIncField(f.FieldName())) continue;
+    if (!IsIdentifier(f.FieldName()))
+      throw rtl::EDatabaseError(
+          QStringLiteral("Cannot apply updates: \"%1\" is not a column name").arg(f.FieldName()));
+    columns << f.FieldName();
+    valueIndex.push_back(vi);
+    types.push_back(f.DataType());
+  }
+  if (columns.isEmpty())
+    throw rtl::EDatabaseError(QStringLiteral("Cannot apply updates: no column to write"));
+  QStringList marks;
+  for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+  const QString insert =
+      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+          .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+  const sql::DateBinding dates = DatesFor(db);
+  // Every value converts before the first row is written.
+  std::vector<std::vector<QVariant>> rows;
+  rows.reserve(pending_.size());
+  for (const Pending& p : pending_) {
+    std::vector<QVariant> r;
+    for (size_t c = 0; c < valueIndex.size(); ++c)
+      r.push_back(sql::ToDriverValue(p.values[valueIndex[c]], types[c], dates,
+                                     QStringLiteral("Field '%1'").arg(columns[int(c)])));
+    rows.push_back(std::move(r));
+  }
+
+  db.Open();
+  const bool ownTransaction = !db.InTransaction();
+  const bool mssql = db.DriverName() == QLatin1String("MSSQL");
+  // PostgreSQL gives up a whole transaction after one failed statement: each row gets a
+  // savepoint there, so that the other rows are still tried and counted.
+  const bool rowSavepoints = db.IsPostgres();
+  if (ownTransaction)
+    db.StartTransaction();
+  else
+    db.ExecSQL(mssql ? QStringLiteral("SAVE TRANSACTION znm_apply")
+                     : QStringLiteral("SAVEPOINT znm_apply"));
+  int failed = 0;
+  try {
+    QSqlQuery q(db.Handle());
+    q.setForwardOnly(true);
+    db.CountPrepare();
+    db.CountStatement();
+    if (!q.prepare(insert)) db.RaiseError(q.lastError(), insert);
+    for (const std::vector<QVariant>& r : rows) {
+      if (rowSavepoints) db.ExecSQL(QStringLiteral("SAVEPOINT znm_row"));
+      for (int c = 0; c < static_cast<int>(r.size()); ++c) q.bindValue(c, r[c]);
+      db.CountStatement();
+      if (q.exec()) {
+        if (rowSavepoints) db.ExecSQL(QStringLiteral("RELEASE SAVEPOINT znm_row"));
+      } else {
+        ++failed;
+        try {
+          db.RaiseError(q.lastError(), insert);
+        } catch (const rtl::EDatabaseError& e) {
+          update_errors_ << e.Message();
+        }
+        if (rowSavepoints) db.ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT znm_row"));
+        if (maxErrors >= 0 && failed > maxErrors) break;
+      }
+    }
+    q.finish();
+  } catch (...) {
+    if (ownTransaction) {
+      if (db.InTransaction()) db.Rollback();
+    } else {
+      db.ExecSQL(mssql ? QStringLiteral("ROLLBACK TRANSACTION znm_apply")
+                       : QStringLiteral("ROLLBACK TO SAVEPOINT znm_apply"));
+    }
+    throw;
+  }
+  if (failed > 0) {
+    if (ownTransaction)
+      db.Rollback();
+    else
+      db.ExecSQL(mssql ? QStringLiteral("ROLLBACK TRANSACTION znm_apply")
+                       : QStringLiteral("ROLLBACK TO SAVEPOINT znm_apply"));
+    return failed;
+  }
+  if (ownTransaction) {
+    try {
+      db.Commit();
+    } catch (const rtl::EDatabaseError& e) {
+      update_errors_ << e.Message();
+      if (db.InTransaction()) db.Rollback();
+      return static_cast<int>(pending_.size());
+    }
+  } else if (!mssql) {
+    db.ExecSQL(QStringLiteral("RELEASE SAVEPOINT znm_apply"));
+  }
+  return 0;
+}
+
+void SQuery::CommitUpdates() { pending_.clear(); }
+
+void SQuery::CancelUpdates() {
+  while (!pending_.empty()) {
+    const std::int64_t b = pending_.back().bookmark;
+    pending_.pop_back();
+    if (Active() && GotoBookmark(b)) TDataSet::Delete();
+  }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/data/FieldTypes.h"
+#include "platform/rtl/Variant.h"
+
+#include <QString>
+#include <QVariant>
+
+class QSqlField;
+
+// Conversions between the system's values and what the Qt SQL drivers take and give.
+namespace sql {
+
+// How the driver wants date-times: SQLite and PostgreSQL as ISO text (the column's own
+// form in SQLite; a literal PostgreSQL casts to the parameter's type, with no time-zone
+// shift on the way), ODBC as a date-time of the same wall-clock parts.
+enum class DateBinding { IsoText, QtDateTime };
+
+// "YYYY-MM-DD HH:MM:SS", with ".SSS" only when the milliseconds are not 0.
+QString IsoDateTime(rtl::TDateTime value);
+// Reads "YYYY-MM-DD", optionally followed by " HH:MM[:SS[.fff]]" (or 'T'); false when the
+// text is none of those.
+bool ParseIsoDateTime(QStringView text, rtl::TDateTime& value);
+
+// The value to bind for a parameter or column of the given type. Raises rtl::EConvertError
+// naming `what` when the value does not convert to that type (a text that is no number,
+// a number out of the type's range).
+QVariant ToDriverValue(const rtl::Variant& value, data::TFieldType type, DateBinding dates,
+                       const QString& what);
+
+// A column as the dataset holds it, from the driver's description: PostgreSQL and ODBC
+// by their type codes, SQLite by the declared type (empty for an expression: the field's
+// Qt type then decides).
+data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driverName,
+                                   const QString& sqliteDeclType);
+
+// A fetched value as the dataset holds it, for a column of the given type.
+rtl::Variant FromDriverValue(const QVariant& value, data::TFieldType type);
+
+}  // namespace sql

@@ -1,0 +1,345 @@
+#include "SqlTestDb.h"
+
+#include "platform/data/sql/SQuery.h"
+#include "platform/rtl/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <QVariant>
+
+namespace {
+
+using data::TFieldType;
+using testsupport::TestDatabase;
+
+void CreateTq(SDatabase& db) {
+  db.ExecSQL(
+      "CREATE TABLE T_Q (S VARCHAR(12), SM SMALLINT, I INTEGER, D DOUBLE PRECISION, "
+      "R REAL, TS TIMESTAMP, M TEXT)");
+}
+
+void InsertTq(SDatabase& db, const QString& s, int sm, int i, double d, rtl::TDateTime ts) {
+  SQuery q(&db);
+  q.SetSQL("INSERT INTO T_Q (S, SM, I, D, R, TS, M) VALUES (:S, :SM, :I, :D, :D, :TS, :S)");
+  q.ParamByName("S").SetAsString(s);
+  q.ParamByName("SM").SetAsSmallInt(static_cast<std::int16_t>(sm));
+  q.ParamByName("I").SetAsInteger(i);
+  q.ParamByName("D").SetAsFloat(d);
+  q.ParamByName("TS").SetAsDateTime(ts);
+  q.ExecSQL();
+}
+
+TEST(SQueryDb, FieldTypesAndValuesFollowTheDeclaredColumns) {
+  TestDatabase tdb("sq_types", false);
+  auto db = sqltest::Connect(tdb);
+  CreateTq(*db);
+  const rtl::TDateTime withMs = rtl::EncodeDateTime(2024, 2, 29, 23, 59, 58, 123);
+  const rtl::TDateTime midnight = rtl::EncodeDate(1999, 12, 31);
+  InsertTq(*db, "alpha", -32768, 2147483647, 1234.5, withMs);
+  InsertTq(*db, QString::fromUtf8("ñandú"), 7, -5, 0.125, midnight);
+  db->ExecSQL("INSERT INTO T_Q (S) VALUES (NULL)");
+
+  SQuery q(db.get());
+  q.SetSQL(QStringList{"SELECT S, SM, I, D, R, TS, M", "FROM T_Q", "ORDER BY I"});
+  q.Open();
+  struct Expect {
+    const char* name;
+    TFieldType type;
+    int size;
+  };
+  const Expect kinds[] = {{"S", TFieldType::String, 12}, {"SM", TFieldType::SmallInt, 0},
+                          {"I", TFieldType::Integer, 0}, {"D", TFieldType::Float, 0},
+                          {"R", TFieldType::Float, 0},   {"TS", TFieldType::DateTime, 0},
+                          {"M", TFieldType::Memo, 0}};
+  ASSERT_EQ(q.FieldCount(), 7);
+  for (const Expect& k : kinds) {
+    const data::TField& f = q.FieldByName(k.name);
+    EXPECT_EQ(f.FieldName(), QString::fromUtf8(k.name));
+    EXPECT_EQ(f.DataType(), k.type) << k.name;
+    EXPECT_EQ(f.Size(), k.size) << k.name;
+  }
+  ASSERT_EQ(q.RecordCount(), 3);
+  // ORDER BY I: the null row sorts first on SQLite and last on PostgreSQL.
+  if (!tdb.IsPg()) q.Next();
+  EXPECT_EQ(q.FieldByName("S").AsString(), QString::fromUtf8("ñandú"));
+  EXPECT_EQ(q.FieldByName("SM").AsInteger(), 7);
+  EXPECT_EQ(q.FieldByName("I").AsInteger(), -5);
+  EXPECT_DOUBLE_EQ(q.FieldByName("D").AsFloat(), 0.125);
+  EXPECT_DOUBLE_EQ(q.FieldByName("TS").AsDateTime(), midnight);
+  EXPECT_EQ(q.FieldByName("M").AsString(), QString::fromUtf8("ñandú"));
+  q.Next();
+  EXPECT_EQ(q.FieldByName("S").AsString(), QStringLiteral("alpha"));
+  EXPECT_EQ(q.FieldByName("SM").AsInteger(), -32768);
+  EXPECT_EQ(q.FieldByName("I").AsInteger(), 2147483647);
+  EXPECT_DOUBLE_EQ(q.FieldByName("D").AsFloat(), 1234.5);
+  EXPECT_NEAR(q.FieldByName("TS").AsDateTime(), withMs, 0.5 / 86400000.0);
+  q.First();
+  if (tdb.IsPg()) q.Last();
+  EXPECT_TRUE(q.FieldByName("S").IsNull());
+  EXPECT_TRUE(q.FieldByName("TS").IsNull());
+
+  // The text form in SQLite: ISO, milliseconds only when there are some.
+  if (!tdb.IsPg()) {
+    EXPECT_EQ(tdb.Scalar("SELECT TS FROM T_Q WHERE I = -5").toString(),
+              QStringLiteral("1999-12-31 00:00:00"));
+    EXPECT_EQ(tdb.Scalar("SELECT TS FROM T_Q WHERE I = 2147483647").toString(),
+              QStringLiteral("2024-02-29 23:59:58.123"));
+  }
+  // Date-time parameters find the stored rows.
+  SQuery byDate(db.get());
+  byDate.SetSQL("SELECT I FROM T_Q WHERE TS = :TS");
+  byDate.ParamByName("TS").SetAsDateTime(midnight);
+  byDate.Open();
+  ASSERT_EQ(byDate.RecordCount(), 1);
+  EXPECT_EQ(byDate.FieldByName("I").AsInteger(), -5);
+}
+
+TEST(SQueryDb, ParamsFollowTheTextAndKeepValuesOfNamesThatStay) {
+  TestDatabase tdb("sq_params", false);
+  auto db = sqltest::Connect(tdb);
+  SQuery q(db.get());
+  q.SQL().Add("SELECT :A AS X, :B AS Y");
+  EXPECT_EQ(q.ParamsCount(), 2);
+  EXPECT_EQ(q.Params()[0].Name(), QStringLiteral("A"));
+  q.ParamByName("A").SetAsInteger(1);
+  q.ParamByName("B").SetAsString("b");
+  // Lines changed in place are seen as well.
+  q.SQL()[0] = "SELECT :B AS Y, :C AS Z FROM T WHERE Q = :b";
+  EXPECT_EQ(q.ParamsCount(), 2);
+  EXPECT_EQ(q.Params()[0].Name(), QStringLiteral("B"));
+  EXPECT_EQ(q.ParamByName("B").AsString(), QStringLiteral("b"));
+  EXPECT_TRUE(q.ParamByName("C").IsNull());
+  EXPECT_EQ(q.FindParam("A"), nullptr);
+  EXPECT_THROW(q.ParamByName("A"), rtl::EDatabaseError);
+
+  // A repeated name is bound at each of its places.
+  db->ExecSQL("CREATE TABLE T_P (A INTEGER, B INTEGER)");
+  db->ExecSQL("INSERT INTO T_P VALUES (1, 2)");
+  db->ExecSQL("INSERT INTO T_P VALUES (2, 1)");
+  db->ExecSQL("INSERT INTO T_P VALUES (3, 3)");
+  q.SetSQL("SELECT A FROM T_P WHERE A = :K OR B = :K ORDER BY A");
+  EXPECT_EQ(q.ParamsCount(), 1);
+  q.ParamByName("K").SetAsInteger(1);
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 2);
+  q.Close();
+
+  // Conditional markers go by the connection's driver; none of them is PG or SQLITE.
+  q.SetSQL("SELECT COUNT(*) AS N FROM T_P {IF MSSQL}WITH (NOLOCK){fi}{IF ORA}WHERE 1 = 0{fi}");
+  EXPECT_EQ(q.ExpandedSQL(), QStringLiteral("SELECT COUNT(*) AS N FROM T_P "));
+  q.Open();
+  EXPECT_EQ(q.FieldByName("N").AsInteger(), 3);
+}
+
+struct WrongValue {
+  const char* what;
+  TFieldType type;
+  rtl::Variant value;
+};
+
+TEST(SQueryDb, WrongParameterTypesRaiseBeforeAnythingRuns) {
+  TestDatabase tdb("sq_wrong", false);
+  auto db = sqltest::Connect(tdb);
+  CreateTq(*db);
+  const WrongValue cases[] = {
+      {"text to SmallInt", TFieldType::SmallInt, rtl::Variant("abc")},
+      {"SmallInt overflow", TFieldType::SmallInt, rtl::Variant(std::int32_t(70000))},
+      {"text to Integer", TFieldType::Integer, rtl::Variant("12x")},
+      {"fraction to Integer", TFieldType::Integer, rtl::Variant(1.5)},
+      {"text to Float", TFieldType::Float, rtl::Variant("one")},
+      {"text to DateTime", TFieldType::DateTime, rtl::Variant("not a date")},
+  };
+  for (const WrongValue& c : cases) {
+    SQuery q(db.get());
+    q.SetSQL("SELECT * FROM T_Q WHERE SM = :V");
+    data::TParam& p = q.ParamByName("V");
+    p.SetDataType(c.type);
+    p.SetValue(c.value);
+    const auto statements = db->StatementCount();
+    const auto prepares = db->PrepareCount();
+    EXPECT_THROW(q.Open(), rtl::EConvertError) << c.what;
+    EXPECT_THROW(q.ExecSQL(), rtl::EConvertError) << c.what;
+    EXPECT_EQ(db->StatementCount(), statements) << c.what;
+    EXPECT_EQ(db->PrepareCount(), prepares) << c.what;
+    EXPECT_FALSE(q.Active());
+  }
+  // The same parameter with a value that converts runs.
+  SQuery q(db.get());
+  q.SetSQL("SELECT * FROM T_Q WHERE SM = :V");
+  q.ParamByName("V").SetDataType(TFieldType::SmallInt);
+  q.ParamByName("V").SetValue(rtl::Variant("12"));
+  EXPECT_NO_THROW(q.Open());
+}
+
+TEST(SQueryDb, ReRunWithNewValuesIsNotPreparedAgain) {
+  TestDatabase tdb("sq_prep", false);
+  auto db = sqltest::Connect(tdb);
+  db->ExecSQL("CREATE TABLE T_K (K1 SMALLINT, K2 VARCHAR(4), K3 INTEGER, V DOUBLE PRECISION)");
+  for (int i = 0; i < 20; ++i)
+    db->ExecSQL(QStringLiteral("INSERT INTO T_K VALUES (%1, 'k%2', %3, %4)")
+                    .arg(i % 3)
+                    .arg(i % 5)
+                    .arg(i)
+                    .arg(i * 1.5));
+  SQuery q(db.get());
+  q.SetSQL(QStringList{"SELECT V FROM T_K", "WHERE K1 = :K1 AND K2 = :K2 AND K3 = :K3"});
+  const auto prepares = db->PrepareCount();
+  for (int i = 0; i < 20; ++i) {
+    q.Close();
+    q.ParamByName("K1").SetAsSmallInt(static_cast<std::int16_t>(i % 3));
+    q.ParamByName("K2").SetAsString(QStringLiteral("k%1").arg(i % 5));
+    q.ParamByName("K3").SetAsInteger(i);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1) << i;
+    EXPECT_DOUBLE_EQ(q.FieldByName("V").AsFloat(), i * 1.5);
+    EXPECT_TRUE(q.Prepared());
+  }
+  EXPECT_EQ(db->PrepareCount(), prepares + 1);
+  // A key with no row gives an open, empty result.
+  q.Close();
+  q.ParamByName("K3").SetAsInteger(999);
+  q.Open();
+  EXPECT_TRUE(q.Active());
+  EXPECT_TRUE(q.IsEmpty());
+  EXPECT_EQ(db->PrepareCount(), prepares + 1);
+
+  // A new text, or a connection opened anew, needs a new preparation.
+  q.Close();
+  q.SQL().Add("ORDER BY V");
+  EXPECT_FALSE(q.Prepared());
+  q.Open();
+  EXPECT_EQ(db->PrepareCount(), prepares + 2);
+  db->Close();
+  EXPECT_FALSE(q.Active());
+  EXPECT_FALSE(q.Prepared());
+  q.Open();  // opens the connection again
+  EXPECT_TRUE(db->Connected());
+  EXPECT_EQ(db->PrepareCount(), prepares + 3);
+}
+
+TEST(SQueryDb, ErrorsCarryTheDriverMessageAndTheStatement) {
+  TestDatabase tdb("sq_errors", false);
+  auto db = sqltest::Connect(tdb);
+  struct Bad {
+    const char* sql;
+    const char* mentions;
+  };
+  const Bad cases[] = {
+      {"SELECT * FROM NO_SUCH_TABLE_Q WHERE A = :A", "no_such_table_q"},
+      {"SELEKT 1", "SELEKT"},
+      {"INSERT INTO NO_SUCH_TABLE_Q (A) VALUES (1)", "no_such_table_q"},
+  };
+  for (const Bad& c : cases) {
+    SQuery q(db.get());
+    q.SetSQL(c.sql);
+    try {
+      q.Open();
+      ADD_FAILURE() << c.sql;
+    } catch (const rtl::EDatabaseError& e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.sql))) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(c.mentions, Qt::CaseInsensitive))
+          << e.Message().toStdString();
+    }
+    EXPECT_FALSE(q.Active());
+  }
+  // A statement without rows cannot be opened, but runs.
+  db->ExecSQL("CREATE TABLE T_E (A INTEGER)");
+  SQuery ins(db.get());
+  ins.SetSQL("INSERT INTO T_E (A) VALUES (:A)");
+  ins.ParamByName("A").SetAsInteger(5);
+  EXPECT_THROW(ins.Open(), rtl::EDatabaseError);
+  ins.ExecSQL();
+  EXPECT_EQ(ins.RowsAffected(), 1);
+  SQuery empty(db.get());
+  EXPECT_THROW(empty.Open(), rtl::EDatabaseError);
+}
+
+// The cached query of the database error log: rows appended stay pending until applied,
+// all in one transaction, and the log row number is the database's.
+TEST(SQueryDb, CachedUpdatesApplyFailAndCommit) {
+  TestDatabase tdb("sq_cache");
+  auto db = sqltest::Connect(tdb);
+  SQuery q(db.get());
+  q.SetSQL(QStringList{"SELECT ACT_USUA, ACT_HORA, ACT_ESTA,", "COD_EMPR, RMT_LOGP, COD_USUA,",
+                       "COD_PROG, FEC_PROC, RMT_ERRO,", "RMT_THRD, TXT_ERRO", "FROM GN_DLOGE",
+                       "WHERE 1 = 0"});
+  q.SetCachedUpdates(true);
+  q.SetAutoIncFields({"RMT_ERRO"});
+  q.Open();
+  EXPECT_TRUE(q.IsEmpty());
+  auto append = [&q](const QString& user, const QString& text) {
+    q.Append();
+    if (!user.isNull()) q.FieldByName("ACT_USUA").SetAsString(user);
+    q.FieldByName("ACT_HORA").SetAsDateTime(rtl::EncodeDateTime(2024, 5, 2, 8, 30, 0, 0));
+    q.FieldByName("ACT_ESTA").SetAsString("A");
+    q.FieldByName("COD_EMPR").SetAsInteger(1);
+    q.FieldByName("RMT_LOGP").SetAsInteger(500);
+    q.FieldByName("COD_USUA").SetAsString("ANA");
+    q.FieldByName("COD_PROG").SetAsString("NMDELVO");
+    q.FieldByName("FEC_PROC").SetAsDateTime(rtl::EncodeDate(2024, 5, 2));
+    q.FieldByName("RMT_THRD").SetAsInteger(0);
+    q.FieldByName("TXT_ERRO").SetAsString(text);
+    q.Post();
+  };
+  const auto rowsInDb = [&tdb] { return tdb.Scalar("SELECT COUNT(*) FROM GN_DLOGE").toInt(); };
+
+  append("ana", "uno");
+  append("ana", "dos");
+  append("ana", "tres");
+  EXPECT_EQ(q.ChangeCount(), 3);
+  EXPECT_EQ(rowsInDb(), 0);
+  EXPECT_EQ(q.ApplyUpdates(-1), 0);
+  EXPECT_EQ(rowsInDb(), 3);
+  EXPECT_EQ(q.ChangeCount(), 3);  // written, but pending until committed
+  q.CommitUpdates();
+  EXPECT_EQ(q.ChangeCount(), 0);
+  EXPECT_EQ(q.ApplyUpdates(-1), 0);
+  EXPECT_EQ(rowsInDb(), 3);
+  // The database numbered the rows.
+  EXPECT_EQ(tdb.Scalar("SELECT COUNT(DISTINCT RMT_ERRO) FROM GN_DLOGE").toInt(), 3);
+  EXPECT_EQ(tdb.Scalar("SELECT TXT_ERRO FROM GN_DLOGE WHERE RMT_ERRO = "
+                       "(SELECT MAX(RMT_ERRO) FROM GN_DLOGE)")
+                .toString(),
+            QStringLiteral("tres"));
+
+  // A row the database refuses (ACT_USUA is required): nothing of the batch is kept and
+  // every row stays pending.
+  append("ana", "cuatro");
+  append(QString(), "cinco");
+  append("ana", "seis");
+  EXPECT_EQ(q.ChangeCount(), 3);
+  EXPECT_EQ(q.ApplyUpdates(-1), 1);
+  EXPECT_EQ(q.UpdateErrors().size(), 1);
+  EXPECT_TRUE(q.UpdateErrors().value(0).contains("GN_DLOGE"))
+      << q.UpdateErrors().value(0).toStdString();
+  EXPECT_EQ(rowsInDb(), 3);
+  EXPECT_EQ(q.ChangeCount(), 3);
+  EXPECT_FALSE(db->InTransaction());
+
+  // Mended, the same rows go in.
+  ASSERT_TRUE(q.Locate("TXT_ERRO", rtl::Variant("cinco")));
+  q.Edit();
+  q.FieldByName("ACT_USUA").SetAsString("ana");
+  q.Post();
+  EXPECT_EQ(q.ChangeCount(), 3);
+  EXPECT_EQ(q.ApplyUpdates(0), 0);
+  q.CommitUpdates();
+  EXPECT_EQ(rowsInDb(), 6);
+
+  // Inside the caller's transaction the apply leaves the decision to the caller.
+  append("ana", "siete");
+  db->StartTransaction();
+  EXPECT_EQ(q.ApplyUpdates(-1), 0);
+  q.CommitUpdates();
+  db->Rollback();
+  EXPECT_EQ(rowsInDb(), 6);
+
+  // Cancelled rows leave the dataset.
+  append("ana", "ocho");
+  const int shown = q.RecordCount();
+  q.CancelUpdates();
+  EXPECT_EQ(q.ChangeCount(), 0);
+  EXPECT_EQ(q.RecordCount(), shown - 1);
+}
+
+}  // namespace
