@@ -7,15 +7,14 @@
 #include <QFile>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 namespace rtl {
 
 namespace {
 
-bool SameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QString Unquoted(const QString& v) {
   if (v.size() >= 2) {
@@ -57,9 +56,9 @@ std::optional<int> ParseInt(const QString& text) {
   if (i >= n) return std::nullopt;
   std::uint64_t v = 0;
   for (; i < n; ++i) {
-    const int d = hex ? HexDigit(text[i]) : (text[i].isDigit() && text[i].unicode() < 128
-                                                 ? text[i].unicode() - '0'
-                                                 : -1);
+    const int d =
+        hex ? HexDigit(text[i])
+            : (text[i].isDigit() && text[i].unicode() < 128 ? text[i].unicode() - '0' : -1);
     if (d < 0) return std::nullopt;
     v = v * (hex ? 16 : 10) + static_cast<unsigned>(d);
     if (v > 0xFFFFFFFFull) return std::nullopt;
@@ -90,20 +89,33 @@ IniFile::IniFile(const QString& path, const QString& codePage)
   StringList lines;
   lines.SetText(text);
   Section* current = nullptr;
+  // Lines that carry no key are kept as they stood, so that writing the file back loses
+  // no comment.
+  auto keep = [&](const QString& raw) {
+    if (current == nullptr)
+      preamble_.push_back(raw);
+    else
+      current->entries.push_back(Entry{QString(), raw});
+  };
   for (const QString& raw : lines.Items()) {
     const QString line = Trim(raw);
-    if (line.isEmpty() || line.front() == QLatin1Char(';')) continue;
+    if (line.isEmpty() || line.front() == QLatin1Char(';')) {
+      keep(raw);
+      continue;
+    }
     if (line.front() == QLatin1Char('[')) {
       qsizetype close = line.indexOf(QLatin1Char(']'));
       if (close < 0) close = line.size();
-      sections_.push_back(Section{Trim(line.mid(1, close - 1)), {}});
+      sections_.push_back(Section{Trim(line.mid(1, close - 1)), raw, {}});
       current = &sections_.back();
       continue;
     }
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (current == nullptr || eq <= 0) continue;
-    const QString key = TrimRight(line.left(eq));
-    if (key.isEmpty()) continue;
+    const QString key = eq > 0 ? TrimRight(line.left(eq)) : QString();
+    if (current == nullptr || key.isEmpty()) {
+      keep(raw);
+      continue;
+    }
     current->entries.push_back(Entry{key, Unquoted(TrimLeft(line.mid(eq + 1)))});
   }
 }
@@ -118,6 +130,7 @@ const IniFile::Section* IniFile::FindSection(const QString& name) const {
 
 const IniFile::Entry* IniFile::FindEntry(const Section& section, const QString& key) {
   const QString wanted = Trim(key);
+  if (wanted.isEmpty()) return nullptr;  // kept lines have no key
   for (const Entry& e : section.entries) {
     if (SameName(e.key, wanted)) return &e;
   }
@@ -143,7 +156,9 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool def) con
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool IniFile::SectionExists(const QString& section) const { return FindSection(section) != nullptr; }
+bool IniFile::SectionExists(const QString& section) const {
+  return FindSection(section) != nullptr;
+}
 
 bool IniFile::ValueExists(const QString& section, const QString& key) const {
   const Section* s = FindSection(section);
@@ -155,7 +170,7 @@ QStringList IniFile::ReadSection(const QString& section) const {
   const Section* s = FindSection(section);
   if (s == nullptr) return keys;
   for (const Entry& e : s->entries) {
-    if (!keys.contains(e.key, Qt::CaseInsensitive)) keys.append(e.key);
+    if (!e.key.isEmpty() && !keys.contains(e.key, Qt::CaseInsensitive)) keys.append(e.key);
   }
   return keys;
 }
@@ -170,24 +185,46 @@ QStringList IniFile::ReadSections() const {
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
   auto* s = const_cast<Section*>(FindSection(section));
+  if (Trim(key).isEmpty()) return;  // a key without a name could not be read back
   if (s == nullptr) {
-    sections_.push_back(Section{Trim(section), {}});
+    sections_.push_back(Section{Trim(section), QString(), {}});
     s = &sections_.back();
   }
   auto* e = const_cast<Entry*>(FindEntry(*s, key));
-  if (e == nullptr) {
-    s->entries.push_back(Entry{Trim(key), value});
-  } else {
+  if (e != nullptr) {
     e->value = value;
+    return;
   }
+  // A new key goes after the section's last key, before the blank lines and comments that
+  // lead to the next section.
+  auto at = s->entries.end();
+  while (at != s->entries.begin() && std::prev(at)->key.isEmpty()) --at;
+  s->entries.insert(at, Entry{Trim(key), value});
 }
+
+namespace {
+
+// A value that reading would change (blanks at its ends, or quotes around it) is written
+// in quotes, so that it reads back as it was.
+QString ValueText(const QString& v) {
+  if (v.isEmpty()) return v;
+  const bool blanks = v.front().unicode() <= 32 || v.back().unicode() <= 32;
+  if (blanks || Unquoted(v) != v) return QLatin1Char('"') + v + QLatin1Char('"');
+  return v;
+}
+
+}  // namespace
 
 void IniFile::UpdateFile() const {
   StringList out;
-  for (size_t i = 0; i < sections_.size(); ++i) {
-    if (i > 0) out.Add(QString());
-    out.Add(QLatin1Char('[') + sections_[i].name + QLatin1Char(']'));
-    for (const Entry& e : sections_[i].entries) out.Add(e.key + QLatin1Char('=') + e.value);
+  for (const QString& line : preamble_) out.Add(line);
+  for (const Section& s : sections_) {
+    // A new section stands apart from the one before it.
+    if (s.header.isEmpty() && out.Count() > 0 && !Trim(out[out.Count() - 1]).isEmpty())
+      out.Add(QString());
+    out.Add(s.header.isEmpty() ? QLatin1Char('[') + s.name + QLatin1Char(']') : s.header);
+    for (const Entry& e : s.entries)
+      out.Add(e.key.isEmpty() ? e.value : e.key + QLatin1Char('=') + ValueText(e.value));
   }
   TextFileWriter w = TextFileWriter::Create(path_, ShareMode::DenyWrite, codePage_);
   w.Write(out.Text());

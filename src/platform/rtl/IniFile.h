@@ -15,7 +15,7 @@ namespace rtl {
 // section or key reads as the default.
 //
 // The file is read once, when the object is made; WriteString changes the copy in memory
-// and UpdateFile writes it back.
+// and UpdateFile writes it back, comments and lines that are no keys included.
 class IniFile {
  public:
   explicit IniFile(const QString& path, const QString& codePage = QString());
@@ -40,12 +40,15 @@ class IniFile {
   void UpdateFile() const;
 
  private:
+  // A key and its value, or (key empty) a line kept as it stood: a comment, a blank line,
+  // a line without '='.
   struct Entry {
     QString key;
     QString value;
   };
   struct Section {
     QString name;
+    QString header;  // the section's line as it stood in the file
     std::vector<Entry> entries;
   };
 
@@ -55,6 +58,7 @@ class IniFile {
   QString path_;
   QString codePage_;
   std::vector<Section> sections_;
+  std::vector<QString> preamble_;  // lines before the first section
 };
 
 }  // namespace rtl
