@@ -46,9 +46,9 @@ void TGauge::SetProgress(int value) {
 }
 
 void TGauge::AddProgress(int delta) {
-  SetProgress(static_cast<int>(
-      std::clamp(static_cast<long long>(progress_) + delta, static_cast<long long>(INT_MIN),
-                 static_cast<long long>(INT_MAX))));
+  SetProgress(static_cast<int>(std::clamp(static_cast<long long>(progress_) + delta,
+                                          static_cast<long long>(INT_MIN),
+                                          static_cast<long long>(INT_MAX))));
 }
 
 void TGauge::SetForeColor(const QColor& color) {
@@ -80,8 +80,9 @@ void TGauge::paintEvent(QPaintEvent*) {
   const QRect all = rect();
   const long long range = static_cast<long long>(max_) - min_;
   const int filled =
-      range <= 0 ? 0
-                 : static_cast<int>((static_cast<long long>(progress_) - min_) * all.width() / range);
+      range <= 0
+          ? 0
+          : static_cast<int>((static_cast<long long>(progress_) - min_) * all.width() / range);
   const QRect bar(all.left(), all.top(), filled, all.height());
   const QRect rest(all.left() + filled, all.top(), all.width() - filled, all.height());
   p.fillRect(rest, back_);

@@ -11,6 +11,7 @@ namespace progress {
 namespace {
 
 const QString kDe = QStringLiteral(" de ");
+const QString kTresBlancos = QStringLiteral("   ");
 
 int Byte(double component) {
   if (!std::isfinite(component)) return 0;
@@ -21,6 +22,19 @@ int Byte(double component) {
 
 }  // namespace
 
+class TInfoP50Logic::Lote {
+ public:
+  explicit Lote(TInfoP50Logic& m) : m_(m) { ++m_.lote_; }
+  ~Lote() {
+    if (--m_.lote_ == 0) m_.Entregar();
+  }
+  Lote(const Lote&) = delete;
+  Lote& operator=(const Lote&) = delete;
+
+ private:
+  TInfoP50Logic& m_;
+};
+
 TInfoP50Logic::TInfoP50Logic(Clock clock) : clock_(std::move(clock)) {
   if (!clock_) clock_ = [] { return rtl::Now(); };
   FormCreate(nullptr);
@@ -28,7 +42,8 @@ TInfoP50Logic::TInfoP50Logic(Clock clock) : clock_(std::move(clock)) {
 
 TInfoP50Logic::~TInfoP50Logic() {
   // The view reads this model while it goes; let it go first.
-  view_.reset();
+  view_ = nullptr;
+  ownedView_.reset();
 }
 
 void TInfoP50Logic::AttachView(const InfoP50ViewFactory& factory) {
@@ -36,8 +51,16 @@ void TInfoP50Logic::AttachView(const InfoP50ViewFactory& factory) {
 }
 
 void TInfoP50Logic::SetView(std::unique_ptr<IInfoP50View> view) {
-  view_.reset();
-  view_ = std::move(view);
+  view_ = nullptr;
+  ownedView_.reset();
+  ownedView_ = std::move(view);
+  view_ = ownedView_.get();
+}
+
+void TInfoP50Logic::SetUnownedView(IInfoP50View* view) {
+  view_ = nullptr;
+  ownedView_.reset();
+  view_ = view;
 }
 
 int TInfoP50Logic::ColorDe(double rojo, double verde, double azul) {
@@ -50,8 +73,15 @@ int TInfoP50Logic::GaugePercentDone() const {
   return static_cast<int>((static_cast<long long>(gaugeProgress_) - gaugeMin_) * 100 / range);
 }
 
-void TInfoP50Logic::Notify(unsigned parts, bool repaintNow) {
-  if (view_) view_->Changed(parts, repaintNow);
+void TInfoP50Logic::Entregar() {
+  const unsigned parts = pendiente_;
+  pendiente_ = 0;
+  if (parts && view_) view_->Changed(parts, true);
+}
+
+void TInfoP50Logic::Bombear(bool force) {
+  Entregar();
+  if (view_) view_->ProcessMessages(force);
 }
 
 void TInfoP50Logic::FormCreate(QObject*) { FVerDetalles = true; }
@@ -59,30 +89,30 @@ void TInfoP50Logic::FormCreate(QObject*) { FVerDetalles = true; }
 void TInfoP50Logic::AsignarItemActual(int n) {
   FItemActual = n;
   lItemActual_ = QString::number(n) + kDe + QString::number(FItemsAProcesar);
-  Notify(kInfoP50Labels, true);
+  Notify(kInfoP50LItemActual);
 }
 
 void TInfoP50Logic::AsignarNumeroDeErrores(int n) {
   FNumeroDeErroresProducidos = n;
   lNumeroDeErroresProducidos_ = QString::number(n);
-  Notify(kInfoP50Labels, true);
+  Notify(kInfoP50LNumeroDeErrores);
 }
 
-void TInfoP50Logic::MostrarUltimoTiempo() {
-  const rtl::TimeParts t = rtl::DecodeTime(std::max(0.0, Ahora() - FHoraDeInicioItem));
+void TInfoP50Logic::MostrarUltimoTiempo(rtl::TDateTime ahora) {
+  const rtl::TimeParts t = rtl::DecodeTime(std::max(0.0, ahora - FHoraDeInicioItem));
   lUltimoTiempo_ = QString::number(t.minute) + QStringLiteral("m:") + QString::number(t.second) +
                    QStringLiteral("s:") + QString::number(t.msec) + QStringLiteral("ms");
-  Notify(kInfoP50Labels, true);
+  Notify(kInfoP50LUltimoTiempo);
 }
 
-void TInfoP50Logic::MostrarTiempoTranscurrido() {
+void TInfoP50Logic::MostrarTiempoTranscurrido(rtl::TDateTime ahora) {
   static const QString kPatron = QStringLiteral("h\"h\":nn\"m\":ss\"s\"");
-  lTiempoTranscurrido_ =
-      rtl::FormatDateTime(kPatron, std::max(0.0, Ahora() - FHoraDeInicioTrans));
-  Notify(kInfoP50Labels, true);
+  lTiempoTranscurrido_ = rtl::FormatDateTime(kPatron, std::max(0.0, ahora - FHoraDeInicioTrans));
+  Notify(kInfoP50LTiempoTranscurrido);
 }
 
 void TInfoP50Logic::Inicializar(int pCantidadDeRegistros, bool pResetAll) {
+  Lote lote(*this);
   const int cantidad = std::max(0, pCantidadDeRegistros);
   NombreItemActual(QString());
   FItemsAProcesar = cantidad;
@@ -96,7 +126,7 @@ void TInfoP50Logic::Inicializar(int pCantidadDeRegistros, bool pResetAll) {
     bDetenerProcesoEnabled_ = true;
     FHoraDeInicioTransAsignada = false;
     FContinuarProceso = true;
-    Notify(kInfoP50Labels | kInfoP50Buttons, true);
+    Notify(kInfoP50LUltimoTiempo | kInfoP50LTiempoTranscurrido | kInfoP50Buttons);
   }
   MensajeDelProceso(QString());
   gaugeMax_ = cantidad;  // never below the minimum 0
@@ -107,16 +137,19 @@ void TInfoP50Logic::Inicializar(int pCantidadDeRegistros, bool pResetAll) {
   // Halved in floating point first; no step at all for an empty run.
   FPasosDeColor = cantidad == 0 ? 0.0 : 255.0 / (cantidad / 2.0);
   shown_ = true;
-  Notify(kInfoP50Gauge | kInfoP50Color | kInfoP50Visible | kInfoP50RunStarted, true);
-  if (view_) view_->ProcessMessages(true);
+  Notify(kInfoP50Gauge | kInfoP50Color | kInfoP50Visible | kInfoP50RunStarted);
+  Bombear(true);
 }
 
 void TInfoP50Logic::NombreItemActual(const QString& Value) {
-  NombreItemActual(Value, FItemActual + 1);
+  // Wraps like the original's unchecked 32-bit arithmetic instead of overflowing.
+  NombreItemActual(Value, static_cast<int>(static_cast<unsigned>(FItemActual) + 1u));
 }
 
 void TInfoP50Logic::NombreItemActual(const QString& Value, int pInRegActu) {
+  Lote lote(*this);
   lNombreItemActual_ = Value;
+  Notify(kInfoP50LNombreItemActual);
   AsignarItemActual(pInRegActu);
   const rtl::TDateTime ahora = Ahora();
   if (!FHoraDeInicioTransAsignada) {
@@ -124,19 +157,16 @@ void TInfoP50Logic::NombreItemActual(const QString& Value, int pInRegActu) {
     FHoraDeInicioTransAsignada = true;
   }
   FHoraDeInicioItem = ahora;
-  if (view_) view_->ProcessMessages(false);
+  Bombear(false);
 }
 
 void TInfoP50Logic::EmpleadoActual(double pIdentificacion, const QString& pNombre) {
-  NombreItemActual(rtl::FormatFloat(QStringLiteral("0"), pIdentificacion) +
-                   QStringLiteral("   ") + pNombre);
+  NombreItemActual(rtl::FormatFloat(QStringLiteral("0"), pIdentificacion) + kTresBlancos + pNombre);
 }
 
-void TInfoP50Logic::EmpleadoActual(double pIdentificacion, const QString& pNombre,
-                                   int pInRegActu) {
-  NombreItemActual(
-      rtl::FormatFloat(QStringLiteral("0"), pIdentificacion) + QStringLiteral("   ") + pNombre,
-      pInRegActu);
+void TInfoP50Logic::EmpleadoActual(double pIdentificacion, const QString& pNombre, int pInRegActu) {
+  NombreItemActual(rtl::FormatFloat(QStringLiteral("0"), pIdentificacion) + kTresBlancos + pNombre,
+                   pInRegActu);
 }
 
 void TInfoP50Logic::SetGaugeProgress(long long value) {
@@ -144,6 +174,7 @@ void TInfoP50Logic::SetGaugeProgress(long long value) {
 }
 
 void TInfoP50Logic::PasoDeColor() {
+  // An empty gauge (no items announced) counts as not past the half.
   const double ratio =
       gaugeMax_ == 0 ? 0.0 : static_cast<double>(gaugeProgress_) / static_cast<double>(gaugeMax_);
   if (ratio > 0.5) {
@@ -157,11 +188,14 @@ void TInfoP50Logic::PasoDeColor() {
 }
 
 void TInfoP50Logic::TerminarItem(long long nuevoProgreso) {
-  MostrarUltimoTiempo();
-  MostrarTiempoTranscurrido();
+  Lote lote(*this);
+  // One reading of the clock serves both texts: the local clock is not cheap to read.
+  const rtl::TDateTime ahora = Ahora();
+  MostrarUltimoTiempo(ahora);
+  MostrarTiempoTranscurrido(ahora);
   SetGaugeProgress(nuevoProgreso);
   PasoDeColor();
-  Notify(kInfoP50Gauge | kInfoP50Color, false);
+  Notify(kInfoP50Gauge | kInfoP50Color);
 }
 
 void TInfoP50Logic::ItemActualTerminado() {
@@ -174,48 +208,56 @@ void TInfoP50Logic::EmpleadoActualTerminado(int pInRegActu) { TerminarItem(pInRe
 
 void TInfoP50Logic::MensajeDelProceso(const QString& Value) {
   if (!FContinuarProceso) return;
+  Lote lote(*this);
   lMensajeDelProceso_ = Value;
-  Notify(kInfoP50Labels, true);
+  Notify(kInfoP50LMensajeDelProceso);
 }
 
 void TInfoP50Logic::UltimoError(const QString& Value) {
+  Lote lote(*this);
   if (Value.isEmpty()) {
     lUltimoError_.clear();
-    Notify(kInfoP50Labels, true);
+    Notify(kInfoP50LUltimoError);
     return;
   }
   lUltimoError_ = lNombreItemActual_ + QStringLiteral(": ") + Value;
-  Notify(kInfoP50Labels, true);
+  Notify(kInfoP50LUltimoError);
   AsignarNumeroDeErrores(FNumeroDeErroresProducidos + 1);
 }
 
 void TInfoP50Logic::Finalizar() {
-  MostrarTiempoTranscurrido();
+  Lote lote(*this);
+  MostrarTiempoTranscurrido(Ahora());
   MensajeDelProceso(QStringLiteral("PROCESO TERMINADO"));
   bSalirEnabled_ = true;
   bDetenerProcesoEnabled_ = false;
   barColor_ = ColorDe(0, 0, 255);
-  Notify(kInfoP50Buttons | kInfoP50Color | kInfoP50RunEnded, true);
+  Notify(kInfoP50Buttons | kInfoP50Color | kInfoP50RunEnded);
 }
 
 void TInfoP50Logic::BDetenerProcesoClick(QObject*) {
-  MensajeDelProceso(QStringLiteral("DETENIENDO EL PROCESO..."));
-  FContinuarProceso = false;
+  {
+    Lote lote(*this);
+    MensajeDelProceso(QStringLiteral("DETENIENDO EL PROCESO..."));
+    FContinuarProceso = false;
+  }
   if (OnStopRequested) OnStopRequested();
 }
 
 void TInfoP50Logic::BSalirClick(QObject*) {
   if (!shown_) return;
+  Lote lote(*this);
   shown_ = false;
-  Notify(kInfoP50Visible, true);
+  Notify(kInfoP50Visible);
 }
 
 void TInfoP50Logic::SBVerDetallesClick(QObject*) {
+  Lote lote(*this);
   FVerDetalles = !FVerDetalles;
   const int sign = FVerDetalles ? 1 : -1;
   clientHeight_ += sign * (kPSuperiorHeight + kPSuperior1Height);
   gbTiemposHeight_ += sign * kPSuperior1Height;
-  Notify(kInfoP50Layout, true);
+  Notify(kInfoP50Layout);
 }
 
 }  // namespace progress

@@ -17,8 +17,10 @@ namespace progress {
 // bar and the tests read this state back; the owner of a long run drives it.
 //
 // Choices of ours:
-// - A count below 0 in Inicializar is taken as 0. With 0 items the colour step is 0 and
-//   the bar stays green (the gauge reads 0 %) until Finalizar makes it blue.
+// - A count below 0 in Inicializar is taken as 0 ("0 de 0"): the gauge cannot take a
+//   negative maximum, and a run of nothing is what such a caller gets anyway.
+// - With 0 items the colour step is 0 (no division by zero): the bar stays green and the
+//   gauge reads 0 % while items end, until Finalizar makes it blue.
 // - A span that comes out negative (the local clock put back) is shown as zero.
 // - Without a view nothing processes window messages; the view decides how often.
 class TInfoP50Logic {
@@ -35,7 +37,9 @@ class TInfoP50Logic {
   // replaces the previous one and lives until the next one or this model's end.
   void AttachView(const InfoP50ViewFactory& factory);
   void SetView(std::unique_ptr<IInfoP50View> view);
-  IInfoP50View* View() const { return view_.get(); }
+  // A view that this model does not own (a window that owns its model); nullptr detaches.
+  void SetUnownedView(IInfoP50View* view);
+  IInfoP50View* View() const { return view_; }
 
   void Inicializar(int pCantidadDeRegistros, bool pResetAll);
   void NombreItemActual(const QString& Value);
@@ -103,13 +107,19 @@ class TInfoP50Logic {
  private:
   void AsignarItemActual(int n);
   void AsignarNumeroDeErrores(int n);
-  void MostrarUltimoTiempo();
-  void MostrarTiempoTranscurrido();
+  void MostrarUltimoTiempo(rtl::TDateTime ahora);
+  void MostrarTiempoTranscurrido(rtl::TDateTime ahora);
   void TerminarItem(long long nuevoProgreso);
   void SetGaugeProgress(long long value);
   void PasoDeColor();
   rtl::TDateTime Ahora() const { return clock_(); }
-  void Notify(unsigned parts, bool repaintNow);
+  // Changes are gathered while an operation runs and handed to the view when the
+  // outermost one ends (or before messages are pumped), so a view never sees half an
+  // operation and is called once per operation instead of once per label.
+  class Lote;
+  void Notify(unsigned parts) { pendiente_ |= parts; }
+  void Entregar();
+  void Bombear(bool force);
 
   bool FContinuarProceso = false;
   int FItemActual = 0;
@@ -140,8 +150,12 @@ class TInfoP50Logic {
   int gbTiemposHeight_ = 60;
   bool shown_ = false;
 
+  unsigned pendiente_ = 0;
+  int lote_ = 0;
+
   Clock clock_;
-  std::unique_ptr<IInfoP50View> view_;
+  IInfoP50View* view_ = nullptr;
+  std::unique_ptr<IInfoP50View> ownedView_;
 };
 
 }  // namespace progress

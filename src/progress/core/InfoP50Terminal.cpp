@@ -44,9 +44,8 @@ QByteArray TInfoP50Terminal::RenderLine() const {
   out += '[';
   if (options_.trueColor) {
     const int c = model_.BarColor();
-    out += "\x1b[38;2;" + QByteArray::number(c & 0xFF) + ';' +
-           QByteArray::number((c >> 8) & 0xFF) + ';' + QByteArray::number((c >> 16) & 0xFF) +
-           'm';
+    out += "\x1b[38;2;" + QByteArray::number(c & 0xFF) + ';' + QByteArray::number((c >> 8) & 0xFF) +
+           ';' + QByteArray::number((c >> 16) & 0xFF) + 'm';
     Repeat(out, "\xe2\x96\x88", filled);  // full block
     out += "\x1b[0m";
     Repeat(out, "\xc2\xb7", options_.barWidth - filled);  // middle dot
@@ -89,16 +88,16 @@ bool TerminalSupportsTrueColor() {
   return v == "truecolor" || v == "24bit";
 }
 
-InfoP50ViewFactory InfoP50TerminalFactory() {
-  return [](TInfoP50Logic& model) -> std::unique_ptr<IInfoP50View> {
-    if (!isatty(fileno(stderr))) return nullptr;
+InfoP50ViewFactory InfoP50TerminalFactory(std::FILE* stream) {
+  return [stream](TInfoP50Logic& model) -> std::unique_ptr<IInfoP50View> {
+    if (stream == nullptr || !isatty(fileno(stream))) return nullptr;
     TInfoP50TerminalOptions options;
     options.trueColor = TerminalSupportsTrueColor();
     return std::make_unique<TInfoP50Terminal>(
         model,
-        [](const QByteArray& bytes) {
-          std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-          std::fflush(stderr);
+        [stream](const QByteArray& bytes) {
+          std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+          std::fflush(stream);
         },
         options);
   };

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 
+#include <cstdio>
 #include <functional>
 
 namespace progress {
@@ -53,8 +54,9 @@ class TInfoP50Terminal : public IInfoP50View {
 // COLORTERM names truecolor or 24bit.
 bool TerminalSupportsTrueColor();
 
-// Views on standard error for the command line: none at all when standard error is not a
-// terminal, so redirected output stays clean.
-InfoP50ViewFactory InfoP50TerminalFactory();
+// Views on `stream` (standard error for the command line): none at all when the stream is
+// not a terminal, so redirected output stays clean. The bar takes 24-bit colour when
+// COLORTERM says the terminal has it.
+InfoP50ViewFactory InfoP50TerminalFactory(std::FILE* stream = stderr);
 
 }  // namespace progress

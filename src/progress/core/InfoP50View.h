@@ -9,14 +9,21 @@ class TInfoP50Logic;
 
 // What changed in the progress model; a view gets an OR of these.
 enum TInfoP50Part : unsigned {
-  kInfoP50Labels = 1u << 0,      // any label text
-  kInfoP50Gauge = 1u << 1,       // gauge minimum, maximum or progress
-  kInfoP50Color = 1u << 2,       // bar colour
-  kInfoP50Buttons = 1u << 3,     // enabled state of the buttons
-  kInfoP50Layout = 1u << 4,      // detail panels shown or hidden, heights
-  kInfoP50Visible = 1u << 5,     // window shown or closed
-  kInfoP50RunStarted = 1u << 6,  // Inicializar
-  kInfoP50RunEnded = 1u << 7,    // Finalizar
+  kInfoP50LNombreItemActual = 1u << 0,
+  kInfoP50LItemActual = 1u << 1,
+  kInfoP50LMensajeDelProceso = 1u << 2,
+  kInfoP50LUltimoError = 1u << 3,
+  kInfoP50LNumeroDeErrores = 1u << 4,
+  kInfoP50LUltimoTiempo = 1u << 5,
+  kInfoP50LTiempoTranscurrido = 1u << 6,
+  kInfoP50Labels = (1u << 7) - 1,  // any label text
+  kInfoP50Gauge = 1u << 7,         // gauge minimum, maximum or progress
+  kInfoP50Color = 1u << 8,         // bar colour
+  kInfoP50Buttons = 1u << 9,       // enabled state of the buttons
+  kInfoP50Layout = 1u << 10,       // detail panels shown or hidden, heights
+  kInfoP50Visible = 1u << 11,      // window shown or closed
+  kInfoP50RunStarted = 1u << 12,   // Inicializar
+  kInfoP50RunEnded = 1u << 13,     // Finalizar
 };
 
 // Something that shows a progress model: the window, the terminal bar. The model calls it
