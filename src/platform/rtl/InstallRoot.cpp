@@ -26,7 +26,7 @@ QString WithoutTrailingSeparator(QString path) {
 // The existing entry of `dir` whose name matches `name` without regard to case; the name as
 // given when there is none (a file about to be created keeps the caller's spelling).
 QString ResolveEntry(const QString& dir, const QString& name) {
-  if (QFileInfo::exists(dir + QLatin1Char('/') + name)) return name;
+  if (QFileInfo::exists(QDir(dir).filePath(name))) return name;
   const QStringList entries =
       QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QString& entry : entries) {
@@ -75,10 +75,12 @@ QString UnderInstallationRoot(const QString& windowsPath) {
   for (const QString& part : parts) {
     if (part == QLatin1String(".")) continue;
     // No way out of the root, whatever the rest of the path says.
-    if (part == QLatin1String("..")) Refuse(windowsPath, QStringLiteral("leaves the installation folder"));
-    result += QLatin1Char('/') + ResolveEntry(result, part);
+    if (part == QLatin1String(".."))
+      Refuse(windowsPath, QStringLiteral("leaves the installation folder"));
+    if (!result.endsWith(QLatin1Char('/'))) result += QLatin1Char('/');
+    result += ResolveEntry(result, part);
   }
-  if (trailing) result += QLatin1Char('/');
+  if (trailing && !result.endsWith(QLatin1Char('/'))) result += QLatin1Char('/');
   return result;
 }
 
