@@ -1,6 +1,12 @@
 #include "platform/data/ClientDataSet.h"
 
+#include "platform/data/DataPacket.h"
+#include "platform/data/DataSetImpl.h"
 #include "platform/rtl/Exception.h"
+
+#include <QFile>
+
+#include <algorithm>
 
 namespace data {
 
@@ -17,18 +23,65 @@ void TClientDataSet::CreateDataSet() {
 void TClientDataSet::EmptyDataSet() { EmptyRows(); }
 
 void TClientDataSet::DoOpen() {
+  if (pending_) {
+    BeginLoad(pending_->defs);
+    for (const auto& row : pending_->rows) LoadRow(row);
+    EndLoad();
+    return;
+  }
   if (FieldDefs().Count() == 0)
     throw rtl::EDatabaseError(QStringLiteral("Missing data provider or data packet"));
   TDataSet::DoOpen();
 }
 
-void TClientDataSet::LoadFromXml(const QByteArray&) {
-  throw rtl::EDatabaseError(QStringLiteral("Data packets not supported yet"));
+void TClientDataSet::LoadFromXml(const QByteArray& xml) {
+  // Parsing reads every value as its field's type, so a bad packet raises here, before
+  // the current rows go.
+  const detail::PacketData packet = detail::ParsePacket(xml);
+  Close();
+  pending_ = &packet;
+  try {
+    Open();
+  } catch (...) {
+    pending_ = nullptr;
+    throw;
+  }
+  pending_ = nullptr;
 }
-QByteArray TClientDataSet::SaveToXml() { return QByteArray(); }
-void TClientDataSet::LoadFromFile(const QString&) {
-  throw rtl::EDatabaseError(QStringLiteral("Data packets not supported yet"));
+
+QByteArray TClientDataSet::SaveToXml() {
+  if (!Active()) throw rtl::EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+  CheckBrowseMode();
+  Impl& d = *d_;
+  // Every row, in the order it was fetched or inserted, whatever the filter and index.
+  std::vector<std::uint32_t> order;
+  order.reserve(d.liveRows);
+  for (std::uint32_t r = 0; r < d.deleted.size(); ++r)
+    if (!d.deleted[r]) order.push_back(r);
+  std::sort(order.begin(), order.end(), [&d](std::uint32_t a, std::uint32_t b) { return d.seq[a] < d.seq[b]; });
+  std::vector<std::vector<rtl::Variant>> rows;
+  rows.reserve(order.size());
+  for (std::uint32_t r : order) {
+    std::vector<rtl::Variant> row;
+    row.reserve(d.columns.size());
+    for (const auto& c : d.columns) row.push_back(c.Get(r));
+    rows.push_back(std::move(row));
+  }
+  return detail::WritePacket(d.defs, rows);
 }
-void TClientDataSet::SaveToFile(const QString&) {}
+
+void TClientDataSet::LoadFromFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw rtl::EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+  LoadFromXml(f.readAll());
+}
+
+void TClientDataSet::SaveToFile(const QString& path) {
+  const QByteArray xml = SaveToXml();
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size())
+    throw rtl::EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+}
 
 }  // namespace data

@@ -8,6 +8,10 @@
 
 namespace data {
 
+namespace detail {
+struct PacketData;
+}
+
 // The in-memory client dataset. Its rows come from CreateDataSet (empty, from
 // FieldDefs), from a data packet (LoadFromXml) or from a subclass's source (the host's
 // SClientDataSet overrides DoOpen to ask its provider). Closing drops the rows.
@@ -42,6 +46,7 @@ class TClientDataSet : public TDataSet {
 
  private:
   TParams params_;
+  const detail::PacketData* pending_ = nullptr;  // rows of the packet being loaded
 };
 
 }  // namespace data
