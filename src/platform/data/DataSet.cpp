@@ -182,7 +182,10 @@ rtl::Variant TDataSet::Impl::ReadField(const TField& field) {
 
 TDataSet::TDataSet() : d_(std::make_unique<Impl>(*this)) {}
 
-TDataSet::~TDataSet() = default;
+TDataSet::~TDataSet() {
+  const auto list = d_->observers;
+  for (TDataSetObserver* o : list) o->DataSetChanged(*this, TDataSetEvent::Destroyed, -1);
+}
 
 const QString& TDataSet::Name() const { return d_->name; }
 void TDataSet::SetName(const QString& name) { d_->name = name; }

@@ -39,6 +39,7 @@ enum class TDataSetEvent {
   DataChanged,    // rows or their order changed (filter, index, load, insert, delete)
   RecordChanged,  // the values of one row changed (post); row given
   Scrolled,       // the cursor moved; row given
+  Destroyed,      // the dataset is going away; drop every reference to it
 };
 
 class TDataSetObserver {
