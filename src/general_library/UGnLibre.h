@@ -12,6 +12,12 @@
 #include <cstdint>
 #include <memory>
 
+namespace report {
+class IReportPreview;
+class PreparedReport;
+class Report;
+}  // namespace report
+
 // A dynamic array of texts: the words of a phrase (SepararPalabras) and the like.
 using TArrayPalabras = QStringList;
 
@@ -126,7 +132,32 @@ class TDtmGnLibre : public QObject {
   // gBoIndErro unchanged). A packet that does not load changes nothing.
   void CopiarErrores(const QString& pStErrores);
 
-  // --- Error report (the report's file): GenerarRptError, RptErroresGetValue ---
+  // --- Error report (ErrorReport.cpp) ---------------------------------------------
+  // The report RptErrores: company header, the error list, the server's error-log rows of
+  // the session, and a footer with program and user; made on first use.
+  report::Report& RptErrores();
+  // The report's value request: "gStCodUsua", "gStNomProg" (gStCodProg),
+  // "gStTituloReporte" ("Reporte Errores" when gStTituloRpt is exactly one blank) and
+  // "gStRptDefinicion", names compared exactly; any other leaves Value untouched.
+  void RptErroresGetValue(const QString& VarName, rtl::Variant& Value);
+  // Lays the report out afresh over the error list in its current state, the company's
+  // current row and the server rows given (either may be null: no rows). Errors of the
+  // datasets reach the caller.
+  std::shared_ptr<const report::PreparedReport> PrepararRptErrores(data::TDataSet* pQryGnEmpre,
+                                                                   data::TDataSet* pQryGnDloge);
+  // Where GenerarRptError shows the report: the process form attaches the print preview,
+  // the command line a PDF file. Not owned.
+  void SetReportPreview(report::IReportPreview* preview);
+  report::IReportPreview* ReportPreview() const { return reportPreview_; }
+
+ private:
+  struct TRptErrores;  // the report and its data sources frxDtsErrorres, frxDtsGnDloge,
+                       // frxDtsGnEmpre
+  TRptErrores& RptErroresParts();
+  std::shared_ptr<TRptErrores> rptErrores_;
+  report::IReportPreview* reportPreview_ = nullptr;
+
+ public:
   // --- Database error log (DatabaseLog.cpp): InicLog with parameters, the log recordings,
   //     DBGnLibreAfterConnect ---
   // --- Process flags and record numbers, output file naming and installation settings,

@@ -1,0 +1,358 @@
+#include "general_library/UGnLibre.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/report/PdfTools.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/PreviewSink.h"
+#include "platform/report/Report.h"
+#include "platform/report/RichText.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QByteArray Logo() {
+  QImage image(160, 100, QImage::Format_RGB32);
+  image.fill(QColor(0, 90, 160));
+  QPainter p(&image);
+  p.fillRect(20, 20, 120, 60, QColor(250, 200, 0));
+  p.end();
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
+// The caller's company dataset, positioned on its row.
+struct Empresa {
+  data::TClientDataSet ds;
+  explicit Empresa(const QByteArray& logo = Logo()) {
+    ds.SetName(QStringLiteral("QryGnEmpre"));
+    ds.FieldDefs().Add(QStringLiteral("COD_EMPR"), data::TFieldType::SmallInt);
+    ds.FieldDefs().Add(QStringLiteral("NOM_EMPR"), data::TFieldType::String, 60);
+    ds.FieldDefs().Add(QStringLiteral("NIT_EMPR"), data::TFieldType::String, 20);
+    ds.FieldDefs().Add(QStringLiteral("PAI_EMPR"), data::TFieldType::String, 3);
+    ds.FieldDefs().Add(QStringLiteral("BMP_REPO"), data::TFieldType::Blob);
+    ds.CreateDataSet();
+    ds.AppendRecord({std::int16_t(1), QStringLiteral("Industrias Andinas S.A."),
+                     QStringLiteral("890.900.123-4"), QStringLiteral("169"),
+                     QString::fromLatin1(logo)});
+    ds.First();
+  }
+};
+
+// Rows as the server's error log gives them for a session.
+struct Dloge {
+  data::TClientDataSet ds;
+  Dloge() {
+    ds.SetName(QStringLiteral("QryGnDloge"));
+    ds.FieldDefs().Add(QStringLiteral("COD_EMPR"), data::TFieldType::SmallInt, 0, true);
+    ds.FieldDefs().Add(QStringLiteral("RMT_LOGP"), data::TFieldType::Integer, 0, true);
+    ds.FieldDefs().Add(QStringLiteral("COD_USUA"), data::TFieldType::FixedChar, 8, true);
+    ds.FieldDefs().Add(QStringLiteral("COD_PROG"), data::TFieldType::FixedChar, 8, true);
+    ds.FieldDefs().Add(QStringLiteral("FEC_PROC"), data::TFieldType::DateTime, 0, true);
+    ds.FieldDefs().Add(QStringLiteral("RMT_ERRO"), data::TFieldType::Integer, 0, true);
+    ds.FieldDefs().Add(QStringLiteral("TXT_ERRO"), data::TFieldType::Memo);
+    ds.CreateDataSet();
+  }
+  void Add(const QString& text) {
+    ds.AppendRecord({std::int16_t(1), std::int32_t(77), QStringLiteral("ADMIN"),
+                     QStringLiteral("ZNMDELVO"),
+                     rtl::Variant::FromDateTime(rtl::EncodeDate(2026, 1, 31)),
+                     std::int32_t(ds.RecordCount() + 1), text});
+  }
+};
+
+struct Modulo {
+  TDtmGnLibre lib;
+  Modulo() {
+    lib.gStCodUsua = QStringLiteral("ADMIN");
+    lib.gStCodProg = QStringLiteral("ZNMDELVO");
+    lib.gStTituloRpt = QStringLiteral(" ");
+    lib.gStRptDefinicion = QStringLiteral("Interfaz contable de nómina");
+    lib.InicLog();
+  }
+};
+
+QString Pdf(const report::PreparedReport& prepared, const QString& tag) {
+  const QString path = testsupport::ScratchDir(tag) + QStringLiteral("/RptErrores.pdf");
+  prepared.ExportPdf(path);
+  return path;
+}
+
+QStringList NonEmptyLines(const QString& page) {
+  QStringList lines;
+  for (const QString& l : page.split(QLatin1Char('\n'))) {
+    if (!l.trimmed().isEmpty()) lines << l.simplified();
+  }
+  return lines;
+}
+
+#define REQUIRE_POPPLER()                                   \
+  if (!reporttest::HaveTool(QStringLiteral("pdftotext")) || \
+      !reporttest::HaveTool(QStringLiteral("pdffonts")))    \
+  GTEST_SKIP() << "poppler-utils not installed"
+
+}  // namespace
+
+TEST(ErrorReport, GetValueAnswersTheReportVariables) {
+  TDtmGnLibre lib;
+  lib.gStCodUsua = QStringLiteral("JPEREZ");
+  lib.gStCodProg = QStringLiteral("ZNMDELVO");
+  lib.gStRptDefinicion = QStringLiteral("Definición");
+  struct Case {
+    QString titulo;
+    QString name;
+    rtl::Variant expected;
+  } cases[] = {
+      {QString(), QStringLiteral("gStCodUsua"), QStringLiteral("JPEREZ")},
+      {QString(), QStringLiteral("gStNomProg"), QStringLiteral("ZNMDELVO")},
+      {QString(), QStringLiteral("gStRptDefinicion"), QStringLiteral("Definición")},
+      {QStringLiteral(" "), QStringLiteral("gStTituloReporte"), QStringLiteral("Reporte Errores")},
+      {QString(), QStringLiteral("gStTituloReporte"), QString()},
+      {QStringLiteral("  "), QStringLiteral("gStTituloReporte"), QStringLiteral("  ")},
+      {QStringLiteral("Errores de nómina"), QStringLiteral("gStTituloReporte"),
+       QStringLiteral("Errores de nómina")},
+      // Other names, and the right names in another case, leave the value as it came.
+      {QString(), QStringLiteral("gstcodusua"), QStringLiteral("previo")},
+      {QString(), QStringLiteral("gStDateFormat"), QStringLiteral("previo")},
+      {QString(), QStringLiteral("gSmCodEmpr"), QStringLiteral("previo")},
+  };
+  for (const Case& c : cases) {
+    lib.gStTituloRpt = c.titulo;
+    rtl::Variant value = QStringLiteral("previo");
+    lib.RptErroresGetValue(c.name, value);
+    EXPECT_EQ(value.Type(), rtl::VarType::String) << c.name.toStdString();
+    EXPECT_EQ(value.ToString(), c.expected.ToString()) << c.name.toStdString();
+  }
+}
+
+TEST(ErrorReport, PageHeaderAndFooterAreLaidOutAsDesigned) {
+  Modulo m;
+  Empresa empresa;
+  const auto prepared = m.lib.PrepararRptErrores(&empresa.ds, nullptr);
+  ASSERT_EQ(prepared->PageCount(), 1);
+  const report::PreparedPage& page = prepared->PageAt(0);
+  struct Case {
+    QString text;
+    double x, y, width;
+    double sizePt;
+    bool bold, italic;
+  } cases[] = {
+      {QStringLiteral("Industrias Andinas S.A."), 40, 3, 120, 10, true, false},
+      {QStringLiteral("NIT: 890.900.123-4"), 110, 8, 50, 8, true, false},
+      {QStringLiteral("Reporte Errores"), 40, 12, 120, 8, true, false},
+      {QStringLiteral("Interfaz contable de nómina"), 40, 16, 120, 8, true, false},
+      {QStringLiteral("Página: 1"), 170, 8, 26, 6, true, false},
+      {QStringLiteral("Zelmar: ZNMDELVO"), 0, 279.4 - 20 - 4, 40, 8, false, false},
+      {QStringLiteral("Usuario: ADMIN"), 60, 279.4 - 20 - 4, 50, 8, false, false},
+  };
+  for (const Case& c : cases) {
+    const auto it = std::find_if(page.texts.begin(), page.texts.end(),
+                                 [&c](const report::PlacedText& t) { return t.text == c.text; });
+    ASSERT_NE(it, page.texts.end()) << c.text.toStdString();
+    // Frames are kept in layout units from the paper's corner; the margins are 10 mm.
+    EXPECT_NEAR(report::LayoutToMm(it->frame.left()), 10 + c.x, 0.01) << c.text.toStdString();
+    EXPECT_NEAR(report::LayoutToMm(it->frame.top()), 10 + c.y, 0.01) << c.text.toStdString();
+    EXPECT_NEAR(report::LayoutToMm(it->frame.width()), c.width, 0.01) << c.text.toStdString();
+    EXPECT_EQ(it->object->font.sizePt, c.sizePt) << c.text.toStdString();
+    EXPECT_EQ(it->object->font.bold, c.bold) << c.text.toStdString();
+    EXPECT_EQ(it->object->font.italic, c.italic) << c.text.toStdString();
+    EXPECT_EQ(it->object->font.family, QStringLiteral("Arial"));
+  }
+  const auto fecha = std::find_if(
+      page.texts.begin(), page.texts.end(),
+      [](const report::PlacedText& t) { return t.text.startsWith(QLatin1String("Fecha: ")); });
+  ASSERT_NE(fecha, page.texts.end());
+  EXPECT_NEAR(report::LayoutToMm(fecha->frame.top()), 10 + 12, 0.01);
+  EXPECT_EQ(fecha->object->vAlign, report::VAlign::Center);
+  // The company picture: 40 x 25 at the header's corner.
+  ASSERT_EQ(page.pictures.size(), 1u);
+  EXPECT_NEAR(report::LayoutToMm(page.pictures[0].frame.width()), 40, 0.01);
+  EXPECT_NEAR(report::LayoutToMm(page.pictures[0].frame.height()), 25, 0.01);
+  // The maker's caption, the only italic text, after the product's at 110.
+  int italics = 0;
+  for (const auto& t : page.texts) {
+    if (t.object->font.italic) {
+      ++italics;
+      EXPECT_NEAR(report::LayoutToMm(t.frame.left()), 10 + 160, 0.01);
+      EXPECT_FALSE(t.text.isEmpty());
+    }
+  }
+  EXPECT_EQ(italics, 1);
+  const auto& def = m.lib.RptErrores().Definition();
+  EXPECT_DOUBLE_EQ(def.page.widthMm, 215.9);
+  EXPECT_DOUBLE_EQ(def.page.heightMm, 279.4);
+  EXPECT_FALSE(def.page.Landscape());
+}
+
+TEST(ErrorReport, EmptyListAndNoServerRowsGiveHeaderAndFooterOnly) {
+  REQUIRE_POPPLER();
+  Modulo m;
+  Empresa empresa;
+  Dloge dloge;
+  const QStringList pages = reporttest::PdfPages(
+      Pdf(*m.lib.PrepararRptErrores(&empresa.ds, &dloge.ds), QStringLiteral("vacio")));
+  ASSERT_EQ(pages.size(), 1);
+  const QStringList lines = NonEmptyLines(pages[0]);
+  // Header lines, then the footer line; nothing between them.
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_TRUE(lines.first().contains(QStringLiteral("Industrias Andinas S.A.")));
+  EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("NIT: 890.900.123-4")));
+  EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("Reporte Errores")));
+  EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("Página: 1")));
+  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Zelmar: ZNMDELVO Usuario: ADMIN")))
+      << lines.last().toStdString();
+  for (const QString& l : lines.mid(0, lines.size() - 1)) {
+    EXPECT_TRUE(l.contains(QStringLiteral("Industrias")) || l.contains(QStringLiteral("NIT")) ||
+                l.contains(QStringLiteral("Reporte Errores")) ||
+                l.contains(QStringLiteral("Interfaz")) || l.contains(QStringLiteral("Página")) ||
+                l.contains(QStringLiteral("Fecha")) || l.contains(QStringLiteral("Hora")))
+        << l.toStdString();
+  }
+}
+
+TEST(ErrorReport, ThreePagesListThenServerRowsWithPageNumbers) {
+  REQUIRE_POPPLER();
+  Modulo m;
+  Empresa empresa;
+  Dloge dloge;
+  for (int i = 1; i <= 90; ++i) {
+    m.lib.GrabarLogCli(
+        rtl::Variant(QStringLiteral("Tipo: N")),
+        QStringLiteral("  Movimiento %1 sin cuenta [ODBC]").arg(i, 3, 10, QLatin1Char('0')));
+  }
+  for (int i = 1; i <= 40; ++i)
+    dloge.Add(QStringLiteral("Servidor %1").arg(i, 3, 10, QLatin1Char('0')));
+  const auto prepared = m.lib.PrepararRptErrores(&empresa.ds, &dloge.ds);
+  ASSERT_EQ(prepared->PageCount(), 3);
+  const QString pdf = Pdf(*prepared, QStringLiteral("tres"));
+  const QStringList pages = reporttest::PdfPages(pdf);
+  ASSERT_EQ(pages.size(), 3);
+  QStringList entries;
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_TRUE(pages[p].contains(QStringLiteral("Página: %1").arg(p + 1))) << p;
+    EXPECT_TRUE(pages[p].contains(QStringLiteral("Industrias Andinas S.A.")));
+    EXPECT_TRUE(pages[p].contains(QStringLiteral("Usuario: ADMIN")));
+    for (const QString& l : NonEmptyLines(pages[p])) {
+      if (l.startsWith(QStringLiteral("Tipo: N:")) || l.startsWith(QStringLiteral("Servidor")))
+        entries << l;
+    }
+  }
+  QStringList expected;
+  for (int i = 1; i <= 90; ++i)
+    expected << QStringLiteral("Tipo: N: Movimiento %1 sin cuenta").arg(i, 3, 10, QLatin1Char('0'));
+  for (int i = 1; i <= 40; ++i)
+    expected << QStringLiteral("Servidor %1").arg(i, 3, 10, QLatin1Char('0'));
+  EXPECT_EQ(entries, expected);
+  const QStringList fonts = reporttest::PdfFonts(pdf);
+  const auto has = [&fonts](const QString& suffix) {
+    return std::any_of(fonts.begin(), fonts.end(),
+                       [&suffix](const QString& f) { return f.endsWith(suffix); });
+  };
+  EXPECT_TRUE(has(QStringLiteral("-Bold")) || has(QStringLiteral("-BoldMT")))
+      << fonts.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(has(QStringLiteral("-Italic")) || has(QStringLiteral("-ItalicMT")))
+      << fonts.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(ErrorReport, OnlyTheSystemsMarkupIsRenderedAndOddLinesAreGrey) {
+  REQUIRE_POPPLER();
+  Modulo m;
+  Empresa empresa(QByteArray("esto no es una imagen"));
+  Dloge dloge;
+  m.lib.GrabarLogQ2Cli(QStringLiteral("<script>alert(1)</script>"));
+  m.lib.GrabarLogCli(rtl::Variant(12.7), QStringLiteral("Saldo & <b>sin cerrar"));
+  m.lib.GrabarLogQ2Cli(QStringLiteral("a</b> <i>b</i> &amp; [PAGE#]"));
+  dloge.Add(QStringLiteral("<b>Servidor:</b> fila uno"));
+  dloge.Add(QStringLiteral("fila dos"));
+  const auto prepared = m.lib.PrepararRptErrores(&empresa.ds, &dloge.ds);
+  // A company picture that is no image is left out; the report goes on.
+  EXPECT_TRUE(prepared->PageAt(0).pictures.empty());
+  const QStringList lines =
+      NonEmptyLines(reporttest::PdfPages(Pdf(*prepared, QStringLiteral("marcas"))).join(QString()));
+  const QStringList expected{QStringLiteral("<script>alert(1)</script>"),
+                             QStringLiteral("13: Saldo & <b>sin cerrar"),
+                             QStringLiteral("a</b> <i>b</i> &amp; [PAGE#]"),
+                             QStringLiteral("Servidor: fila uno"), QStringLiteral("fila dos")};
+  const qsizetype first = lines.indexOf(expected.first());
+  ASSERT_GE(first, 0) << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(lines.mid(first, expected.size()), expected);
+
+  // Lines 1 and 3 of the list and line 1 of the server rows are grey; the others white.
+  const double dpi = 100;
+  const QImage image = prepared->RenderPage(0, dpi);
+  const bool grey[] = {true, false, true, true, false};
+  for (int i = 0; i < 5; ++i) {
+    const double yMm = 10 + 25 + 5 * i + 2.5;
+    const QColor c = image.pixelColor(qRound(200 / 25.4 * dpi), qRound(yMm / 25.4 * dpi));
+    EXPECT_EQ(c, grey[i] ? QColor(0xE9, 0xE9, 0xE9) : QColor(Qt::white)) << "line " << i + 1;
+  }
+}
+
+TEST(ErrorReport, PageOneAsPictureAndLongEntriesGrowTheirLines) {
+  Modulo m;
+  Empresa empresa;
+  Dloge dloge;
+  m.lib.gStTituloRpt = QStringLiteral("Errores de la interfaz contable");
+  m.lib.GrabarLogCli(rtl::Variant(QStringLiteral("Tipo: N")), QStringLiteral("Error de conexión"));
+  m.lib.GrabarLogCli(
+      rtl::Variant(12.7),
+      QStringLiteral("No existe la cuenta 510506 para el tercero 800123456 ").repeated(6));
+  m.lib.GrabarLogCli(rtl::Variant::Null(),
+                     QStringLiteral("<script>alert('x')</script> & <b>sin cerrar"));
+  for (int i = 0; i < 6; ++i)
+    m.lib.GrabarLogQ2Cli(QStringLiteral("Movimiento %1 sin centro de costo").arg(i + 1));
+  dloge.Add(QStringLiteral("<b>Servidor:</b> la secuencia GN_DLOGE no responde"));
+  dloge.Add(QStringLiteral("Tiempo de espera agotado"));
+  const auto prepared = m.lib.PrepararRptErrores(&empresa.ds, &dloge.ds);
+  // The long entry wraps: its memo is taller than the band's 5 mm and the next entry
+  // starts below it.
+  const auto& texts = prepared->PageAt(0).texts;
+  const auto largo = std::find_if(texts.begin(), texts.end(), [](const report::PlacedText& t) {
+    return t.text.startsWith(QLatin1String("<b>13:</b>"));
+  });
+  ASSERT_NE(largo, texts.end());
+  EXPECT_GT(report::LayoutToMm(largo->frame.height()), 9.0);
+  const auto siguiente = largo + 1;
+  EXPECT_NEAR(siguiente->frame.top(), largo->frame.bottom(), 0.01);
+  // For a person to look at: the build tree, never the sources.
+  const QString png = QStringLiteral(ZNM_BINARY_DIR "/report-pages/RptErrores-page1.png");
+  QDir().mkpath(QFileInfo(png).absolutePath());
+  EXPECT_TRUE(prepared->RenderPage(0, 150).save(png));
+  report::PdfFilePreview sink(QStringLiteral(ZNM_BINARY_DIR "/report-pages/RptErrores.pdf"));
+  sink.ShowPreview(prepared);
+  EXPECT_TRUE(QFileInfo::exists(sink.Path()));
+}
+
+TEST(ErrorReport, TwoRunsWithoutInicLogShowBoth) {
+  Modulo m;
+  m.lib.GrabarLogQ2Cli(QStringLiteral("primera"));
+  const auto before = m.lib.PrepararRptErrores(nullptr, nullptr);
+  m.lib.GrabarLogQ2Cli(QStringLiteral("segunda"));
+  const auto after = m.lib.PrepararRptErrores(nullptr, nullptr);
+  const auto count = [](const report::PreparedReport& r, const QString& text) {
+    int n = 0;
+    for (const auto& t : r.PageAt(0).texts) n += t.text == text ? 1 : 0;
+    return n;
+  };
+  // Each preparation is fresh and reads the list as it stands; the first keeps its pages.
+  EXPECT_EQ(count(*before, QStringLiteral("segunda")), 0);
+  EXPECT_EQ(count(*after, QStringLiteral("primera")), 1);
+  EXPECT_EQ(count(*after, QStringLiteral("segunda")), 1);
+  // The list is not emptied by the report.
+  EXPECT_EQ(m.lib.CdsRptErrores().RecordCount(), 2);
+}
