@@ -354,6 +354,13 @@ TQbeDestino TQbeDestino::De(SQuery& q) {
   return d;
 }
 
+TQbeDestino TQbeDestino::Para(data::TDataSet* ds) {
+  if (auto* q = dynamic_cast<SQuery*>(ds)) return De(*q);
+  TQbeDestino d;
+  d.DataSet = ds;
+  return d;
+}
+
 void TQbeAplicador::SetDestino(TQbeDestino destino) {
   destino_ = std::move(destino);
   tieneBase_ = false;

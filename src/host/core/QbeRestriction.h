@@ -106,6 +106,9 @@ struct TQbeDestino {
 
   bool Valido() const { return DataSet && LeerSentencia && EscribirSentencia && Params; }
   static TQbeDestino De(SQuery& query);
+  // The kinds of dataset that carry a statement; an invalid target for any other (and
+  // for null).
+  static TQbeDestino Para(data::TDataSet* dataSet);
 };
 
 // Applies restrictions to one dataset: remembers the statement it found as the base, so

@@ -2,6 +2,7 @@
 
 #include "host/widgets/ZNotas.h"
 #include "host/widgets/ZSDBQbe.h"
+#include "platform/ui/ReportPreview.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -71,6 +72,8 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent) {
   NotasZelmar->setObjectName(QStringLiteral("NotasZelmar"));
   NotasZelmar->OnChange = [this](TZNotas* n) { LblTitulo->setText(n->TituloForma()); };
 
+  preview_ = std::make_unique<ui::ReportPreviewSink>(this);
+
   resize(640, 480);
   Distribuir();
 }
@@ -79,18 +82,34 @@ TFrmFormaProcesos::~TFrmFormaProcesos() = default;
 
 void TFrmFormaProcesos::FormCreate(QObject* /*Sender*/) {
   LblTitulo->setText(NotasZelmar->TituloForma());
+  // The selection the user restricts is shown from the start.
+  ZSDBQbe1->AbrirSiCerrado();
   AjustarContenido();
   Distribuir();
 }
 
 void TFrmFormaProcesos::DwAsignarRptPreview(const std::vector<QObject*>& components) {
-  reportes_ = components;
+  reportes_.clear();
+  for (QObject* c : components) {
+    if (!c) continue;
+    reportes_.push_back(c);
+    AsignarPreview(c, preview_.get());
+  }
 }
 
-void TFrmFormaProcesos::CambiarAltura(std::int32_t alto) { resize(width(), Acotar(alto)); }
+void TFrmFormaProcesos::AsignarPreview(QObject* /*component*/,
+                                       report::IReportPreview* /*preview*/) {}
+
+// A hidden widget gets its resize event only when shown: lay out at once all the same, so
+// the host sees the new arrangement whether or not the form is on screen yet.
+void TFrmFormaProcesos::CambiarAltura(std::int32_t alto) {
+  resize(width(), Acotar(alto));
+  Distribuir();
+}
 
 void TFrmFormaProcesos::CambiarTamano(std::int32_t ancho, std::int32_t alto) {
   resize(Acotar(ancho), Acotar(alto));
+  Distribuir();
 }
 
 void TFrmFormaProcesos::resizeEvent(QResizeEvent* event) {

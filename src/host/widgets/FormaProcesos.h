@@ -4,11 +4,16 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QLabel;
 class QPushButton;
 class QScrollArea;
+
+namespace report {
+class IReportPreview;
+}
 
 namespace host {
 
@@ -44,9 +49,13 @@ class TFrmFormaProcesos : public QWidget {
 
   // --- Operations ---------------------------------------------------------------------
   virtual void FormCreate(QObject* Sender);
-  // Attaches the host's report preview to the reports of the given components.
+  // Attaches the host's report preview to the reports of the given components, in order:
+  // each is handed to AsignarPreview, which knows the kinds of component that have
+  // reports. Null components are skipped.
   void DwAsignarRptPreview(const std::vector<QObject*>& components);
   const std::vector<QObject*>& ComponentesConReportes() const { return reportes_; }
+  // The host's report preview: modal, over this form.
+  report::IReportPreview* PreviewAnfitrion() const { return preview_.get(); }
   // Height, and width then height, in pixels; kept within 0..kMaxTamano so a stray value
   // from the host cannot ask for a window no screen or backing store could hold.
   void CambiarAltura(std::int32_t alto);
@@ -58,6 +67,8 @@ class TFrmFormaProcesos : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The base knows no component with reports; a derived form attaches its own modules.
+  virtual void AsignarPreview(QObject* component, report::IReportPreview* preview);
   // Keeps the scroll area's inner widget large enough for the controls placed in it.
   void AjustarContenido();
 
@@ -67,6 +78,7 @@ class TFrmFormaProcesos : public QWidget {
   QWidget* contenido_ = nullptr;
   QWidget* franjaBotones_ = nullptr;
   std::vector<QObject*> reportes_;
+  std::unique_ptr<report::IReportPreview> preview_;
 };
 
 }  // namespace host
