@@ -1,0 +1,340 @@
+#include "host/core/DataServer.h"
+
+#include "host/core/SClientDataSet.h"
+#include "host/core/SProvider.h"
+#include "platform/data/sql/SQuery.h"
+#include "platform/rtl/Exception.h"
+
+namespace host {
+
+namespace {
+
+const QString kNoExiste = QStringLiteral("NO EXISTE");
+
+// The statements the client datasets of the generator and the general library are given
+// at design time; a provider answers with its own when its client sends none.
+const char* const kMovimientos =
+    "SELECT COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, \r\n"
+    "       COD_CUEN, VAL_TRAN, NAT_TRAN, COD_TERC,\r\n"
+    "       COD_CCOS\r\n"
+    "FROM NM_NCMOV\r\n"
+    "WHERE TIP_CONT <> 'R'\r\n"
+    " \r\n";
+const char* const kMovPorTipo = "SELECT TIP_CONT\r\nFROM NM_NCMOV\r\nGROUP BY TIP_CONT\r\n";
+const char* const kRelaciones = "SELECT *\r\nFROM NM_NCRCO\r\n \r\n";
+const char* const kCentrosCosto =
+    "SELECT COD_CCOS, NOM_CCOS\r\n"
+    "FROM GN_CCOST\r\n"
+    "WHERE COD_EMPR = :P_COD_EMPR\r\n"
+    "     AND COD_CCOS =:COD_CCOS \r\n";
+const char* const kLogErrores =
+    "SELECT *\r\n"
+    "FROM GN_DLOGE\r\n"
+    "WHERE COD_EMPR = :PSM_COD_EMPR\r\n"
+    "  AND RMT_LOGP = :PIN_RMT_LOGP\r\n"
+    "ORDER BY RMT_ERRO\r\n";
+
+}  // namespace
+
+DataServer::DataServer() {
+  struct Def {
+    const char* name;
+    SProvider::Kind kind;
+    const char* statement;
+    const char* twinOf;
+  };
+  using K = SProvider::Kind;
+  const Def defs[] = {
+      {"DtsPNmNCMov", K::ClientStatement, kMovimientos, nullptr},
+      {"DSPNmNCMov", K::Twin, nullptr, "DtsPNmNCMov"},
+      {"DtsPMovPorTipo", K::ClientStatement, kMovPorTipo, nullptr},
+      {"DSPMovPorTipo", K::Twin, nullptr, "DtsPMovPorTipo"},
+      {"DtsPNmNcrco", K::ClientStatement, kRelaciones, nullptr},
+      {"DSPNmNcrco", K::Twin, nullptr, "DtsPNmNcrco"},
+      {"DtsPGnCCost", K::ClientStatement, kCentrosCosto, nullptr},
+      {"DSPGnCCost", K::Twin, nullptr, "DtsPGnCCost"},
+      {"DtsPGnDloge", K::Fixed, kLogErrores, nullptr},
+      {"DtsPTemporal", K::Temporal, nullptr, nullptr},
+  };
+  for (const Def& d : defs) {
+    auto p = std::make_unique<SProvider>(this, QString::fromLatin1(d.name), d.kind);
+    if (d.statement) p->SetDefaultStatement(QString::fromLatin1(d.statement));
+    if (d.twinOf) p->SetTwinOf(QString::fromLatin1(d.twinOf));
+    AddProvider(std::move(p));
+  }
+}
+
+DataServer::~DataServer() {
+  try {
+    Disconnect();
+  } catch (const rtl::Exception&) {
+    // Going away: a failed commit of the last read transaction has nothing to tell.
+  }
+  // Queries first: they refer to the connection.
+  providers_.clear();
+  methodQueries_.clear();
+}
+
+void DataServer::Connect(const QString& driverName, const SConnectionParams& params) {
+  if (Connected()) Disconnect();
+  database_.SetDriverName(driverName);
+  database_.SetParams(params);
+  database_.Open();
+}
+
+void DataServer::Disconnect() {
+  if (readTransaction_) EndReadTransaction();
+  database_.Close();
+}
+
+bool DataServer::Connected() const { return database_.Connected(); }
+
+SProvider* DataServer::FindProvider(const QString& name) {
+  const auto it = providers_.find(name.trimmed().toUpper());
+  return it == providers_.end() ? nullptr : it->second.get();
+}
+
+SProvider& DataServer::ProviderByName(const QString& name) {
+  if (SProvider* p = FindProvider(name)) return *p;
+  throw rtl::EDatabaseError(
+      QStringLiteral("The data server has no provider named \"%1\"").arg(name));
+}
+
+QStringList DataServer::ProviderNames() const {
+  QStringList out;
+  for (const auto& [key, p] : providers_) out << p->Name();
+  return out;
+}
+
+SProvider& DataServer::AddProvider(std::unique_ptr<SProvider> provider) {
+  SProvider& ref = *provider;
+  providers_[provider->Name().trimmed().toUpper()] = std::move(provider);
+  return ref;
+}
+
+template <typename Fn>
+void DataServer::Guarded(Fn fn) {
+  if (!database_.InTransaction()) {
+    fn();
+    return;
+  }
+  // PostgreSQL aborts the whole transaction at a failed statement; a savepoint keeps the
+  // failure to this piece of work on every driver.
+  const QString name = QStringLiteral("ZNM_SP%1").arg(++savepoint_);
+  database_.ExecSQL(QStringLiteral("SAVEPOINT ") + name);
+  try {
+    fn();
+  } catch (...) {
+    try {
+      database_.ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+      database_.ExecSQL(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    } catch (const rtl::Exception&) {
+      // The connection itself failed; the original error tells more.
+    }
+    throw;
+  }
+  database_.ExecSQL(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+void DataServer::Fetch(SClientDataSet& client) {
+  SProvider& provider = ProviderByName(client.ProviderName());
+  QString statement;
+  data::TParams params;
+  switch (provider.ProviderKind()) {
+    case SProvider::Kind::ClientStatement:
+      provider.Attach(&client);
+      statement = client.CommandText();
+      params = client.Params();
+      if (statement.trimmed().isEmpty()) statement = provider.DefaultStatement();
+      break;
+    case SProvider::Kind::Twin: {
+      SProvider& twin = ProviderByName(provider.TwinOf());
+      twin.CurrentStatement(statement, params);
+      // The requesting client's own parameters are laid over the twin's.
+      const data::TParams& own = client.Params();
+      for (int i = 0; i < own.Count(); ++i) {
+        data::TParam& p = params.AddParam(own[i].Name());
+        p.SetDataType(own[i].DataType());
+        p.SetValue(own[i].Value());
+      }
+      break;
+    }
+    case SProvider::Kind::Fixed:
+      statement = provider.DefaultStatement();
+      params = client.Params();
+      break;
+    case SProvider::Kind::Temporal:
+      statement = client.CommandText();
+      params = client.Params();
+      break;
+  }
+  // A failed select would end a PostgreSQL transaction; SQLite needs no savepoint here.
+  auto run = [&] {
+    try {
+      client.LoadRowsFrom(provider.Answer(statement, params));
+    } catch (...) {
+      provider.Release();
+      throw;
+    }
+    provider.Release();
+  };
+  if (database_.IsPostgres())
+    Guarded(run);
+  else
+    run();
+}
+
+int DataServer::Call(const QString& method, rtl::Variant& input, rtl::Variant& output,
+                     QString& message) {
+  if (method.compare(QLatin1String("EjecutarSQL"), Qt::CaseInsensitive) == 0)
+    return EjecutarSQL(input, output, message);
+  if (method.compare(QLatin1String("DiviPol"), Qt::CaseInsensitive) == 0)
+    return DiviPol(input, output, message);
+  throw rtl::Exception(QStringLiteral("The data server has no method named \"%1\"").arg(method));
+}
+
+SQuery& DataServer::MethodQuery(const QString& key, const QString& statement) {
+  std::unique_ptr<SQuery>& q = methodQueries_[key];
+  if (!q) q = std::make_unique<SQuery>(&database_);
+  q->Close();
+  QStringList lines;
+  lines << statement;
+  if (q->SQL().Count() != 1 || q->SQL()[0] != statement) q->SetSQL(lines);
+  return *q;
+}
+
+int DataServer::EjecutarSQL(const rtl::Variant& statementAndValues, rtl::Variant& output,
+                            QString& message) {
+  message.clear();
+  try {
+    if (!statementAndValues.IsArray() || statementAndValues.Array().empty())
+      throw rtl::EDatabaseError(QStringLiteral("EjecutarSQL needs a statement"));
+    const rtl::VariantArray& values = statementAndValues.Array();
+    const QString statement = values[0].ToString();
+    if (statement.trimmed().isEmpty())
+      throw rtl::EDatabaseError(QStringLiteral("EjecutarSQL needs a statement"));
+    SQuery& q = MethodQuery(QStringLiteral("EjecutarSQL"), statement);
+    data::TParams& params = q.Params();
+    const int given = static_cast<int>(values.size()) - 1;
+    if (given > params.Count())
+      throw rtl::EDatabaseError(QStringLiteral("%1 values for %2 parameters\nSQL: %3")
+                                    .arg(given)
+                                    .arg(params.Count())
+                                    .arg(statement.trimmed()));
+    for (int i = 0; i < params.Count(); ++i) {
+      data::TParam& p = params[i];
+      p.SetDataType(data::TFieldType::Unknown);
+      const rtl::Variant& v =
+          i < given ? values[static_cast<std::size_t>(i) + 1] : rtl::Variant::Null();
+      p.SetValue(v.IsEmpty() ? rtl::Variant::Null() : v);
+    }
+    Guarded([&] { q.ExecSQL(); });
+    output = rtl::Variant(static_cast<std::int32_t>(q.RowsAffected()));
+    return 0;
+  } catch (const rtl::Exception& e) {
+    message = e.Message();
+    return 1;
+  }
+}
+
+int DataServer::DiviPol(const rtl::Variant& input, rtl::Variant& output, QString& message) {
+  message.clear();
+  try {
+    if (!input.IsArray())
+      throw rtl::EVariantError(QStringLiteral("DiviPol needs an array of codes"));
+    const rtl::VariantArray& in = input.Array();
+    std::int32_t code[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < 4 && i < in.size(); ++i)
+      code[i] = in[i].IsEmptyOrNull() ? 0 : in[i].ToInt32();
+
+    // One name, or "NO EXISTE"; a code of 0 is never found, as in the client's caches.
+    auto name = [this](const QString& key, const QString& sql, int count,
+                       const std::int32_t* values) {
+      SQuery& q = MethodQuery(key, sql);
+      data::TParams& params = q.Params();
+      for (int i = 0; i < count && i < params.Count(); ++i) params[i].SetAsInteger(values[i]);
+      QString result = kNoExiste;
+      Guarded([&] {
+        q.Open();
+        if (!q.IsEmpty()) result = q.Fields(0).AsString();
+        q.Close();
+      });
+      return result;
+    };
+    rtl::VariantArray names(4);
+    names[0] =
+        code[0] > 0
+            ? name(QStringLiteral("pais"),
+                   QStringLiteral("SELECT nom_pais FROM gn_paise WHERE cod_pais = :P"), 1, code)
+            : kNoExiste;
+    names[1] = code[1] > 0
+                   ? name(QStringLiteral("dpto"),
+                          QStringLiteral(
+                              "SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P AND cod_dpto = :D "
+                              "AND cod_mpio = 0 ORDER BY cod_loca"),
+                          2, code)
+                   : kNoExiste;
+    names[2] = code[2] > 0
+                   ? name(QStringLiteral("mpio"),
+                          QStringLiteral(
+                              "SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P AND cod_dpto = :D "
+                              "AND cod_mpio = :M AND cod_loca = 0"),
+                          3, code)
+                   : kNoExiste;
+    names[3] = code[3] > 0
+                   ? name(QStringLiteral("loca"),
+                          QStringLiteral(
+                              "SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P AND cod_dpto = :D "
+                              "AND cod_mpio = :M AND cod_loca = :L"),
+                          4, code)
+                   : QString();
+    output = rtl::Variant(std::move(names));
+    return 0;
+  } catch (const rtl::Exception& e) {
+    message = e.Message();
+    return 1;
+  }
+}
+
+bool DataServer::BeginReadTransaction() {
+  if (!Connected() || database_.InTransaction()) return false;
+  if (!database_.IsSqlite() && !database_.IsPostgres()) return false;
+  database_.StartTransaction();
+  if (database_.IsPostgres()) {
+    try {
+      database_.ExecSQL(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+    } catch (...) {
+      database_.Rollback();
+      throw;
+    }
+  }
+  readTransaction_ = true;
+  return true;
+}
+
+void DataServer::EndReadTransaction() {
+  if (!readTransaction_) return;
+  readTransaction_ = false;
+  if (database_.Connected() && database_.InTransaction()) database_.Commit();
+}
+
+TReadTransactionGuard::TReadTransactionGuard(DataServer& server) : server_(server) {
+  started_ = server_.BeginReadTransaction();
+}
+
+TReadTransactionGuard::~TReadTransactionGuard() {
+  if (!started_) return;
+  try {
+    Finish();
+  } catch (const rtl::Exception&) {
+    // Nothing to keep of a read; the commit's failure is the connection's, seen next time.
+  }
+}
+
+void TReadTransactionGuard::Finish() {
+  if (!started_) return;
+  started_ = false;
+  server_.EndReadTransaction();
+}
+
+}  // namespace host

@@ -1,0 +1,436 @@
+#include "demodb/DemoDb.h"
+#include "host/core/DataServer.h"
+#include "host/core/SClientDataSet.h"
+#include "host/core/SDCOMConnection.h"
+#include "host/core/SProvider.h"
+#include "host/core/SessionGlobals.h"
+#include "platform/rtl/Exception.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace {
+
+using testsupport::TestDatabase;
+
+SConnectionParams ConnectionParams(const testsupport::DbParams& p) {
+  SConnectionParams c;
+  c.Database = p.database;
+  c.Server = p.server;
+  c.Port = p.port;
+  c.UserName = p.user;
+  c.Password = p.password;
+  return c;
+}
+
+const QStringList kMovementLines = {
+    QStringLiteral("SELECT COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, "),
+    QStringLiteral("       COD_CUEN, VAL_TRAN, NAT_TRAN, COD_TERC,"),
+    QStringLiteral("       COD_CCOS"),
+    QStringLiteral("FROM NM_NCMOV"),
+    QStringLiteral("WHERE TIP_CONT <> 'R'"),
+    QStringLiteral(" ")};
+
+class DataServerDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<TestDatabase>(QStringLiteral("dataserver"));
+    QSqlDatabase qdb = db_->Connection();
+    demodb::DemoOptions o;
+    o.movements = 400;
+    summary_ = demodb::WriteDemoData(qdb, o);
+    conn_ = std::make_unique<SDCOMConnection>();
+    conn_->SetDatabase(db_->Params().driverName, ConnectionParams(db_->Params()));
+  }
+  void TearDown() override {
+    conn_.reset();
+    db_.reset();
+  }
+
+  std::unique_ptr<SClientDataSet> Client(const QString& provider, const QStringList& sql = {}) {
+    auto c = std::make_unique<SClientDataSet>();
+    c->SetRemoteServer(conn_.get());
+    c->SetProviderName(provider);
+    if (!sql.isEmpty()) c->SetSQL(sql);
+    return c;
+  }
+  int Count(const QString& sql) { return db_->Scalar(sql).toInt(); }
+
+  std::unique_ptr<TestDatabase> db_;
+  demodb::DemoSummary summary_;
+  std::unique_ptr<SDCOMConnection> conn_;
+};
+
+TEST_F(DataServerDb, ProviderAnswersWithTheClientsStatement) {
+  auto qry = Client(QStringLiteral("DtsPNmNCMov"), kMovementLines);
+  qry->Open();
+  EXPECT_EQ(qry->RecordCount(),
+            summary_.movements - summary_.movementsByType.value(QStringLiteral("R")));
+  EXPECT_EQ(qry->FieldCount(), 9);
+  EXPECT_NE(qry->FindField(QStringLiteral("COD_CUEN")), nullptr);
+  EXPECT_NE(qry->FindField(QStringLiteral("FEC_PROC")), nullptr);
+  // A new statement: the server answers with its rows at the next open.
+  qry->Close();
+  qry->SQL()[4] = QStringLiteral("WHERE TIP_CONT = 'R'");
+  qry->Open();
+  EXPECT_EQ(qry->RecordCount(), summary_.movementsByType.value(QStringLiteral("R")));
+  qry->First();
+  EXPECT_EQ(qry->FieldByName(QStringLiteral("TIP_CONT")).AsString(), QStringLiteral("R"));
+}
+
+TEST_F(DataServerDb, TwinAnswersWithTheStatementItsTwinHoldsNow) {
+  // The type query is given its statement and never opened.
+  auto qry = Client(QStringLiteral("DtsPMovPorTipo"));
+  qry->SetSQL({QStringLiteral("SELECT TIP_CONT"),
+               QStringLiteral("FROM NM_NCMOV WHERE TIP_CONT <> 'R' AND COD_EMPR = :E"),
+               QStringLiteral("GROUP BY TIP_CONT")});
+  ASSERT_EQ(qry->Params().Count(), 1);
+  qry->Params().ParamByName(QStringLiteral("E")).SetAsSmallInt(1);
+  auto cds = Client(QStringLiteral("DSPMovPorTipo"));
+  cds->Open();
+  EXPECT_EQ(cds->RecordCount(), 4);
+  cds->Close();
+
+  // Rewritten without a reopen of its own: the twin sees it at once.
+  qry->SetSQL({QStringLiteral("SELECT TIP_CONT"),
+               QStringLiteral("FROM NM_NCMOV WHERE TIP_CONT IN ('N', 'A')"),
+               QStringLiteral("GROUP BY TIP_CONT")});
+  cds->Open();
+  EXPECT_EQ(cds->RecordCount(), 2);
+  cds->Close();
+
+  // Once the client is gone its last statement still answers.
+  qry.reset();
+  cds->Open();
+  EXPECT_EQ(cds->RecordCount(), 2);
+}
+
+TEST_F(DataServerDb, MovementTwinCarriesTheRestrictionAndItsValues) {
+  auto qry = Client(QStringLiteral("DtsPNmNCMov"));
+  QStringList lines = kMovementLines;
+  lines[5] = QStringLiteral(" AND COD_EMPR = :PSM_COD_EMPR AND FEC_PROC >= :PDT_FEC_PROC");
+  qry->SetSQL(lines);
+  qry->Params().ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(2);
+  qry->Params()
+      .ParamByName(QStringLiteral("PDT_FEC_PROC"))
+      .SetAsDateTime(rtl::EncodeDate(2021, 2, 1));
+  auto cds = Client(QStringLiteral("DSPNmNCMov"));
+  cds->Open();
+  const int expected =
+      Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCMOV WHERE TIP_CONT <> 'R' AND COD_EMPR = 2 "
+                           "AND FEC_PROC >= '2021-02-01'"));
+  EXPECT_GT(expected, 0);
+  EXPECT_EQ(cds->RecordCount(), expected);
+}
+
+TEST_F(DataServerDb, ProvidersWithoutAStatementUseTheirOwn) {
+  // No client gave the relation provider a statement: its own "SELECT * FROM NM_NCRCO".
+  auto cds = Client(QStringLiteral("DSPNmNcrco"));
+  cds->Open();
+  EXPECT_EQ(cds->RecordCount(), summary_.relations);
+  EXPECT_EQ(cds->FieldCount(), 7);
+  EXPECT_TRUE(cds->Locate(
+      QStringLiteral("COD_EMPR;COD_CONT;COD_CCOS"),
+      rtl::Variant(rtl::VariantArray{std::int16_t(1), std::int16_t(2), std::int16_t(3)})));
+  EXPECT_EQ(cds->FieldByName(QStringLiteral("COD_CREL")).AsString(), QStringLiteral("01.02.003"));
+}
+
+TEST_F(DataServerDb, ParamsFollowTheStatement) {
+  auto qry = Client(QStringLiteral("DtsPGnCCost"));
+  qry->Params().CreateParam(data::TFieldType::Integer, QStringLiteral("P_COD_EMPR"),
+                            data::TParamType::Input);
+  qry->SetSQL({QStringLiteral("SELECT COD_CCOS, NOM_CCOS"), QStringLiteral("FROM GN_CCOST"),
+               QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR"),
+               QStringLiteral("     AND COD_CCOS =:COD_CCOS ")});
+  ASSERT_EQ(qry->Params().Count(), 2);
+  EXPECT_EQ(qry->Params()[0].Name(), QStringLiteral("P_COD_EMPR"));
+  EXPECT_EQ(qry->Params()[0].DataType(), data::TFieldType::Integer);
+  EXPECT_EQ(qry->Params()[1].Name(), QStringLiteral("COD_CCOS"));
+  qry->Params()[0].SetAsInteger(2);
+  qry->Params()[1].SetAsInteger(3);
+  qry->Open();
+  ASSERT_EQ(qry->RecordCount(), 1);
+  EXPECT_EQ(qry->FieldByName(QStringLiteral("NOM_CCOS")).AsString(), QStringLiteral("PRODUCCION"));
+  // The same statement again with other values (prepared once on the server).
+  qry->Close();
+  qry->Params()[1].SetAsInteger(99);
+  qry->Open();
+  EXPECT_TRUE(qry->IsEmpty());
+  EXPECT_TRUE(qry->CommandText().startsWith(
+      QStringLiteral("SELECT COD_CCOS, NOM_CCOS\r\nFROM GN_CCOST\r\n")));
+}
+
+TEST_F(DataServerDb, ErrorLogRowsOfOneSessionInOrder) {
+  const QString insert = QStringLiteral(
+      "INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, "
+      "FEC_PROC, RMT_THRD, TXT_ERRO) VALUES ('ADMIN', '2021-04-30 10:00:00', 'A', %1, %2, 'ADMIN', "
+      "'ZNMDELVO', '2021-04-30 00:00:00', 0, '%3')");
+  db_->Exec(insert.arg(1).arg(77).arg(QStringLiteral("uno")));
+  db_->Exec(insert.arg(1).arg(78).arg(QStringLiteral("otra sesion")));
+  db_->Exec(insert.arg(2).arg(77).arg(QStringLiteral("otra empresa")));
+  db_->Exec(insert.arg(1).arg(77).arg(QStringLiteral("dos")));
+  auto log = Client(QStringLiteral("DtsPGnDloge"));
+  log->Params()
+      .CreateParam(data::TFieldType::SmallInt, QStringLiteral("PSM_COD_EMPR"),
+                   data::TParamType::Input)
+      .SetAsSmallInt(1);
+  log->Params()
+      .CreateParam(data::TFieldType::Integer, QStringLiteral("PIN_RMT_LOGP"),
+                   data::TParamType::Input)
+      .SetAsInteger(77);
+  log->Open();
+  ASSERT_EQ(log->RecordCount(), 2);
+  log->First();
+  EXPECT_EQ(log->FieldByName(QStringLiteral("TXT_ERRO")).AsString(), QStringLiteral("uno"));
+  const int first = log->FieldByName(QStringLiteral("RMT_ERRO")).AsInteger();
+  log->Next();
+  EXPECT_EQ(log->FieldByName(QStringLiteral("TXT_ERRO")).AsString(), QStringLiteral("dos"));
+  EXPECT_GT(log->FieldByName(QStringLiteral("RMT_ERRO")).AsInteger(), first);
+}
+
+TEST_F(DataServerDb, TemporalRunsWhatItsClientSends) {
+  auto paises = Client(QStringLiteral("DtsPTemporal"), {QStringLiteral("select * from gn_paise")});
+  auto divip = Client(
+      QStringLiteral("DtsPTemporal"),
+      {QStringLiteral(
+          "select cod_pais,cod_dpto,cod_mpio,cod_loca,nom_mpio from gn_divip where cod_loca > 0")});
+  paises->Open();
+  divip->Open();
+  EXPECT_EQ(paises->RecordCount(), summary_.countries);
+  EXPECT_EQ(paises->FieldCount(), 8);
+  EXPECT_EQ(divip->RecordCount(),
+            Count(QStringLiteral("SELECT COUNT(*) FROM gn_divip WHERE cod_loca > 0")));
+  auto empty = Client(QStringLiteral("DtsPTemporal"));
+  EXPECT_THROW(empty->Open(), rtl::EDatabaseError);
+  EXPECT_FALSE(empty->Active());
+}
+
+TEST_F(DataServerDb, BadRequestsRaiseTheDatabaseError) {
+  auto unknown = Client(QStringLiteral("DtsPNoExiste"), {QStringLiteral("SELECT 1")});
+  EXPECT_THROW(unknown->Open(), rtl::EDatabaseError);
+  auto missing = Client(QStringLiteral("DtsPTemporal"), {QStringLiteral("SELECT * FROM NO_TABLA")});
+  try {
+    missing->Open();
+    FAIL();
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("NO_TABLA"), Qt::CaseInsensitive)) << e.what();
+  }
+  EXPECT_FALSE(missing->Active());
+  SClientDataSet orphan;
+  orphan.SetProviderName(QStringLiteral("DtsPTemporal"));
+  EXPECT_THROW(orphan.Open(), rtl::EDatabaseError);
+  // The connection going first leaves its clients without a server, not dangling.
+  auto client = Client(QStringLiteral("DtsPTemporal"), {QStringLiteral("select * from gn_paise")});
+  conn_.reset();
+  EXPECT_EQ(client->RemoteServer(), nullptr);
+  EXPECT_THROW(client->Open(), rtl::EDatabaseError);
+}
+
+TEST_F(DataServerDb, EjecutarSQLBindsValuesByPosition) {
+  db_->Exec(
+      QStringLiteral("INSERT INTO GN_LOGPR (COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG) VALUES (1, 77, "
+                     "'ADMIN', 'ZNMDELVO')"));
+  db_->Exec(
+      QStringLiteral("INSERT INTO GN_LOGPR (COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG) VALUES (1, 78, "
+                     "'ADMIN', 'ZNMDELVO')"));
+  host::DataServer& server = conn_->AppServer();
+  rtl::Variant in(rtl::VariantArray{
+      QStringLiteral(" DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = "
+                     ":PIN_RMT_LOGP)    "
+                     "AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND "
+                     "(UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) "),
+      std::int16_t(1), std::int32_t(77), QStringLiteral("ADMIN"), QStringLiteral("ZNMDELVO")});
+  rtl::Variant out;
+  QString message = QStringLiteral("stale");
+  EXPECT_EQ(server.Call(QStringLiteral("EjecutarSQL"), in, out, message), 0)
+      << message.toStdString();
+  EXPECT_TRUE(message.isEmpty());
+  EXPECT_EQ(out.ToInt32(), 1);
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM GN_LOGPR")), 1);
+
+  struct Case {
+    const char* what;
+    rtl::Variant input;
+    const char* inMessage;
+  };
+  const Case cases[] = {
+      {"missing table",
+       rtl::Variant(rtl::VariantArray{QStringLiteral("DELETE FROM GN_NOEXISTE WHERE COD_EMPR = :E"),
+                                      std::int16_t(1)}),
+       "GN_NOEXISTE"},
+      {"more values than parameters",
+       rtl::Variant(
+           rtl::VariantArray{QStringLiteral("DELETE FROM GN_LOGPR WHERE COD_EMPR = :E"), 1, 2}),
+       "GN_LOGPR"},
+      {"no statement", rtl::Variant(rtl::VariantArray{}), "statement"},
+      {"not an array", rtl::Variant(QStringLiteral("DELETE FROM GN_LOGPR")), "statement"},
+  };
+  for (const Case& c : cases) {
+    rtl::Variant input = c.input;
+    message.clear();
+    EXPECT_EQ(server.Call(QStringLiteral("EjecutarSQL"), input, out, message), 1) << c.what;
+    EXPECT_TRUE(message.contains(QLatin1String(c.inMessage), Qt::CaseInsensitive))
+        << c.what << ": " << message.toStdString();
+  }
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM GN_LOGPR")), 1);
+  EXPECT_THROW(server.Call(QStringLiteral("NoSuchMethod"), in, out, message), rtl::Exception);
+}
+
+TEST_F(DataServerDb, DiviPolNamesEveryLevel) {
+  struct Case {
+    rtl::VariantArray codes;
+    const char* names[4];
+  };
+  const rtl::Variant null = rtl::Variant::Null();
+  const Case cases[] = {
+      {{1, 5, 1, 1}, {"COLOMBIA", "ANTIOQUIA", "MEDELLIN", "EL POBLADO"}},
+      {{3, 5, 1, 0},
+       {"ECUADOR", "COTOPAXI", "LATACUNGA", ""}},  // same department code, other country
+      {{1, 5, 1, 9}, {"COLOMBIA", "ANTIOQUIA", "MEDELLIN", "NO EXISTE"}},
+      {{1, 99, 1, 0}, {"COLOMBIA", "NO EXISTE", "NO EXISTE", ""}},
+      {{0, 0, 0, 0}, {"NO EXISTE", "NO EXISTE", "NO EXISTE", ""}},  // code 0 is never found
+      {{1, 0, 0, 0},
+       {"COLOMBIA", "NO EXISTE", "NO EXISTE", ""}},  // the "SIN DEPARTAMENTO" row has code 0
+      {{std::int16_t(1), QStringLiteral("11"), 1, null}, {"COLOMBIA", "BOGOTA D.C.", "BOGOTA", ""}},
+  };
+  host::DataServer& server = conn_->AppServer();
+  for (const Case& c : cases) {
+    rtl::Variant in(c.codes), out;
+    QString message;
+    ASSERT_EQ(server.Call(QStringLiteral("DiviPol"), in, out, message), 0) << message.toStdString();
+    ASSERT_TRUE(out.IsArray());
+    ASSERT_EQ(out.Array().size(), 4u);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(out.Array()[static_cast<std::size_t>(i)].ToString(),
+                QString::fromLatin1(c.names[i]))
+          << c.codes[0].ToString().toStdString() << "/" << c.codes[1].ToString().toStdString()
+          << " level " << i;
+  }
+  rtl::Variant bad(rtl::VariantArray{QStringLiteral("abc"), 1, 1, 1}), out;
+  QString message;
+  EXPECT_EQ(server.Call(QStringLiteral("DiviPol"), bad, out, message), 1);
+  EXPECT_FALSE(message.isEmpty());
+}
+
+TEST_F(DataServerDb, ReadTransactionKeepsTheRunWorking) {
+  host::DataServer& server = conn_->AppServer();
+  {
+    host::TReadTransactionGuard guard(server);
+    EXPECT_TRUE(guard.Active());
+    EXPECT_TRUE(server.Database().InTransaction());
+    host::TReadTransactionGuard nested(server);
+    EXPECT_FALSE(nested.Active());
+
+    auto cds = Client(QStringLiteral("DSPNmNcrco"));
+    cds->Open();
+    const int relations = cds->RecordCount();
+    // A failing request inside the transaction spoils neither it nor the writes before it.
+    rtl::Variant del(
+        rtl::VariantArray{QStringLiteral("DELETE FROM NM_NCRCO WHERE COD_CCOS = :C"), 1}),
+        out;
+    QString message;
+    ASSERT_EQ(server.EjecutarSQL(del, out, message), 0) << message.toStdString();
+    rtl::Variant bad(rtl::VariantArray{QStringLiteral("DELETE FROM NO_TABLA")});
+    EXPECT_EQ(server.EjecutarSQL(bad, out, message), 1);
+    auto wrong = Client(QStringLiteral("DtsPTemporal"), {QStringLiteral("SELECT * FROM NO_TABLA")});
+    EXPECT_THROW(wrong->Open(), rtl::EDatabaseError);
+    cds->Close();
+    cds->Open();
+    EXPECT_LT(cds->RecordCount(), relations);
+  }
+  EXPECT_FALSE(server.Database().InTransaction());
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_CCOS = 1")), 0);
+}
+
+TEST_F(DataServerDb, ReadTransactionSeesOneStateOfTheDatabase) {
+  if (!db_->IsPg()) GTEST_SKIP() << "a second SQLite writer waits for the reader instead";
+  host::DataServer& server = conn_->AppServer();
+  auto cds = Client(QStringLiteral("DtsPTemporal"), {QStringLiteral("SELECT * FROM GN_PROGR")});
+  host::TReadTransactionGuard guard(server);
+  cds->Open();
+  const int before = cds->RecordCount();
+  db_->Exec(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG) VALUES ('ZOTRO')"));
+  cds->Close();
+  cds->Open();
+  EXPECT_EQ(cds->RecordCount(), before);
+  guard.Finish();
+  cds->Close();
+  cds->Open();
+  EXPECT_EQ(cds->RecordCount(), before + 1);
+}
+
+TEST_F(DataServerDb, ALostConnectionGivesAnError) {
+  if (!db_->IsPg()) GTEST_SKIP() << "an embedded database cannot be cut off";
+  auto cds = Client(QStringLiteral("DtsPTemporal"), {QStringLiteral("SELECT * FROM GN_PROGR")});
+  cds->Open();
+  cds->Close();
+  QSqlQuery q(db_->Connection());
+  ASSERT_TRUE(q.exec(
+      QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                     "current_database() AND pid <> pg_backend_pid()")));
+  EXPECT_THROW(cds->Open(), rtl::EDatabaseError);
+}
+
+class SessionConnectionDb : public ::testing::Test {
+ protected:
+  void TearDown() override { host::ResetSessionGlobals(); }
+};
+
+TEST_F(SessionConnectionDb, ConnectsFromTheSessionGlobals) {
+  TestDatabase t(QStringLiteral("session"));
+  t.Exec(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG) VALUES ('ZNMDELVO')"));
+  const testsupport::DbParams& p = t.Params();
+  host::gStProtocolo = p.driverName;
+  host::gStAliasCnx = p.database;
+  host::gStParSrv = p.port > 0 ? QStringLiteral("%1:%2").arg(p.server).arg(p.port) : p.server;
+  host::gStParUsu = p.user;
+  host::gStParPas = p.password;
+  SDCOMConnection conn;
+  conn.SetServerGUID(QStringLiteral("{5D59D6C8-E153-41E3-A914-351030C2CA12}"));
+  conn.SetServerName(QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));
+  SClientDataSet cds;
+  cds.SetRemoteServer(&conn);
+  cds.SetProviderName(QStringLiteral("DtsPTemporal"));
+  cds.SetCommandText(QStringLiteral("SELECT COD_PROG FROM GN_PROGR"));
+  cds.Open();
+  EXPECT_TRUE(conn.Connected());
+  EXPECT_EQ(conn.AppServer().Database().DriverName(), p.driverName);
+  EXPECT_EQ(cds.RecordCount(), 1);
+  EXPECT_EQ(conn.ServerName(), QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));
+  conn.Close();
+  EXPECT_FALSE(conn.Connected());
+  EXPECT_TRUE(cds.Active());  // the rows stay with the client
+}
+
+TEST_F(SessionConnectionDb, AnUnreachableServerNeverShowsThePassword) {
+  host::gStProtocolo = QStringLiteral("PG");
+  host::gStAliasCnx = QStringLiteral("zelmar");
+  host::gStParSrv = QStringLiteral("127.0.0.1:1");
+  host::gStParUsu = QStringLiteral("admin");
+  host::gStParPas = QStringLiteral("Cl4ve-Secreta");
+  SDCOMConnection conn;
+  try {
+    conn.Open();
+    FAIL() << "port 1 answers nobody";
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_FALSE(e.Message().contains(QStringLiteral("Cl4ve-Secreta"))) << e.what();
+  }
+  EXPECT_FALSE(conn.Connected());
+}
+
+TEST(SDCOMConnectionDriver, ProtocolGivesTheDriverName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DCOM", "SQLITE"},   {"", "SQLITE"},     {"sqlite", "SQLITE"},   {"pg", "PG"},
+      {"PostgreSQL", "PG"}, {"MSSQL", "MSSQL"}, {"SQLSERVER", "MSSQL"}, {"ora", "ORA"},
+  };
+  for (const auto& [protocol, driver] : cases)
+    EXPECT_EQ(SDCOMConnection::DriverForProtocol(QString::fromLatin1(protocol)),
+              QString::fromLatin1(driver))
+        << protocol;
+}
+
+}  // namespace
