@@ -15,8 +15,11 @@ class TApplication {
  public:
   static TApplication& Instance();
 
-  long long Tag() const { return tag_; }
-  void SetTag(long long tag) { tag_ = tag; }
+  // The host and each plug-in carry their own copy of this object but share one Qt
+  // application: the tag lives on it, so the company the host sets is the one the
+  // plug-in reads.
+  long long Tag() const;
+  void SetTag(long long tag);
 
   // Full path of the running executable.
   QString ExeName() const;

@@ -1,3 +1,4 @@
+#include "host/core/Application.h"
 #include "host/widgets/ErrorDisplay.h"
 #include "host/widgets/FormaProcesos.h"
 #include "host/widgets/WindowHandle.h"
@@ -119,6 +120,19 @@ TEST(ErrorDisplay, HandlerErrorsAreShownNotThrown) {
     }
   }
   EXPECT_EQ(vistos, QStringList{QStringLiteral("'x' no vale")});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ApplicationTag, SharedThroughTheQtApplication) {
+  host::Application().SetTag(7);
+  EXPECT_EQ(qApp->property("znmApplicationTag").toLongLong(), 7);
+  // What another copy of the host framework (the plug-in's) sets is read here too.
+  qApp->setProperty("znmApplicationTag", QVariant::fromValue(12LL));
+  EXPECT_EQ(host::Application().Tag(), 12);
+  host::Application().SetTag(0);
 }
 
 }  // namespace
