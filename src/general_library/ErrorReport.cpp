@@ -2,6 +2,7 @@
 // wrote for the same session, under the company's header.
 #include "general_library/UGnLibre.h"
 
+#include "host/core/SClientDataSet.h"
 #include "platform/report/DataSetSource.h"
 #include "platform/report/PreviewSink.h"
 #include "platform/report/Report.h"
@@ -86,6 +87,7 @@ struct TDtmGnLibre::TRptErrores {
   report::DataSetSource frxDtsErrorres{QStringLiteral("CdsRptErrores"), nullptr};
   report::DataSetSource frxDtsGnDloge{QStringLiteral("QryGnDloge"), nullptr};
   report::DataSetSource frxDtsGnEmpre{QStringLiteral("QryGnEmpre"), nullptr};
+  std::unique_ptr<SClientDataSet> QryGnDloge;
 };
 
 TDtmGnLibre::TRptErrores& TDtmGnLibre::RptErroresParts() {
@@ -103,6 +105,24 @@ TDtmGnLibre::TRptErrores& TDtmGnLibre::RptErroresParts() {
 }
 
 report::Report& TDtmGnLibre::RptErrores() { return RptErroresParts().RptErrores; }
+
+SClientDataSet& TDtmGnLibre::QryGnDloge() {
+  TRptErrores& parts = RptErroresParts();
+  if (!parts.QryGnDloge) {
+    auto qry = std::make_unique<SClientDataSet>();
+    qry->SetName(QStringLiteral("QryGnDloge"));
+    qry->SetProviderName(QStringLiteral("DtsPGnDloge"));
+    data::TParams& params = qry->Params();
+    params.CreateParam(data::TFieldType::SmallInt, QStringLiteral("PSM_COD_EMPR"),
+                       data::TParamType::Input);
+    params.CreateParam(data::TFieldType::Integer, QStringLiteral("PIN_RMT_LOGP"),
+                       data::TParamType::Input);
+    params.CreateParam(data::TFieldType::String, QStringLiteral("PST_COD_PROG"),
+                       data::TParamType::Input);
+    parts.QryGnDloge = std::move(qry);
+  }
+  return *parts.QryGnDloge;
+}
 
 void TDtmGnLibre::RptErroresGetValue(const QString& VarName, rtl::Variant& Value) {
   if (VarName == QLatin1String("gStCodUsua")) {
@@ -126,3 +146,22 @@ std::shared_ptr<const report::PreparedReport> TDtmGnLibre::PrepararRptErrores(
 }
 
 void TDtmGnLibre::SetReportPreview(report::IReportPreview* preview) { reportPreview_ = preview; }
+
+void TDtmGnLibre::GenerarRptError(std::int32_t pInSessionID, SClientDataSet& pQryGnEmpre,
+                                  bool pBoCliente) {
+  Q_UNUSED(pBoCliente);  // kept for the callers; the report is the same either way
+  if (reportPreview_ == nullptr) {
+    // A window that never appears would look like a report without errors.
+    throw rtl::Exception(QStringLiteral("No hay una vista previa para mostrar el reporte"));
+  }
+  SClientDataSet& dloge = QryGnDloge();
+  dloge.SetRemoteServer(pQryGnEmpre.RemoteServer());
+  dloge.Close();
+  dloge.Params().ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(gSmCodigoEmpresa);
+  dloge.Params().ParamByName(QStringLiteral("PIN_RMT_LOGP")).SetAsInteger(pInSessionID);
+  // PST_COD_PROG stays unset: the provider answers for the company and the session.
+  dloge.Open();
+  const std::shared_ptr<const report::PreparedReport> prepared =
+      PrepararRptErrores(&pQryGnEmpre, &dloge);
+  reportPreview_->ShowPreview(prepared);
+}

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+class SClientDataSet;
 namespace report {
 class IReportPreview;
 class PreparedReport;
@@ -136,6 +137,15 @@ class TDtmGnLibre : public QObject {
   // The report RptErrores: company header, the error list, the server's error-log rows of
   // the session, and a footer with program and user; made on first use.
   report::Report& RptErrores();
+  // The server's error-log rows of a session: an SClientDataSet on provider "DtsPGnDloge"
+  // with the parameters PSM_COD_EMPR, PIN_RMT_LOGP and PST_COD_PROG; made on first use.
+  SClientDataSet& QryGnDloge();
+  // Shows the report in the attached preview, modally: the company's current row of
+  // pQryGnEmpre, the error list as it stands (not emptied afterwards) and the rows the
+  // server answers for gSmCodigoEmpresa and the session pInSessionID through the remote
+  // connection of pQryGnEmpre. A server error opening them reaches the caller and nothing
+  // is shown. pBoCliente changes nothing.
+  void GenerarRptError(std::int32_t pInSessionID, SClientDataSet& pQryGnEmpre, bool pBoCliente);
   // The report's value request: "gStCodUsua", "gStNomProg" (gStCodProg),
   // "gStTituloReporte" ("Reporte Errores" when gStTituloRpt is exactly one blank) and
   // "gStRptDefinicion", names compared exactly; any other leaves Value untouched.

@@ -1,4 +1,6 @@
 #include "general_library/UGnLibre.h"
+#include "host/core/SClientDataSet.h"
+#include "host/core/SDCOMConnection.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/PdfTools.h"
 #include "platform/report/PreparedReport.h"
@@ -7,6 +9,7 @@
 #include "platform/report/RichText.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -14,6 +17,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -355,4 +360,121 @@ TEST(ErrorReport, TwoRunsWithoutInicLogShowBoth) {
   EXPECT_EQ(count(*after, QStringLiteral("segunda")), 1);
   // The list is not emptied by the report.
   EXPECT_EQ(m.lib.CdsRptErrores().RecordCount(), 2);
+}
+
+namespace {
+
+// Keeps what it was asked to show instead of opening a window.
+struct RecordingPreview : report::IReportPreview {
+  int shown = 0;
+  std::shared_ptr<const report::PreparedReport> last;
+  void ShowPreview(std::shared_ptr<const report::PreparedReport> r) override {
+    ++shown;
+    last = std::move(r);
+  }
+};
+
+QStringList Texts(const report::PreparedReport& r) {
+  QStringList out;
+  for (int p = 0; p < r.PageCount(); ++p) {
+    for (const auto& t : r.PageAt(p).texts) out << t.text;
+  }
+  return out;
+}
+
+class ErrorReportDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<testsupport::TestDatabase>(QStringLiteral("errorreport"));
+    QSqlQuery q(db_->Connection());
+    ASSERT_TRUE(q.prepare(QStringLiteral(
+        "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO) VALUES (3, "
+        "'Cooperativa del Valle', '805.001.002-3', 169, ?)")));
+    q.addBindValue(Logo());
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    const QString insert = QStringLiteral(
+        "INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, "
+        "COD_PROG, FEC_PROC, RMT_THRD, TXT_ERRO) VALUES ('ADMIN', '2026-01-31 10:00:00', 'A', "
+        "%1, %2, 'ADMIN', 'ZNMDELVO', '2026-01-31 00:00:00', 0, '%3')");
+    db_->Exec(insert.arg(3).arg(501).arg(QStringLiteral("Servidor uno")));
+    db_->Exec(insert.arg(3).arg(502).arg(QStringLiteral("Otra sesión")));
+    db_->Exec(insert.arg(4).arg(501).arg(QStringLiteral("Otra empresa")));
+    db_->Exec(insert.arg(3).arg(501).arg(QStringLiteral("Servidor dos")));
+
+    SConnectionParams c;
+    const auto& p = db_->Params();
+    c.Database = p.database;
+    c.Server = p.server;
+    c.Port = p.port;
+    c.UserName = p.user;
+    c.Password = p.password;
+    conn_ = std::make_unique<SDCOMConnection>();
+    conn_->SetDatabase(p.driverName, c);
+    empresa_ = std::make_unique<SClientDataSet>();
+    empresa_->SetRemoteServer(conn_.get());
+    empresa_->SetProviderName(QStringLiteral("DtsPTemporal"));
+    empresa_->SetSQL({QStringLiteral("SELECT * FROM GN_EMPRE WHERE COD_EMPR = 3")});
+    empresa_->Open();
+
+    lib_.gSmCodigoEmpresa = 3;
+    lib_.gStCodUsua = QStringLiteral("ADMIN");
+    lib_.gStCodProg = QStringLiteral("ZNMDELVO");
+    lib_.gStTituloRpt = QStringLiteral(" ");
+    lib_.InicLog();
+    lib_.SetReportPreview(&preview_);
+  }
+  void TearDown() override {
+    empresa_.reset();
+    conn_.reset();
+    db_.reset();
+  }
+
+  std::unique_ptr<testsupport::TestDatabase> db_;
+  std::unique_ptr<SDCOMConnection> conn_;
+  std::unique_ptr<SClientDataSet> empresa_;
+  RecordingPreview preview_;
+  TDtmGnLibre lib_;
+};
+
+}  // namespace
+
+TEST_F(ErrorReportDb, ShowsTheListThenTheSessionsServerRows) {
+  lib_.GrabarLogCli(rtl::Variant(QStringLiteral("Tipo: N")), QStringLiteral("Cliente uno"));
+  lib_.GrabarLogQ2Cli(QStringLiteral("Cliente dos"));
+  lib_.GenerarRptError(501, *empresa_, true);
+  ASSERT_EQ(preview_.shown, 1);
+  const QStringList texts = Texts(*preview_.last);
+  const QStringList entries{QStringLiteral("<b>Tipo: N:</b>  Cliente uno"),
+                            QStringLiteral("Cliente dos"), QStringLiteral("Servidor uno"),
+                            QStringLiteral("Servidor dos")};
+  const qsizetype first = texts.indexOf(entries.first());
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(texts.mid(first, 4), entries);
+  EXPECT_FALSE(texts.contains(QStringLiteral("Otra sesión")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("Otra empresa")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Cooperativa del Valle")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("NIT: 805.001.002-3")));
+  EXPECT_EQ(preview_.last->PageAt(0).pictures.size(), 1u);
+  // The list stays as it was; a second report shows the same, prepared afresh.
+  EXPECT_EQ(lib_.CdsRptErrores().RecordCount(), 2);
+  lib_.GenerarRptError(502, *empresa_, false);
+  ASSERT_EQ(preview_.shown, 2);
+  const QStringList again = Texts(*preview_.last);
+  EXPECT_TRUE(again.contains(QStringLiteral("Otra sesión")));
+  EXPECT_FALSE(again.contains(QStringLiteral("Servidor uno")));
+  EXPECT_TRUE(again.contains(QStringLiteral("Cliente dos")));
+}
+
+TEST_F(ErrorReportDb, ServerErrorReachesTheCallerAndNothingIsShown) {
+  lib_.GrabarLogQ2Cli(QStringLiteral("Cliente"));
+  db_->Exec(QStringLiteral("DROP TABLE GN_DLOGE"));
+  EXPECT_THROW(lib_.GenerarRptError(501, *empresa_, true), rtl::EDatabaseError);
+  EXPECT_EQ(preview_.shown, 0);
+  EXPECT_EQ(lib_.CdsRptErrores().RecordCount(), 1);
+}
+
+TEST_F(ErrorReportDb, WithoutAPreviewNothingIsAskedOfTheServer) {
+  lib_.SetReportPreview(nullptr);
+  EXPECT_THROW(lib_.GenerarRptError(501, *empresa_, true), rtl::Exception);
+  EXPECT_FALSE(lib_.QryGnDloge().Active());
 }
