@@ -1,0 +1,112 @@
+// Account rules and look-ups: whether an account handles cost centres and third parties,
+// the cost-centre relation code, the dollar rounding and the preview's cost-centre name.
+#include "generator/DNmDelvo.h"
+
+#include "general_library/UGnLibre.h"
+#include "generator/RunText.h"
+#include "host/core/Application.h"
+#include "host/core/SClientDataSet.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
+
+const TDtmNmDelvo::TReglas& TDtmNmDelvo::ReglasDeCuenta(std::int16_t empresa,
+                                                        std::int16_t contabilizacion,
+                                                        const QString& cuenta) {
+  TClaveCuenta clave{empresa, contabilizacion, cuenta};
+  auto it = reglasCache_.find(clave);
+  if (it != reglasCache_.end()) return it->second;
+
+  if (!servicios_.QryGeneral)
+    throw rtl::EDatabaseError(QStringLiteral("No general-purpose query for the account rules"));
+  SClientDataSet& q = *servicios_.QryGeneral;
+  q.Close();
+  // The statement is set once; later questions only change its three values, so the
+  // server runs the statement it has already prepared.
+  const QString sentencia = generator::SentenciaReglasCuenta();
+  if (!preguntaPreparada_ || q.SQL().Count() != 1 || q.SQL()[0] != sentencia) {
+    q.SQL().Clear();
+    q.SetSQL(QStringList{sentencia});
+    preguntaPreparada_ = true;
+  }
+  q.Params().ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(empresa);
+  q.Params().ParamByName(QStringLiteral("PSM_COD_CONT")).SetAsSmallInt(contabilizacion);
+  // The account goes as text, unchanged.
+  q.Params().ParamByName(QStringLiteral("PST_COD_CUEN")).SetAsString(cuenta);
+  q.Open();
+  ++preguntasReglas_;
+
+  TReglas reglas;
+  if (!q.IsEmpty()) {
+    q.First();
+    // Only an upper-case "S" means yes; null, "s" or anything else is no.
+    const data::TField& ccos = q.FieldByName(QStringLiteral("MAN_CCOS"));
+    const data::TField& terc = q.FieldByName(QStringLiteral("MAN_TERC"));
+    reglas.ManejaCCosto = !ccos.IsNull() && ccos.AsString() == QLatin1String("S");
+    reglas.ManejaTercero = !terc.IsNull() && terc.AsString() == QLatin1String("S");
+  }
+  return reglasCache_.emplace(std::move(clave), reglas).first->second;
+}
+
+bool TDtmNmDelvo::ManejaCentroDeCosto(std::int16_t pSmCodEmpr, std::int16_t pSmCodCont,
+                                      const QString& pStCodCuen) {
+  return ReglasDeCuenta(pSmCodEmpr, pSmCodCont, pStCodCuen).ManejaCCosto;
+}
+
+bool TDtmNmDelvo::ManejaTercero(std::int16_t pSmCodEmpr, std::int16_t pSmCodCont,
+                                const QString& pStCodCuen) {
+  return ReglasDeCuenta(pSmCodEmpr, pSmCodCont, pStCodCuen).ManejaTercero;
+}
+
+QString TDtmNmDelvo::CodigoRelacionCentroCosto(std::int16_t pSmCodEmpr, std::int16_t pSmCodCont,
+                                               std::int16_t pSmCodCcos) {
+  QString resultado;
+  // Fetched once, at the first look-up, and kept open for the life of the module.
+  data::TDataSet& rel = CDSNmNcrco();
+  if (!rel.Active()) rel.Open();
+  const rtl::Variant clave(rtl::VariantArray{rtl::Variant(pSmCodEmpr), rtl::Variant(pSmCodCont),
+                                             rtl::Variant(pSmCodCcos)});
+  rel.Locate(QStringLiteral("COD_EMPR;COD_CONT;COD_CCOS"), clave);
+  // A failed Locate leaves the cursor where it was: the current row must match.
+  if (!rel.IsEmpty() && rel.FieldByName(QStringLiteral("COD_EMPR")).AsInteger() == pSmCodEmpr &&
+      rel.FieldByName(QStringLiteral("COD_CONT")).AsInteger() == pSmCodCont &&
+      rel.FieldByName(QStringLiteral("COD_CCOS")).AsInteger() == pSmCodCcos &&
+      !rel.FieldByName(QStringLiteral("COD_EMPR")).IsNull() &&
+      !rel.FieldByName(QStringLiteral("COD_CONT")).IsNull() &&
+      !rel.FieldByName(QStringLiteral("COD_CCOS")).IsNull()) {
+    resultado = rel.FieldByName(QStringLiteral("COD_CREL")).AsString();
+  }
+  return resultado;
+}
+
+double TDtmNmDelvo::Redondea(double pDoNumero) {
+  return generator::Redondea(pDoNumero, rtl::CurrentFormatSettings());
+}
+
+void TDtmNmDelvo::QryNmNCMovCalcFields(data::TDataSet& DataSet) {
+  data::TField& nombre = DataSet.FieldByName(QStringLiteral("DtfNmbCCosto"));
+  const data::TField& ccos = DataSet.FieldByName(QStringLiteral("COD_CCOS"));
+  if (ccos.IsNull()) {
+    nombre.Clear();
+    return;
+  }
+  // The host's current company, not the row's: the names are those the user works with.
+  const std::int32_t empresa = static_cast<std::int16_t>(host::Application().Tag());
+  const std::int32_t centro = ccos.AsInteger();
+  // Asked again only when the company or the cost centre changed since the last row.
+  SClientDataSet& q = QryGnCCost();
+  if (!q.Active() || !ultimoCCosto_ || ultimoCCosto_->first != empresa ||
+      ultimoCCosto_->second != centro) {
+    q.Close();
+    q.Params().Items(0).SetAsInteger(empresa);
+    q.Params().Items(1).SetAsInteger(centro);
+    q.Open();
+    ultimoCCosto_ = std::make_pair(empresa, centro);
+  } else {
+    q.First();
+  }
+  if (QryGnCCost().IsEmpty()) {
+    nombre.Clear();
+  } else {
+    nombre.SetAsString(QryGnCCost().FieldByName(QStringLiteral("NOM_CCOS")).AsString());
+  }
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "generator/JournalRecords.h"
+#include "platform/data/DataSet.h"
+#include "progress/core/InfoP50View.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <tuple>
+#include <vector>
+
+class TDtmGnLibre;
+class SClientDataSet;
+class SDCOMConnection;
+
+namespace progress {
+class TInfoP50Logic;
+}
+
+// An event taking the sender and a message text.
+using TMensajeEvent = std::function<void(QObject* Sender, const QString& Mensaje)>;
+using TNotifyEvent = std::function<void(QObject* Sender)>;
+
+// What the generator needs of the process form's non-visual part: the connection to the
+// remote data server and the general-purpose query the account rules are asked on.
+struct TNmDelvoServicios {
+  SDCOMConnection* DCOMCnction = nullptr;
+  SClientDataSet* QryGeneral = nullptr;
+  data::TDataSet* CdsGnEmpre = nullptr;  // company look-up of the preview
+  TDtmGnLibre* DtmGnLibre = nullptr;     // the error list
+};
+
+// The generator data module: account rules and look-ups, journal-entry records and the
+// generation run that writes the Tessora flat files, one per accounting-type group.
+//
+// Choices of ours, beside the names the module always had:
+// - Within one run the two account rules are asked once per distinct company, accounting
+//   code and account, in one statement prepared once and run again with its three
+//   parameters; the answers serve the run's other movements. A run reads the set-up once,
+//   as it found it, and a large run does not cost two round trips per movement.
+// - The stop button of a type's progress window ends the run at its next test (as
+//   ContinuarProceso false does); nothing else of the window is read.
+// - The paths are fixed at creation; the command line may give its own output folder.
+class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
+  Q_OBJECT
+
+ public:
+  // An empty outputFolder means the installation's "C:\Zelmar\Zuzo\nm\wrk\".
+  explicit TDtmNmDelvo(const TNmDelvoServicios& servicios, QObject* owner = nullptr,
+                       const QString& outputFolder = QString());
+  ~TDtmNmDelvo() override;
+
+  // --- Components
+  SClientDataSet& QryNmNCMov() { return *QryNmNCMov_; }
+  SClientDataSet& QryMovPorTipo() { return *QryMovPorTipo_; }
+  SClientDataSet& CDSNmNCMov() { return *CDSNmNCMov_; }
+  SClientDataSet& CDSMovPorTipo() { return *CDSMovPorTipo_; }
+  SClientDataSet& QryNmNcrco() { return *QryNmNcrco_; }
+  SClientDataSet& CDSNmNcrco() { return *CDSNmNcrco_; }
+  SClientDataSet& QryGnCCost() { return *QryGnCCost_; }
+  SClientDataSet& CDSGnCCost() { return *CDSGnCCost_; }
+
+  // --- Properties
+  const QString& PathArchivoSalida() const { return FPathArchivoSalida; }
+  const QString& RutaArchivoErrores() const { return FRutaArchivoErrores; }
+  double ValorDolar() const { return FValorDolar; }
+  void SetValorDolar(double value) { FValorDolar = value; }
+  bool ContinuarProceso() const { return FContinuarProceso; }
+  void SetContinuarProceso(bool value) { FContinuarProceso = value; }
+  bool HuboError() const { return FHuboError; }
+  void SetHuboError(bool value) { FHuboError = value; }
+  std::int32_t TotalDocumentos() const { return FTotalDocumentos; }
+
+  TNotifyEvent OnInicioProceso;
+  TMensajeEvent OnInicioDocumento;
+  TNotifyEvent OnFinalDocumento;
+  TNotifyEvent OnFinalProceso;
+
+  // The view each type's progress window gets (the window, the terminal bar, none).
+  void SetVistaProgreso(progress::InfoP50ViewFactory factory) { vistaProgreso_ = std::move(factory); }
+
+  // The files the last run wrote, in the order they were first written.
+  struct TArchivoEscrito {
+    QString Ruta;
+    std::int64_t Asientos = 0;  // journal entries
+    std::int64_t Detalles = 0;  // detail lines
+  };
+  const std::vector<TArchivoEscrito>& ArchivosEscritos() const { return archivosEscritos_; }
+  // Questions sent to the server for the account rules during the last run.
+  std::int64_t PreguntasReglas() const { return preguntasReglas_; }
+
+  // --- Account rules and look-ups
+  bool ManejaCentroDeCosto(std::int16_t pSmCodEmpr, std::int16_t pSmCodCont,
+                           const QString& pStCodCuen) override;
+  bool ManejaTercero(std::int16_t pSmCodEmpr, std::int16_t pSmCodCont,
+                     const QString& pStCodCuen) override;
+  double Redondea(double pDoNumero);
+  void QryNmNCMovCalcFields(data::TDataSet& DataSet);
+
+  // --- The run
+  void IniciarProceso();
+  void DataModuleCreate(QObject* Sender);
+
+ private:
+  struct TReglas {
+    bool ManejaCCosto = false;
+    bool ManejaTercero = false;
+  };
+  using TClaveCuenta = std::tuple<std::int16_t, std::int16_t, QString>;
+
+  void CrearComponentes();
+  const TReglas& ReglasDeCuenta(std::int16_t empresa, std::int16_t contabilizacion,
+                                const QString& cuenta);
+  QString CodigoRelacionCentroCosto(std::int16_t pSmCodEmpr, std::int16_t pSmCodCont,
+                                    std::int16_t pSmCodCcos) override;
+
+  void PrepararConsultas();
+  void BorrarArchivosAnteriores();
+  void BorrarArchivo(const QString& pStRuta);
+  void ProcesarTipos();
+  void GenerarRegistrosTipo(const QString& pStTipo, generator::TListaRegistros& pLista);
+  void GrabarArchivoTipo(const QString& pStTipo, const generator::TListaRegistros& pLista);
+  QString NombreArchivoTipo(const QString& pStTipo) const;
+  void TerminarProceso();
+  void RegistrarError(const QString& mensaje);
+
+  QString EncabezadoAsiento();
+  QString DetalleMovimiento();
+  static QString NombreTipoContabilizacion(const QString& pStTipo);
+  static QString FormatearValorPlano(double pDoValor);
+  static void AgregarCampo(QString& pStRegistro, const QString& pStCampo);
+
+  generator::TMovimiento MovimientoActual() const;
+  void EnlazarCamposMovimiento();
+
+  TNmDelvoServicios servicios_;
+  std::unique_ptr<SClientDataSet> QryNmNCMov_;
+  std::unique_ptr<SClientDataSet> QryMovPorTipo_;
+  std::unique_ptr<SClientDataSet> CDSNmNCMov_;
+  std::unique_ptr<SClientDataSet> CDSMovPorTipo_;
+  std::unique_ptr<SClientDataSet> QryNmNcrco_;
+  std::unique_ptr<SClientDataSet> CDSNmNcrco_;
+  std::unique_ptr<SClientDataSet> QryGnCCost_;
+  std::unique_ptr<SClientDataSet> CDSGnCCost_;
+
+  QString FPathArchivoSalida;
+  QString FRutaArchivoErrores;
+  QString carpetaSalida_;  // as given at creation
+  double FValorDolar = 0;
+  bool FContinuarProceso = false;
+  bool FHuboError = false;
+  std::int32_t FTotalDocumentos = 0;
+  std::int32_t FCodigoAsiento = 0;
+
+  // The state the builders keep for the type being built, one set for the whole run.
+  generator::TEstadoTipo estadoTipo_;
+  rtl::TDateTime ultimaFechaProceso_ = -1.0;
+
+  // Fields of the current movement, found once per run.
+  struct TCamposMovimiento {
+    data::TField* COD_EMPR = nullptr;
+    data::TField* COD_CONT = nullptr;
+    data::TField* TIP_CONT = nullptr;
+    data::TField* FEC_PROC = nullptr;
+    data::TField* COD_CUEN = nullptr;
+    data::TField* VAL_TRAN = nullptr;
+    data::TField* NAT_TRAN = nullptr;
+    data::TField* COD_TERC = nullptr;
+    data::TField* COD_CCOS = nullptr;
+  } campos_;
+
+  std::map<TClaveCuenta, TReglas> reglasCache_;
+  std::int64_t preguntasReglas_ = 0;
+  bool preguntaPreparada_ = false;
+
+  progress::InfoP50ViewFactory vistaProgreso_;
+  std::vector<TArchivoEscrito> archivosEscritos_;
+  std::optional<std::pair<std::int32_t, std::int32_t>> ultimoCCosto_;  // company, cost centre
+  std::int64_t pendienteAsientos_ = 0;
+  std::int64_t pendienteDetalles_ = 0;
+};

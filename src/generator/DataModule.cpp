@@ -1,0 +1,159 @@
+// The generator data module: its components, paths and the builders' bindings to the
+// current movement.
+#include "generator/DNmDelvo.h"
+
+#include "host/core/SClientDataSet.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/InstallRoot.h"
+
+namespace {
+
+std::unique_ptr<SClientDataSet> Dataset(const QString& name, const QString& provider,
+                                        SDCOMConnection* connection) {
+  auto ds = std::make_unique<SClientDataSet>();
+  ds->SetName(name);
+  ds->SetProviderName(provider);
+  ds->SetRemoteServer(connection);
+  return ds;
+}
+
+struct TEtiqueta {
+  const char* campo;
+  const char* etiqueta;
+};
+
+const TEtiqueta kEtiquetasMovimiento[] = {
+    {"COD_EMPR", "Código de Empresa"},
+    {"COD_CONT", "Codigo de Contabilización"},
+    {"TIP_CONT", "Tipo de Contabilización"},
+    {"FEC_PROC", "Fecha de Proceso"},
+    {"COD_CUEN", "Código de Cuenta"},
+    {"VAL_TRAN", "Valor Transacción"},
+    {"NAT_TRAN", "Naturaleza de la Transacción"},
+    {"COD_TERC", "Código de Tercero"},
+    {"COD_CCOS", "Código Centro Costo"},
+};
+
+}  // namespace
+
+TDtmNmDelvo::TDtmNmDelvo(const TNmDelvoServicios& servicios, QObject* owner,
+                         const QString& outputFolder)
+    : QObject(owner), servicios_(servicios), carpetaSalida_(outputFolder) {
+  setObjectName(QStringLiteral("DtmNmDelvo"));
+  CrearComponentes();
+  DataModuleCreate(this);
+}
+
+TDtmNmDelvo::~TDtmNmDelvo() = default;
+
+void TDtmNmDelvo::CrearComponentes() {
+  SDCOMConnection* cnx = servicios_.DCOMCnction;
+
+  QryNmNCMov_ = Dataset(QStringLiteral("QryNmNCMov"), QStringLiteral("DtsPNmNCMov"), cnx);
+  QryNmNCMov_->SetSQL({QStringLiteral("SELECT COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, "),
+                       QStringLiteral("       COD_CUEN, VAL_TRAN, NAT_TRAN, COD_TERC,"),
+                       QStringLiteral("       COD_CCOS"), QStringLiteral("FROM NM_NCMOV"),
+                       QStringLiteral("WHERE TIP_CONT <> 'R'"), QStringLiteral(" ")});
+  QryNmNCMov_->AddCalculatedField(QStringLiteral("DtfNmbCCosto"), data::TFieldType::String, 40)
+      .SetDisplayLabel(QStringLiteral("Nombre Centro Costo"));
+  if (servicios_.CdsGnEmpre) {
+    QryNmNCMov_
+        ->AddLookupField(QStringLiteral("DtfNmbEmpresa"), data::TFieldType::String, 40,
+                         QStringLiteral("COD_EMPR"), servicios_.CdsGnEmpre,
+                         QStringLiteral("COD_EMPR"), QStringLiteral("NOM_EMPR"))
+        .SetDisplayLabel(QStringLiteral("Nombre Empresa"));
+  }
+  QryNmNCMov_->OnCalcFields = [this](data::TDataSet& ds) { QryNmNCMovCalcFields(ds); };
+  // The data fields come from the server; their labels are the module's own.
+  QryNmNCMov_->AfterOpen = [](data::TDataSet& ds) {
+    for (const auto& e : kEtiquetasMovimiento) {
+      if (data::TField* f = ds.FindField(QString::fromLatin1(e.campo)))
+        f->SetDisplayLabel(QString::fromUtf8(e.etiqueta));
+    }
+  };
+
+  QryMovPorTipo_ = Dataset(QStringLiteral("QryMovPorTipo"), QStringLiteral("DtsPMovPorTipo"), cnx);
+  QryMovPorTipo_->SetSQL({QStringLiteral("SELECT TIP_CONT"), QStringLiteral("FROM NM_NCMOV"),
+                          QStringLiteral("GROUP BY TIP_CONT")});
+  CDSNmNCMov_ = Dataset(QStringLiteral("CDSNmNCMov"), QStringLiteral("DSPNmNCMov"), cnx);
+  CDSMovPorTipo_ = Dataset(QStringLiteral("CDSMovPorTipo"), QStringLiteral("DSPMovPorTipo"), cnx);
+
+  QryNmNcrco_ = Dataset(QStringLiteral("QryNmNcrco"), QStringLiteral("DtsPNmNcrco"), cnx);
+  QryNmNcrco_->SetSQL({QStringLiteral("SELECT *"), QStringLiteral("FROM NM_NCRCO"),
+                       QStringLiteral(" ")});
+  CDSNmNcrco_ = Dataset(QStringLiteral("CDSNmNcrco"), QStringLiteral("DSPNmNcrco"), cnx);
+
+  QryGnCCost_ = Dataset(QStringLiteral("QryGnCCost"), QStringLiteral("DtsPGnCCost"), cnx);
+  QryGnCCost_->SetSQL({QStringLiteral("SELECT COD_CCOS, NOM_CCOS"), QStringLiteral("FROM GN_CCOST"),
+                       QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR"),
+                       QStringLiteral("     AND COD_CCOS =:COD_CCOS ")});
+  QryGnCCost_->Params().ParamByName(QStringLiteral("P_COD_EMPR")).SetDataType(data::TFieldType::Integer);
+  QryGnCCost_->Params().ParamByName(QStringLiteral("P_COD_EMPR")).SetParamType(data::TParamType::Input);
+  CDSGnCCost_ = Dataset(QStringLiteral("CDSGnCCost"), QStringLiteral("DSPGnCCost"), cnx);
+  CDSGnCCost_->Params().CreateParam(data::TFieldType::Integer, QStringLiteral("P_COD_EMPR"),
+                                    data::TParamType::Input);
+}
+
+void TDtmNmDelvo::DataModuleCreate(QObject* /*Sender*/) {
+  if (carpetaSalida_.isEmpty()) {
+    FPathArchivoSalida = rtl::UnderInstallationRoot(QStringLiteral("C:\\Zelmar\\Zuzo\\nm\\wrk"));
+    FRutaArchivoErrores =
+        rtl::UnderInstallationRoot(QStringLiteral("C:\\Zelmar\\Zuzo\\nm\\wrk\\ZNmDelvo.Err"));
+  } else {
+    FPathArchivoSalida = carpetaSalida_;
+    while (FPathArchivoSalida.size() > 1 && FPathArchivoSalida.endsWith(QLatin1Char('/')))
+      FPathArchivoSalida.chop(1);
+    FRutaArchivoErrores = FPathArchivoSalida + QStringLiteral("/ZNmDelvo.Err");
+  }
+  if (!FPathArchivoSalida.endsWith(QLatin1Char('/'))) FPathArchivoSalida += QLatin1Char('/');
+}
+
+void TDtmNmDelvo::EnlazarCamposMovimiento() {
+  data::TDataSet& m = CDSNmNCMov();
+  campos_.COD_EMPR = &m.FieldByName(QStringLiteral("COD_EMPR"));
+  campos_.COD_CONT = &m.FieldByName(QStringLiteral("COD_CONT"));
+  campos_.TIP_CONT = &m.FieldByName(QStringLiteral("TIP_CONT"));
+  campos_.FEC_PROC = &m.FieldByName(QStringLiteral("FEC_PROC"));
+  campos_.COD_CUEN = &m.FieldByName(QStringLiteral("COD_CUEN"));
+  campos_.VAL_TRAN = &m.FieldByName(QStringLiteral("VAL_TRAN"));
+  campos_.NAT_TRAN = &m.FieldByName(QStringLiteral("NAT_TRAN"));
+  campos_.COD_TERC = &m.FieldByName(QStringLiteral("COD_TERC"));
+  campos_.COD_CCOS = &m.FieldByName(QStringLiteral("COD_CCOS"));
+}
+
+generator::TMovimiento TDtmNmDelvo::MovimientoActual() const {
+  generator::TMovimiento m;
+  m.COD_EMPR = static_cast<std::int16_t>(campos_.COD_EMPR->AsInteger());
+  m.COD_CONT = static_cast<std::int16_t>(campos_.COD_CONT->AsInteger());
+  m.TIP_CONT = campos_.TIP_CONT->AsString();
+  m.FEC_PROC = campos_.FEC_PROC->AsDateTime();
+  m.COD_CUEN = campos_.COD_CUEN->AsString();
+  m.VAL_TRAN = campos_.VAL_TRAN->AsFloat();
+  m.NAT_TRAN = campos_.NAT_TRAN->AsString();
+  m.COD_TERC = campos_.COD_TERC->AsFloat();
+  m.COD_CCOS = static_cast<std::int16_t>(campos_.COD_CCOS->AsInteger());
+  return m;
+}
+
+QString TDtmNmDelvo::EncabezadoAsiento() {
+  return generator::EncabezadoAsiento(FCodigoAsiento, estadoTipo_.TipoActual,
+                                      campos_.FEC_PROC->AsDateTime(),
+                                      rtl::CurrentFormatSettings());
+}
+
+QString TDtmNmDelvo::DetalleMovimiento() {
+  return generator::DetalleMovimiento(MovimientoActual(), *this, estadoTipo_, FValorDolar,
+                                      rtl::CurrentFormatSettings());
+}
+
+QString TDtmNmDelvo::NombreTipoContabilizacion(const QString& pStTipo) {
+  return generator::NombreTipoContabilizacion(pStTipo);
+}
+
+QString TDtmNmDelvo::FormatearValorPlano(double pDoValor) {
+  return generator::FormatearValorPlano(pDoValor, rtl::CurrentFormatSettings());
+}
+
+void TDtmNmDelvo::AgregarCampo(QString& pStRegistro, const QString& pStCampo) {
+  generator::AgregarCampo(pStRegistro, pStCampo);
+}
