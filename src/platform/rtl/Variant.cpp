@@ -431,6 +431,8 @@ int Variant::Compare(const Variant& other) const {
   }
   const double a = CompareValue(*this);
   const double b = CompareValue(other);
+  // A NaN has no place in any order; taking it as equal would match every value.
+  if (std::isnan(a) || std::isnan(b)) ThrowInvalidOperation();
   return Sign(a, b);
 }
 

@@ -202,6 +202,9 @@ TEST_F(VariantTest, TextAgainstNumberComparesAsNumbersOrRaises) {
   EXPECT_THROW((void)(Variant("abc") == Variant(1)), rtl::EVariantError);
   EXPECT_THROW((void)(Variant(1) < Variant("1x")), rtl::EVariantError);
   EXPECT_THROW((void)(Variant(rtl::VariantArray{1}) < Variant(1)), rtl::EVariantError);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_THROW((void)(Variant(nan) == Variant(5)), rtl::EVariantError);
+  EXPECT_THROW((void)(Variant(1.5) < Variant(nan)), rtl::EVariantError);
 }
 
 TEST_F(VariantTest, ArraysAreCopiedOnWrite) {
