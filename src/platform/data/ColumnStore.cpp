@@ -205,43 +205,49 @@ std::size_t Column::MemoryBytes() const {
 
 rtl::Variant CoerceForColumn(const TField& field, const rtl::Variant& v) {
   if (v.IsEmptyOrNull()) return rtl::Variant::Null();
+  if (StoresAsIs(field, v)) return v;
+  return field.Coerce(v);
+}
+
+bool StoresAsIs(const TField& field, const rtl::Variant& v) {
+  if (v.IsEmptyOrNull()) return true;
   const rtl::VarType t = v.Type();
   switch (field.DataType()) {
     case TFieldType::String:
     case TFieldType::FixedChar:
     case TFieldType::WideString:
       if (t == rtl::VarType::String && (field.Size() <= 0 || v.ToString().size() <= field.Size()))
-        return v;
+        return true;
       break;
     case TFieldType::Memo:
     case TFieldType::WideMemo:
     case TFieldType::Blob:
-      if (t == rtl::VarType::String) return v;
+      if (t == rtl::VarType::String) return true;
       break;
     case TFieldType::SmallInt:
-      if (t == rtl::VarType::SmallInt) return v;
+      if (t == rtl::VarType::SmallInt) return true;
       break;
     case TFieldType::Integer:
-      if (t == rtl::VarType::Integer) return v;
+      if (t == rtl::VarType::Integer) return true;
       break;
     case TFieldType::LargeInt:
-      if (t == rtl::VarType::Int64) return v;
+      if (t == rtl::VarType::Int64) return true;
       break;
     case TFieldType::Float:
-      if (t == rtl::VarType::Double) return v;
+      if (t == rtl::VarType::Double) return true;
       break;
     case TFieldType::Currency:
-      if (t == rtl::VarType::Currency) return v;
+      if (t == rtl::VarType::Currency) return true;
       break;
     case TFieldType::DateTime:
-      if (t == rtl::VarType::Date) return v;
+      if (t == rtl::VarType::Date) return true;
       break;
     case TFieldType::Boolean:
-      if (t == rtl::VarType::Boolean) return v;
+      if (t == rtl::VarType::Boolean) return true;
       break;
     default: break;
   }
-  return field.Coerce(v);
+  return false;
 }
 
 }  // namespace data::detail

@@ -80,5 +80,7 @@ class Column {
 // Converts a value for a column of field's type: a value of exactly the stored type passes
 // untouched, anything else goes through field.Coerce (which raises naming the field).
 rtl::Variant CoerceForColumn(const TField& field, const rtl::Variant& value);
+// Whether value is null or already of exactly the type the column stores.
+bool StoresAsIs(const TField& field, const rtl::Variant& value);
 
 }  // namespace data::detail

@@ -18,6 +18,9 @@ constexpr std::size_t kCalcCacheSize = 64;
 // ---------------------------------------------------------------- Impl helpers
 
 void TDataSet::Impl::Notify(TDataSetEvent event, int row) {
+  // Calculated values are computed afresh for a row the cursor comes to, as the platform
+  // did when it fetched a record; the cache only spares a grid's repeated reads.
+  if (event == TDataSetEvent::Scrolled) calcCache.clear();
   if (disabled > 0) {
     if (event != TDataSetEvent::Scrolled) changedWhileDisabled = true;
     return;
@@ -197,19 +200,7 @@ void TDataSet::Open() {
     DoOpen();
     d_->active = true;
     d_->state = TDataSetState::Browse;
-    if (d_->filtered && !d_->filterText.trimmed().isEmpty()) {
-      const QString text = d_->filterText;
-      d_->filterText.clear();
-      d_->filtered = false;
-      SetFilter(text);
-      SetFiltered(true);
-    }
-    if (!d_->indexNames.isEmpty()) {
-      const QString names = d_->indexNames;
-      d_->indexNames.clear();
-      SetIndexFieldNames(names);
-    }
-    d_->RebuildView();
+    d_->PrepareView();
   } catch (...) {
     ResetToClosed();
     throw;
@@ -652,30 +643,35 @@ void TDataSet::LoadRow(const std::vector<rtl::Variant>& values) {
   const size_t n = d.columns.size();
   if (values.size() != n)
     Raise(QStringLiteral("Row of %1 values for %2 fields").arg(values.size()).arg(n));
-  // Convert all first: a value that does not convert leaves no half row behind.
+  // Convert first, so that a value that does not convert leaves no half row behind; values
+  // of the stored type (what a driver gives) go in untouched.
   thread_local std::vector<rtl::Variant> converted;
+  thread_local std::vector<unsigned char> useConverted;
   converted.resize(n);
-  for (size_t c = 0; c < n; ++c) converted[c] = detail::CoerceForColumn(*d.dataFields[c], values[c]);
-  d.AppendPhysical(converted);
+  useConverted.assign(n, 0);
+  for (size_t c = 0; c < n; ++c) {
+    if (detail::StoresAsIs(*d.dataFields[c], values[c])) continue;
+    converted[c] = d.dataFields[c]->Coerce(values[c]);
+    useConverted[c] = 1;
+  }
+  const auto row = static_cast<std::uint32_t>(d.deleted.size());
+  for (size_t c = 0; c < n; ++c) d.columns[c].Push(useConverted[c] ? converted[c] : values[c]);
+  d.deleted.push_back(false);
+  d.seq.push_back(d.nextSeq++);
+  ++d.liveRows;
+  (void)row;
 }
 
 void TDataSet::EndLoad() {
   d_->Touch();
   if (d_->active) {
     // Filter and index refer to the new columns.
-    if (d_->filtered && !d_->filterText.trimmed().isEmpty()) {
-      const QString text = d_->filterText;
-      d_->filterText.clear();
-      d_->filtered = false;
-      SetFilter(text);
-      SetFiltered(true);
+    try {
+      d_->PrepareView();
+    } catch (...) {
+      ResetToClosed();
+      throw;
     }
-    if (!d_->indexNames.isEmpty()) {
-      const QString names = d_->indexNames;
-      d_->indexNames.clear();
-      SetIndexFieldNames(names);
-    }
-    d_->RebuildView();
     d_->cur = d_->view.empty() ? -1 : 0;
     d_->bof = true;
     d_->eof = d_->view.empty();
@@ -691,6 +687,24 @@ void TDataSet::ResetToClosed() {
   const bool was = d_->active;
   d_->active = false;
   if (was) d_->Notify(TDataSetEvent::Closed, -1);
+}
+
+void TDataSet::AdoptRows(TDataSet& source) {
+  source.d_->CheckActive();
+  if (&source == this) return;
+  if (source.d_->state == TDataSetState::Edit || source.d_->state == TDataSetState::Insert)
+    source.Cancel();
+  BeginLoad(source.d_->defs);
+  Impl& d = *d_;
+  Impl& s = *source.d_;
+  // Both sides built their columns from the same definitions: the stores fit each other.
+  d.columns.swap(s.columns);
+  d.deleted.swap(s.deleted);
+  d.seq.swap(s.seq);
+  std::swap(d.nextSeq, s.nextSeq);
+  std::swap(d.liveRows, s.liveRows);
+  s.ClearRows();
+  EndLoad();
 }
 
 }  // namespace data

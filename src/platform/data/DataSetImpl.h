@@ -104,6 +104,9 @@ struct TDataSet::Impl {
   std::unique_ptr<detail::FilterExpression> ParseFilter(const QString& text);
   void AfterViewChange(std::int64_t keepRow);
   void RebuildView();
+  // Parses the filter and resolves the index fields against the current columns, then
+  // rebuilds the view; raises on a bad filter or index.
+  void PrepareView();
   bool RowPasses(std::uint32_t row) const;
   int CompareViewRows(std::uint32_t a, std::uint32_t b) const;
   int InsertIntoView(std::uint32_t row);  // returns the position, -1 if filtered out

@@ -96,6 +96,14 @@ void TDataSet::Impl::RebuildView() {
   Touch();
 }
 
+void TDataSet::Impl::PrepareView() {
+  filter.reset();
+  indexColumns.clear();
+  if (filtered) filter = ParseFilter(filterText);
+  if (!indexNames.trimmed().isEmpty()) indexColumns = ResolveColumns(indexNames, true);
+  RebuildView();
+}
+
 int TDataSet::Impl::ViewPosition(std::uint32_t row) const {
   auto it = std::lower_bound(view.begin(), view.end(), row, [this](std::uint32_t x, std::uint32_t r) {
     return CompareViewRows(x, r) < 0;
