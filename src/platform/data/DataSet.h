@@ -180,6 +180,11 @@ class TDataSet {
   // Back to closed and empty without events (a subclass whose source failed).
   void ResetToClosed();
 
+  // Like BeginLoad/LoadRow/EndLoad with every row of an open source dataset, whose rows
+  // are taken over rather than copied: the source keeps its structure and is left empty.
+  // The host's client datasets take a server query's answer this way.
+  void AdoptRows(TDataSet& source);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> d_;
