@@ -72,12 +72,16 @@ int WidenYear(int year, int digits) {
 
 // A date with the locale's separator; a year written with four digits first is read as
 // year-month-day, also with '-' as the separator (the ISO form databases give).
-bool ScanDate(QStringView s, qsizetype& i, const FormatSettings& fs, TDateTime& date) {
+bool ScanDate(QStringView s, qsizetype& i, const FormatSettings& fs, TDateTime& date,
+              bool* iso = nullptr) {
   int n[3] = {0, 0, 0};
   int digits[3] = {0, 0, 0};
   if (!ScanNumber(s, i, n[0], digits[0])) return false;
   QChar sep = fs.DateSeparator;
-  if (digits[0] > 2 && i < s.size() && s[i] == QLatin1Char('-')) sep = QLatin1Char('-');
+  if (digits[0] > 2 && i < s.size() && s[i] == QLatin1Char('-')) {
+    sep = QLatin1Char('-');
+    if (iso != nullptr) *iso = true;
+  }
   if (i >= s.size() || s[i] != sep) return false;
   ++i;
   if (!ScanNumber(s, i, n[1], digits[1])) return false;
@@ -215,7 +219,8 @@ bool TryStrToDateTime(const QString& text, TDateTime& value, const FormatSetting
   if (s.isEmpty()) return false;
   qsizetype i = 0;
   TDateTime date = 0;
-  if (ScanDate(s, i, fs, date)) {
+  bool iso = false;
+  if (ScanDate(s, i, fs, date, &iso)) {
     if (i == s.size()) {
       value = date;
       return true;
@@ -224,8 +229,16 @@ bool TryStrToDateTime(const QString& text, TDateTime& value, const FormatSetting
     if (!IsBlank(s[i]) && s[i] != QLatin1Char('T')) return false;
     ++i;
     SkipBlanks(s, i);
+    // After an ISO date the time is ISO too, whatever the locale separates times with.
+    FormatSettings isoTime;
+    const FormatSettings* timeFs = &fs;
+    if (iso && (fs.TimeSeparator != QLatin1Char(':') || fs.DecimalSeparator != QLatin1Char('.'))) {
+      isoTime.TimeAMString = fs.TimeAMString;
+      isoTime.TimePMString = fs.TimePMString;
+      timeFs = &isoTime;
+    }
     TDateTime time = 0;
-    if (!ScanTime(s, i, fs, time) || i != s.size()) return false;
+    if (!ScanTime(s, i, *timeFs, time) || i != s.size()) return false;
     value = Combine(date, time);
     return true;
   }

@@ -131,7 +131,9 @@ TEST(StrToInt, ReadsSignedDecimalAndDollarHex) {
   for (const IntCase& c : wide) {
     std::int64_t got = -99;
     EXPECT_EQ(rtl::TryStrToInt64(QString::fromUtf8(c.text), got), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(got, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(got, c.value) << c.text;
+    }
   }
   EXPECT_THROW(rtl::StrToInt64(QStringLiteral("x")), rtl::EConvertError);
   EXPECT_EQ(rtl::IntToStr(-1234567890123LL), QStringLiteral("-1234567890123"));
@@ -250,6 +252,13 @@ TEST(StrToDateTime, ReadsDatesInTheLocaleOrderAndOptionalTimes) {
   EXPECT_THROW(rtl::StrToTime(QStringLiteral("1/1/2024"), rtltest::Locale("en_US")),
                rtl::EConvertError);
   EXPECT_DOUBLE_EQ(rtl::StrToTime(QStringLiteral("18:00"), rtltest::Locale("en_US")), 0.75);
+  // The ISO form databases write reads in any locale, also where times use other separators.
+  rtl::FormatSettings dots = rtltest::Locale("de_DE");
+  dots.TimeSeparator = QLatin1Char('.');
+  EXPECT_DOUBLE_EQ(rtl::StrToDateTime(QStringLiteral("2024-02-29 12:00:00.500"), dots),
+                   rtl::EncodeDateTime(2024, 2, 29, 12, 0, 0, 500));
+  EXPECT_DOUBLE_EQ(rtl::StrToDateTime(QStringLiteral("29.02.2024 12.30"), dots),
+                   rtl::EncodeDateTime(2024, 2, 29, 12, 30, 0, 0));
   // Day and month alone are of this year; two-digit years within 50 years of it.
   const int year = QDate::currentDate().year();
   EXPECT_EQ(rtl::DecodeDate(rtl::StrToDate(QStringLiteral("3/4"), rtltest::Locale("en_US"))).year,

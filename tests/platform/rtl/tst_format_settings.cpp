@@ -65,8 +65,9 @@ TEST(FormatSettings, UnknownNamesRaiseAndTheCurrentSettingsCanBeReplaced) {
   for (const char* bad : {"", "   ", "xx_YY", "zz"})
     EXPECT_THROW(rtl::FormatSettings::ForLocale(QString::fromUtf8(bad)), rtl::EConvertError) << bad;
   // CTest runs the suite with LC_ALL=C.UTF-8.
-  if (qEnvironmentVariable("LC_ALL") == QLatin1String("C.UTF-8"))
+  if (qEnvironmentVariable("LC_ALL") == QLatin1String("C.UTF-8")) {
     EXPECT_EQ(rtl::FormatSettings::System().DecimalSeparator, QLatin1Char('.'));
+  }
 
   const rtl::FormatSettings saved = rtl::CurrentFormatSettings();
   rtl::SetCurrentFormatSettings(rtl::FormatSettings::ForLocale(QStringLiteral("nl_NL")));

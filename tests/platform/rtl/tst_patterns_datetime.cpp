@@ -149,10 +149,11 @@ TEST(FormatDateTime, MalformedPatternsGiveTextAndBadValuesRaise) {
     // 'a/' has no hour; only check it does not crash and keeps its letters.
     const QString got =
         rtl::FormatDateTime(QString::fromUtf8(c.pattern), c.value, rtltest::Locale(c.locale));
-    if (QLatin1String(c.pattern) != QLatin1String("a/"))
+    if (QLatin1String(c.pattern) != QLatin1String("a/")) {
       EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.pattern;
-    else
+    } else {
       EXPECT_TRUE(got.startsWith(QLatin1Char('a'))) << c.pattern;
+    }
   }
   // A locale whose patterns name themselves must not recurse for ever.
   rtl::FormatSettings loop = rtltest::Locale("en_US");
