@@ -117,6 +117,12 @@ TextFileWriter TextFileWriter::Open(const QString& path, ShareMode share, const 
 
 void TextFileWriter::Write(const QString& text) { WriteBytes(EncodeText(text, codePage_)); }
 
+void TextFileWriter::WriteLine(const QString& text) {
+  QByteArray bytes = EncodeText(text, codePage_);
+  bytes.append("\r\n");
+  WriteBytes(bytes);
+}
+
 void TextFileWriter::WriteBytes(const QByteArray& bytes) {
   if (fd_ < 0) throw EInOutError(QStringLiteral("File \"%1\" is not open").arg(path_));
   const char* p = bytes.constData();

@@ -39,6 +39,8 @@ class TextFileWriter {
 
   // Text in the writer's code page (an empty code page meant CurrentCodePage()).
   void Write(const QString& text);
+  // The text and the CR LF that ends a line of the system's files.
+  void WriteLine(const QString& text);
   void WriteBytes(const QByteArray& bytes);
   // Releases the lock and closes; raises EInOutError when the system reports a failure.
   void Close();

@@ -31,12 +31,13 @@ TEST(TextFile, WritesTheCodePageWithoutByteOrderMark) {
   w.Write(QStringLiteral("Año €1\r\n"));
   w.Write(QStringLiteral("中\r\n"));
   w.WriteBytes(QByteArray("raw"));
+  w.WriteLine(QStringLiteral(" ñ"));
   w.Close();
   EXPECT_FALSE(w.IsOpen());
   EXPECT_EQ(testsupport::ReadAll(path), QByteArray("A\xF1o \x80"
-                                                   "1\r\n?\r\nraw"));
+                                                   "1\r\n?\r\nraw \xF1\r\n"));
   EXPECT_EQ(rtl::ReadTextFile(path, QStringLiteral("windows-1252")),
-            QStringLiteral("Año €1\r\n?\r\nraw"));
+            QStringLiteral("Año €1\r\n?\r\nraw ñ\r\n"));
 
   // Another code page, and the default one (the setting, Windows-1252 unless changed).
   const QString utf8 = Scratch("textfile-utf8") + QStringLiteral("/u.txt");
