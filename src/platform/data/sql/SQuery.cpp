@@ -3,6 +3,7 @@
 #include "platform/data/sql/SDatabase.h"
 #include "platform/data/sql/SqlText.h"
 #include "platform/data/sql/SqlValues.h"
+#include "platform/data/sql/SqliteStatement.h"
 #include "platform/rtl/Exception.h"
 
 #include <QLoggingCategory>
@@ -13,8 +14,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -44,12 +43,23 @@ sql::DateBinding DatesFor(const SDatabase& db) {
 struct SQuery::Prep {
   SDatabase* db = nullptr;
   std::uint64_t generation = 0;
-  QString expanded;                  // markers expanded, ":NAME" kept: for messages
-  QString positional;                // what the driver prepares
-  QStringList names;                 // parameter name bound at each "?"
-  std::unique_ptr<QSqlQuery> query;  // set once prepared
+  QString expanded;                            // markers expanded, ":NAME" kept: for messages
+  QString positional;                          // what the driver prepares
+  QStringList names;                           // parameter name bound at each "?"
+  std::vector<QVariant> values;                // the converted values, one per "?"
+  std::unique_ptr<QSqlQuery> query;            // prepared through the Qt driver (servers)
+  std::unique_ptr<sql::SqliteStatement> lite;  // prepared on the SQLite handle
+  bool hasRow = false;                         // SQLite: the run stopped on a first row
   bool defsValid = false;
   data::TFieldDefs defs;
+
+  bool IsPrepared() const { return query || lite; }
+  void DropStatement() {
+    query.reset();
+    lite.reset();
+    defsValid = false;
+    hasRow = false;
+  }
 };
 
 SQuery::SQuery(SDatabase* connection) { SetConnection(connection); }
@@ -146,7 +156,7 @@ SDatabase& SQuery::RequireConnection() {
 }
 
 bool SQuery::Prepared() const {
-  return sql_.Items() == synced_lines_ && prep_ && prep_->query && connection_ &&
+  return sql_.Items() == synced_lines_ && prep_ && prep_->IsPrepared() && connection_ &&
          prep_->db == connection_ && prep_->generation == connection_->Generation() &&
          connection_->Connected();
 }
@@ -181,39 +191,48 @@ void SQuery::MakePlan(SDatabase& db) {
 void SQuery::EnsurePrepared() {
   SyncText();
   SDatabase& db = RequireConnection();
-  if (prep_ && (prep_->db != &db || (prep_->query && prep_->generation != db.Generation())))
+  if (!prep_ || prep_->db != &db) {
     ReleaseStatement();
-  if (!prep_) MakePlan(db);
-  if (prep_->query) return;
+    MakePlan(db);
+  }
+  if (prep_->IsPrepared() && prep_->generation != db.Generation()) prep_->DropStatement();
+  if (prep_->IsPrepared()) return;
   if (prep_->expanded.trimmed().isEmpty())
     throw rtl::EDatabaseError(
         QStringLiteral("%1: the statement is empty").arg(Name().isEmpty() ? "SQuery" : Name()));
   db.Open();
-  auto q = std::make_unique<QSqlQuery>(db.Handle());
-  q->setForwardOnly(true);
   db.CountPrepare();
   db.CountStatement();
-  if (!q->prepare(prep_->positional)) db.RaiseError(q->lastError(), prep_->expanded);
+  if (db.IsSqlite()) {
+    auto st = std::make_unique<sql::SqliteStatement>();
+    if (!st->Prepare(sql::SqliteHandle(db.Handle()), prep_->positional))
+      db.RaiseError(QSqlError(QStringLiteral("Unable to prepare statement"), st->ErrorText(),
+                              QSqlError::StatementError),
+                    prep_->expanded);
+    prep_->lite = std::move(st);
+  } else {
+    auto q = std::make_unique<QSqlQuery>(db.Handle());
+    q->setForwardOnly(true);
+    if (!q->prepare(prep_->positional)) db.RaiseError(q->lastError(), prep_->expanded);
+    prep_->query = std::move(q);
+  }
   prep_->generation = db.Generation();
   prep_->defsValid = false;
-  prep_->query = std::move(q);
 }
 
-void SQuery::BindParams() {
+void SQuery::ConvertParams() {
   // Every value is converted before anything reaches the database, so that a value of the
   // wrong type fails here with the conversion error.
-  SDatabase& db = *prep_->db;
-  const sql::DateBinding dates = DatesFor(db);
-  std::vector<QVariant> values;
-  values.reserve(prep_->names.size());
-  for (const QString& name : prep_->names) {
+  const sql::DateBinding dates = DatesFor(*prep_->db);
+  std::vector<QVariant>& values = prep_->values;
+  values.resize(prep_->names.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const QString& name = prep_->names[static_cast<int>(i)];
     const data::TParam* p = params_.FindParam(name);
     if (!p) throw rtl::EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
-    values.push_back(sql::ToDriverValue(p->Value(), p->DataType(), dates,
-                                        QStringLiteral("Parameter '%1'").arg(p->Name())));
+    values[i] = sql::ToDriverValue(p->Value(), p->DataType(), dates,
+                                   QStringLiteral("Parameter '%1'").arg(p->Name()));
   }
-  QSqlQuery& q = *prep_->query;
-  for (int i = 0; i < static_cast<int>(values.size()); ++i) q.bindValue(i, values[i]);
 }
 
 void SQuery::LogStatement() const {
@@ -229,26 +248,34 @@ void SQuery::LogStatement() const {
 void SQuery::Execute() {
   SyncText();
   SDatabase& db = RequireConnection();
-  // The parameters are checked first: a wrong value must not cost a connection or a
-  // preparation.
   if (!prep_ || prep_->db != &db) {
     ReleaseStatement();
     MakePlan(db);
   }
-  {
-    const sql::DateBinding dates = DatesFor(db);
-    for (const QString& name : prep_->names) {
-      const data::TParam* p = params_.FindParam(name);
-      if (p)
-        sql::ToDriverValue(p->Value(), p->DataType(), dates,
-                           QStringLiteral("Parameter '%1'").arg(p->Name()));
-    }
-  }
+  // The parameters are checked first: a wrong value must not cost a connection or a
+  // preparation.
+  ConvertParams();
   EnsurePrepared();
-  BindParams();
   LogStatement();
-  QSqlQuery& q = *prep_->query;
+  const std::vector<QVariant>& values = prep_->values;
   db.CountStatement();
+  if (prep_->lite) {
+    sql::SqliteStatement& st = *prep_->lite;
+    st.Reset();
+    for (int i = 0; i < static_cast<int>(values.size()); ++i) st.Bind(i, values[i]);
+    const sql::SqliteStatement::Step step = st.Next();
+    if (step == sql::SqliteStatement::Step::Error) {
+      const QString message = st.ErrorText();
+      st.Reset();
+      db.RaiseError(QSqlError(QStringLiteral("Unable to execute statement"), message,
+                              QSqlError::StatementError),
+                    prep_->expanded);
+    }
+    prep_->hasRow = step == sql::SqliteStatement::Step::Row;
+    return;
+  }
+  QSqlQuery& q = *prep_->query;
+  for (int i = 0; i < static_cast<int>(values.size()); ++i) q.bindValue(i, values[i]);
   if (!q.exec()) {
     const QSqlError err = q.lastError();
     q.finish();
@@ -259,32 +286,36 @@ void SQuery::Execute() {
 void SQuery::ExecSQL() {
   if (Active()) Close();
   Execute();
+  if (prep_->lite) {
+    sql::SqliteStatement& st = *prep_->lite;
+    rows_affected_ = st.ColumnCount() > 0 ? 0 : st.Changes();
+    st.Reset();
+    return;
+  }
   QSqlQuery& q = *prep_->query;
   rows_affected_ = q.isSelect() ? 0 : q.numRowsAffected();
   q.finish();
 }
 
 void SQuery::BuildFieldDefs(data::TFieldDefs& defs, bool& stable) {
-  QSqlQuery& q = *prep_->query;
-  const QSqlRecord rec = q.record();
-  const QString driver = prep_->db->DriverName();
-  sqlite3_stmt* stmt = nullptr;
-  if (prep_->db->IsSqlite()) {
-    const QVariant h = q.result()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-      stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
-  }
-  stable = true;
   defs.Clear();
-  for (int i = 0; i < rec.count(); ++i) {
-    QString decl;
-    if (stmt) {
-      const void* t = sqlite3_column_decltype16(stmt, i);
-      if (t) decl = QString::fromUtf16(static_cast<const char16_t*>(t));
+  stable = true;
+  std::vector<data::TFieldDef> found;
+  if (prep_->lite) {
+    const sql::SqliteStatement& st = *prep_->lite;
+    for (int i = 0; i < st.ColumnCount(); ++i) {
+      const QString decl = st.DeclaredType(i);
       // An expression column has no declared type; its first value decides, per run.
       if (decl.isEmpty()) stable = false;
+      found.push_back(
+          sql::SqliteFieldDef(st.ColumnName(i), decl, prep_->hasRow ? st.ValueType(i) : 0));
     }
-    data::TFieldDef def = sql::FieldDefFromDriver(rec.field(i), driver, decl);
+  } else {
+    const QSqlRecord rec = prep_->query->record();
+    for (int i = 0; i < rec.count(); ++i)
+      found.push_back(sql::FieldDefFromDriver(rec.field(i), prep_->db->DriverName(), QString()));
+  }
+  for (const data::TFieldDef& def : found) {
     QString name = def.Name;
     // A second column of the same name gets a suffix, as the platform did ("X_1").
     for (int n = 1; defs.IndexOf(name) >= 0; ++n) name = def.Name + QStringLiteral("_%1").arg(n);
@@ -294,6 +325,10 @@ void SQuery::BuildFieldDefs(data::TFieldDefs& defs, bool& stable) {
 
 void SQuery::DoOpen() {
   Execute();
+  if (prep_->lite) {
+    OpenSqlite();
+    return;
+  }
   QSqlQuery& q = *prep_->query;
   if (!q.isSelect()) {
     q.finish();
@@ -326,9 +361,49 @@ void SQuery::DoOpen() {
   }
 }
 
+void SQuery::OpenSqlite() {
+  sql::SqliteStatement& st = *prep_->lite;
+  if (st.ColumnCount() == 0) {
+    st.Reset();
+    throw rtl::EDatabaseError(
+        QStringLiteral("The statement returns no rows\nSQL: %1").arg(prep_->expanded.trimmed()));
+  }
+  try {
+    if (!prep_->defsValid) {
+      bool stable = true;
+      BuildFieldDefs(prep_->defs, stable);
+      prep_->defsValid = stable;
+    }
+    const data::TFieldDefs& defs = prep_->defs;
+    const int n = defs.Count();
+    std::vector<data::TFieldType> types(n);
+    for (int i = 0; i < n; ++i) types[i] = defs[i].DataType;
+    BeginLoad(defs);
+    std::vector<rtl::Variant> row(n);
+    sql::SqliteStatement::Step step =
+        prep_->hasRow ? sql::SqliteStatement::Step::Row : sql::SqliteStatement::Step::Done;
+    while (step == sql::SqliteStatement::Step::Row) {
+      st.FetchRow(types, row);
+      LoadRow(row);
+      step = st.Next();
+    }
+    if (step == sql::SqliteStatement::Step::Error)
+      prep_->db->RaiseError(QSqlError(QStringLiteral("Unable to fetch row"), st.ErrorText(),
+                                      QSqlError::StatementError),
+                            prep_->expanded);
+    EndLoad();
+    rows_affected_ = -1;
+    st.Reset();
+  } catch (...) {
+    st.Reset();
+    throw;
+  }
+}
+
 void SQuery::DoClose() {
   pending_.clear();
   if (prep_ && prep_->query) prep_->query->finish();
+  if (prep_ && prep_->lite) prep_->lite->Reset();
 }
 
 // --- cached updates ------------------------------------------------------------------

@@ -112,7 +112,8 @@ class SQuery : public data::TDataSet {
   SDatabase& RequireConnection();
   void MakePlan(SDatabase& db);
   void EnsurePrepared();
-  void BindParams();
+  void ConvertParams();
+  void OpenSqlite();
   void Execute();
   void LogStatement() const;
   void BuildFieldDefs(data::TFieldDefs& defs, bool& stable);

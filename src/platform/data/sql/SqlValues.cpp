@@ -48,32 +48,43 @@ rtl::TDateTime FromQDateTime(const QDateTime& dt) {
          rtl::EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
 }
 
-bool Digits(QStringView s, qsizetype at, int count, int& out) {
+inline char16_t Unit(QChar c) { return c.unicode(); }
+inline char16_t Unit(char c) { return static_cast<unsigned char>(c); }
+
+template <typename Str>
+bool Digits(const Str& s, qsizetype at, int count, int& out) {
   if (at + count > s.size()) return false;
   int v = 0;
   for (int i = 0; i < count; ++i) {
-    const QChar c = s[at + i];
+    const char16_t c = Unit(s[at + i]);
     if (c < u'0' || c > u'9') return false;
-    v = v * 10 + (c.unicode() - u'0');
+    v = v * 10 + (c - u'0');
   }
   out = v;
   return true;
 }
 
+template <typename Str>
+char16_t At(const Str& s, qsizetype i) {
+  return Unit(s[i]);
+}
+
 // "HH:MM[:SS[.fff]]" from position at; the position after it in `end`.
-bool ParseTime(QStringView s, qsizetype at, rtl::TDateTime& time, qsizetype& end) {
+template <typename Str>
+bool ParseTimeT(const Str& s, qsizetype at, rtl::TDateTime& time, qsizetype& end) {
   int h = 0, n = 0, sec = 0, ms = 0;
-  if (!Digits(s, at, 2, h) || at + 2 >= s.size() || s[at + 2] != u':' || !Digits(s, at + 3, 2, n))
+  if (!Digits(s, at, 2, h) || at + 2 >= s.size() || At(s, at + 2) != u':' ||
+      !Digits(s, at + 3, 2, n))
     return false;
   qsizetype i = at + 5;
-  if (i < s.size() && s[i] == u':') {
+  if (i < s.size() && At(s, i) == u':') {
     if (!Digits(s, i + 1, 2, sec)) return false;
     i += 3;
-    if (i < s.size() && (s[i] == u'.' || s[i] == u',')) {
+    if (i < s.size() && (At(s, i) == u'.' || At(s, i) == u',')) {
       ++i;
       int scale = 100;
-      while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
-        ms += (s[i].unicode() - u'0') * scale;
+      while (i < s.size() && At(s, i) >= u'0' && At(s, i) <= u'9') {
+        ms += (At(s, i) - u'0') * scale;
         scale /= 10;
         ++i;
       }
@@ -81,6 +92,34 @@ bool ParseTime(QStringView s, qsizetype at, rtl::TDateTime& time, qsizetype& end
   }
   end = i;
   return rtl::TryEncodeTime(h, n, sec, ms, time);
+}
+
+bool ParseTime(QStringView s, qsizetype at, rtl::TDateTime& time, qsizetype& end) {
+  return ParseTimeT(s, at, time, end);
+}
+
+template <typename Str>
+bool ParseIsoT(const Str& s, rtl::TDateTime& value) {
+  int y = 0, m = 0, d = 0;
+  if (s.size() < 10 || !Digits(s, 0, 4, y) || At(s, 4) != u'-' || !Digits(s, 5, 2, m) ||
+      At(s, 7) != u'-' || !Digits(s, 8, 2, d))
+    return false;
+  rtl::TDateTime date;
+  if (!rtl::TryEncodeDate(y, m, d, date)) return false;
+  if (s.size() == 10) {
+    value = date;
+    return true;
+  }
+  if (At(s, 10) != u' ' && At(s, 10) != u'T') return false;
+  rtl::TDateTime time;
+  qsizetype end = 0;
+  if (!ParseTimeT(s, 11, time, end)) return false;
+  // A zone suffix ("Z", "+05") says nothing about the wall clock the row was written in.
+  if (end < s.size() && At(s, end) != u'Z' && At(s, end) != u'+' && At(s, end) != u'-' &&
+      At(s, end) != u' ')
+    return false;
+  value = date + time;
+  return true;
 }
 
 [[noreturn]] void BadValue(const rtl::Variant& value, TFieldType type, const QString& what) {
@@ -157,26 +196,13 @@ QString IsoDateTime(rtl::TDateTime value) {
   return Pad(d.year, 4) + u'-' + Pad(d.month, 2) + u'-' + Pad(d.day, 2) + u' ' + IsoTime(t);
 }
 
-bool ParseIsoDateTime(QStringView s, rtl::TDateTime& value) {
-  int y = 0, m = 0, d = 0;
-  if (!Digits(s, 0, 4, y) || s.size() < 10 || s[4] != u'-' || !Digits(s, 5, 2, m) || s[7] != u'-' ||
-      !Digits(s, 8, 2, d))
-    return false;
-  rtl::TDateTime date;
-  if (!rtl::TryEncodeDate(y, m, d, date)) return false;
-  if (s.size() == 10) {
-    value = date;
-    return true;
-  }
-  if (s[10] != u' ' && s[10] != u'T') return false;
-  rtl::TDateTime time;
+bool ParseIsoDateTime(QStringView text, rtl::TDateTime& value) { return ParseIsoT(text, value); }
+
+bool ParseIsoDateTime(QByteArrayView text, rtl::TDateTime& value) { return ParseIsoT(text, value); }
+
+bool ParseIsoTime(QByteArrayView text, rtl::TDateTime& value) {
   qsizetype end = 0;
-  if (!ParseTime(s, 11, time, end)) return false;
-  // A zone suffix ("Z", "+05") says nothing about the wall clock the row was written in.
-  if (end < s.size() && s[end] != u'Z' && s[end] != u'+' && s[end] != u'-' && s[end] != u' ')
-    return false;
-  value = date + time;
-  return true;
+  return ParseTimeT(text, 0, value, end);
 }
 
 QVariant ToDriverValue(const rtl::Variant& v, TFieldType type, DateBinding dates,
@@ -440,6 +466,30 @@ data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driver
     if (type == TFieldType::Integer && driverName == QLatin1String("SQLITE"))
       type = TFieldType::LargeInt;
     if (type != TFieldType::String) size = 0;
+  }
+  if (!data::IsTextType(type)) size = 0;
+  return data::TFieldDef(name, type, size, false);
+}
+
+data::TFieldDef SqliteFieldDef(const QString& name, const QString& declType, int storage) {
+  int size = 0;
+  TFieldType type = declType.isEmpty() ? TFieldType::Unknown : FromDeclType(declType, size);
+  if (type == TFieldType::Unknown) {
+    size = 0;
+    switch (storage) {
+      case 1:
+        type = TFieldType::LargeInt;
+        break;  // SQLITE_INTEGER
+      case 2:
+        type = TFieldType::Float;
+        break;  // SQLITE_FLOAT
+      case 4:
+        type = TFieldType::Blob;
+        break;  // SQLITE_BLOB
+      default:
+        type = TFieldType::String;
+        break;
+    }
   }
   if (!data::IsTextType(type)) size = 0;
   return data::TFieldDef(name, type, size, false);

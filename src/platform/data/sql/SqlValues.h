@@ -3,6 +3,7 @@
 #include "platform/data/FieldTypes.h"
 #include "platform/rtl/Variant.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -21,6 +22,8 @@ QString IsoDateTime(rtl::TDateTime value);
 // Reads "YYYY-MM-DD", optionally followed by " HH:MM[:SS[.fff]]" (or 'T'); false when the
 // text is none of those.
 bool ParseIsoDateTime(QStringView text, rtl::TDateTime& value);
+bool ParseIsoDateTime(QByteArrayView text, rtl::TDateTime& value);  // UTF-8 or Latin-1
+bool ParseIsoTime(QByteArrayView text, rtl::TDateTime& value);      // "HH:MM[:SS[.fff]]"
 
 // The value to bind for a parameter or column of the given type. Raises rtl::EConvertError
 // naming `what` when the value does not convert to that type (a text that is no number,
@@ -33,6 +36,11 @@ QVariant ToDriverValue(const rtl::Variant& value, data::TFieldType type, DateBin
 // Qt type then decides).
 data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driverName,
                                    const QString& sqliteDeclType);
+
+// A column of a statement run straight on SQLite: its declared type decides; an
+// expression (no declared type) takes the storage class of its first value (SQLite's
+// constants; 0 when there is no row).
+data::TFieldDef SqliteFieldDef(const QString& name, const QString& declType, int storage);
 
 // A fetched value as the dataset holds it, for a column of the given type.
 rtl::Variant FromDriverValue(const QVariant& value, data::TFieldType type);

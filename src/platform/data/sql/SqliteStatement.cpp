@@ -1,0 +1,214 @@
+#include "platform/data/sql/SqliteStatement.h"
+
+#include "platform/data/sql/SqlValues.h"
+#include "platform/rtl/Exception.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <limits>
+
+namespace sql {
+
+using data::TFieldType;
+
+sqlite3* SqliteHandle(const QSqlDatabase& db) {
+  if (!db.isOpen() || !db.driver()) return nullptr;
+  const QVariant v = db.driver()->handle();
+  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(v.constData());
+}
+
+bool SqliteStatement::Prepare(sqlite3* db, const QString& text) {
+  Finalize();
+  db_ = db;
+  const QByteArray utf8 = text.toUtf8();
+  return sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr) ==
+             SQLITE_OK &&
+         stmt_ != nullptr;
+}
+
+void SqliteStatement::Finalize() {
+  if (stmt_) sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+}
+
+int SqliteStatement::ParameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
+
+bool SqliteStatement::Bind(int index, const QVariant& v) {
+  const int pos = index + 1;
+  if (v.isNull()) return sqlite3_bind_null(stmt_, pos) == SQLITE_OK;
+  switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+      return sqlite3_bind_int64(stmt_, pos, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+      return sqlite3_bind_double(stmt_, pos, v.toDouble()) == SQLITE_OK;
+    case QMetaType::QByteArray: {
+      const QByteArray b = v.toByteArray();
+      return sqlite3_bind_blob(stmt_, pos, b.constData(), static_cast<int>(b.size()),
+                               SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    default: {
+      const QByteArray utf8 = v.toString().toUtf8();
+      return sqlite3_bind_text(stmt_, pos, utf8.constData(), static_cast<int>(utf8.size()),
+                               SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+  }
+}
+
+void SqliteStatement::Reset() {
+  if (stmt_) sqlite3_reset(stmt_);
+  caches_.clear();
+}
+
+SqliteStatement::Step SqliteStatement::Next() {
+  switch (sqlite3_step(stmt_)) {
+    case SQLITE_ROW:
+      return Step::Row;
+    case SQLITE_DONE:
+      return Step::Done;
+    default:
+      return Step::Error;
+  }
+}
+
+int SqliteStatement::ColumnCount() const { return sqlite3_column_count(stmt_); }
+
+QString SqliteStatement::ColumnName(int i) const {
+  return QString::fromUtf8(sqlite3_column_name(stmt_, i));
+}
+
+QString SqliteStatement::DeclaredType(int i) const {
+  const char* t = sqlite3_column_decltype(stmt_, i);
+  return t ? QString::fromUtf8(t) : QString();
+}
+
+int SqliteStatement::ValueType(int i) const { return sqlite3_column_type(stmt_, i); }
+
+int SqliteStatement::Changes() const { return sqlite3_changes(db_); }
+
+QString SqliteStatement::ErrorText() const {
+  return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("no connection");
+}
+
+namespace {
+
+rtl::Variant TextOf(sqlite3_stmt* st, int i) {
+  const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+  const int n = sqlite3_column_bytes(st, i);
+  return rtl::Variant(QString::fromUtf8(p, n));
+}
+
+}  // namespace
+
+rtl::Variant SqliteStatement::Value(int i, TFieldType type) const {
+  return ValueOf(i, type, sqlite3_column_type(stmt_, i));
+}
+
+rtl::Variant SqliteStatement::ValueOf(int i, TFieldType type, int storage) const {
+  if (storage == SQLITE_NULL) return rtl::Variant::Null();
+  switch (type) {
+    case TFieldType::String:
+    case TFieldType::FixedChar:
+    case TFieldType::WideString:
+    case TFieldType::Memo:
+    case TFieldType::WideMemo:
+      return TextOf(stmt_, i);
+    case TFieldType::ShortInt:
+    case TFieldType::SmallInt:
+    case TFieldType::Integer:
+    case TFieldType::LargeInt:
+    case TFieldType::Word: {
+      if (storage == SQLITE_FLOAT) return rtl::Variant(sqlite3_column_double(stmt_, i));
+      if (storage != SQLITE_INTEGER) return TextOf(stmt_, i);
+      const sqlite3_int64 n = sqlite3_column_int64(stmt_, i);
+      if (type == TFieldType::SmallInt && n >= -32768 && n <= 32767)
+        return rtl::Variant(static_cast<std::int16_t>(n));
+      if (type != TFieldType::LargeInt && n >= std::numeric_limits<std::int32_t>::min() &&
+          n <= std::numeric_limits<std::int32_t>::max())
+        return rtl::Variant(static_cast<std::int32_t>(n));
+      return rtl::Variant(static_cast<std::int64_t>(n));
+    }
+    case TFieldType::Float:
+    case TFieldType::Currency:
+      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+        return rtl::Variant(sqlite3_column_double(stmt_, i));
+      return TextOf(stmt_, i);
+    case TFieldType::Date:
+    case TFieldType::DateTime:
+    case TFieldType::Time: {
+      rtl::TDateTime dt = 0;
+      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+        dt = sqlite3_column_double(stmt_, i);
+      } else {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        const QByteArrayView text(p, sqlite3_column_bytes(stmt_, i));
+        const bool ok = type == TFieldType::Time
+                            ? (ParseIsoTime(text, dt) || ParseIsoDateTime(text, dt))
+                            : ParseIsoDateTime(text, dt);
+        if (!ok)
+          throw rtl::EConvertError(QStringLiteral("'%1' in column %2 is not a valid date-time")
+                                       .arg(QString::fromUtf8(text), ColumnName(i)));
+      }
+      if (type == TFieldType::Date) dt = rtl::DateOf(dt);
+      if (type == TFieldType::Time) dt = rtl::TimeOf(dt);
+      return rtl::Variant::FromDateTime(dt);
+    }
+    case TFieldType::Boolean:
+      if (storage == SQLITE_INTEGER) return rtl::Variant(sqlite3_column_int64(stmt_, i) != 0);
+      return TextOf(stmt_, i);
+    case TFieldType::Blob: {
+      const char* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+      return rtl::Variant(QString::fromLatin1(p, sqlite3_column_bytes(stmt_, i)));
+    }
+    case TFieldType::Unknown:
+      break;
+  }
+  switch (storage) {
+    case SQLITE_INTEGER:
+      return rtl::Variant(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i)));
+    case SQLITE_FLOAT:
+      return rtl::Variant(sqlite3_column_double(stmt_, i));
+    default:
+      return TextOf(stmt_, i);
+  }
+}
+
+void SqliteStatement::FetchRow(const std::vector<TFieldType>& types,
+                               std::vector<rtl::Variant>& row) {
+  const int n = static_cast<int>(types.size());
+  if (caches_.size() != types.size()) caches_.assign(types.size(), ColumnCache());
+  for (int i = 0; i < n; ++i) {
+    const TFieldType type = types[i];
+    const bool cacheable = data::IsTextType(type) || type == TFieldType::DateTime;
+    ColumnCache& cache = caches_[i];
+    const int storage = sqlite3_column_type(stmt_, i);
+    if (!cacheable || cache.off || storage != SQLITE_TEXT) {
+      row[i] = ValueOf(i, type, storage);
+      continue;
+    }
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    const int bytes = sqlite3_column_bytes(stmt_, i);
+    std::uint32_t h = 2166136261u;
+    for (int k = 0; k < bytes; ++k) h = (h ^ static_cast<unsigned char>(p[k])) * 16777619u;
+    Slot& slot = cache.entries[h & 15u];
+    ++cache.lookups;
+    if (slot.used && slot.bytes.size() == static_cast<size_t>(bytes) &&
+        std::memcmp(slot.bytes.data(), p, bytes) == 0) {
+      ++cache.hits;
+      row[i] = slot.value;
+    } else {
+      row[i] = ValueOf(i, type, storage);
+      slot.bytes.assign(p, bytes);
+      slot.value = row[i];
+      slot.used = true;
+    }
+    if (cache.lookups == 4096 && cache.hits < cache.lookups / 2) cache.off = true;
+  }
+}
+
+}  // namespace sql
