@@ -114,14 +114,6 @@ void SClientDataSet::DoOpen() {
 }
 
 void SClientDataSet::LoadRowsFrom(data::TDataSet& source) {
-  const data::TFieldDefs defs = source.FieldDefs();
-  const int n = defs.Count();
-  BeginLoad(defs);
-  std::vector<rtl::Variant> row(static_cast<std::size_t>(n));
-  const int rows = source.RecordCount();
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < n; ++c) row[static_cast<std::size_t>(c)] = source.ValueAt(r, c);
-    LoadRow(row);
-  }
-  EndLoad();
+  // The server's query is emptied at once anyway: its rows change hands, not copies.
+  AdoptRows(source);
 }
