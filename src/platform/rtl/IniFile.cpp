@@ -64,8 +64,9 @@ std::optional<int> ParseInt(const QString& text) {
     if (v > 0xFFFFFFFFull) return std::nullopt;
   }
   if (hex) {
-    const auto bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-    return negative ? -bits : bits;
+    // Negated as unsigned: "-$80000000" must not overflow a signed negation.
+    const auto bits = static_cast<std::uint32_t>(v);
+    return static_cast<std::int32_t>(negative ? 0u - bits : bits);
   }
   if (negative ? v > 2147483648ull : v > 2147483647ull) return std::nullopt;
   const auto s = static_cast<std::int64_t>(v);

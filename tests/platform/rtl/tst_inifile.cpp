@@ -11,6 +11,9 @@
 
 #include <QFile>
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 
 QString Fixture() { return testsupport::FixturePath(QStringLiteral("rtl/Textos.ini")); }
@@ -54,6 +57,9 @@ TEST(IniFile, IntegersAndBooleansFallBackToTheDefault) {
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Version"), QStringLiteral("Numero"), 7), -42);
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Version"), QStringLiteral("Hex"), 7), 31);
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Version"), QStringLiteral("Hex0x"), 7), 16);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Version"), QStringLiteral("HexNeg"), 7), -16);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Version"), QStringLiteral("HexMin"), 7),
+            std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Version"), QStringLiteral("Malo"), 7), 7);
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Version"), QStringLiteral("Vacio"), 7), 7);
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Version"), QStringLiteral("Falta"), 7), 7);
