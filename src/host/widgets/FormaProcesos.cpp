@@ -37,6 +37,8 @@ std::int32_t Acotar(std::int32_t v) {
 
 TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FrmFormaProcesos"));
+  // The suite's forms were designed in this font; the fixed positions assume it.
+  setFont(QFont(QStringLiteral("Arial"), 8));
 
   PnlZelmar = new QWidget(this);
   PnlZelmar->setObjectName(QStringLiteral("PnlZelmar"));

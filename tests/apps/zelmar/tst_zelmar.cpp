@@ -1,0 +1,133 @@
+// The host launcher as a user starts it: a process, its exit code and what it prints, and
+// under a virtual X display the embedded window on screen.
+#include "demodb/DemoDb.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+QString Bin(const char* name) {
+  return QStringLiteral(ZNM_BINARY_DIR "/bin/") + QLatin1String(name);
+}
+
+struct Salida {
+  int codigo = -1;
+  QString texto;  // standard output and error together
+};
+
+Salida Ejecutar(const QString& programa, const QStringList& args,
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                int msMaximo = 60000) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(programa, args);
+  Salida s;
+  if (!p.waitForStarted(10000)) return s;
+  if (!p.waitForFinished(msMaximo)) {
+    p.kill();
+    p.waitForFinished();
+    return s;
+  }
+  s.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  s.texto = QString::fromLocal8Bit(p.readAll());
+  return s;
+}
+
+QProcessEnvironment Offscreen() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  return env;
+}
+
+TEST(Zelmar, MissingModuleOrExportIsNamed) {
+  const Salida falta = Ejecutar(
+      Bin("zelmar"), {QStringLiteral("--module"), QStringLiteral("/no/hay/libX.so")}, Offscreen());
+  EXPECT_EQ(falta.codigo, 2);
+  EXPECT_TRUE(falta.texto.contains(QStringLiteral("No se encontró el módulo /no/hay/libX.so")))
+      << falta.texto.toStdString();
+
+  // A library that is not the plug-in: the first export it lacks is named.
+  QString libc;
+  for (const char* c : {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1"})
+    if (QFileInfo::exists(QLatin1String(c))) libc = QLatin1String(c);
+  if (!libc.isEmpty()) {
+    const Salida s = Ejecutar(Bin("zelmar"), {QStringLiteral("--module"), libc}, Offscreen());
+    EXPECT_EQ(s.codigo, 2);
+    EXPECT_TRUE(
+        s.texto.contains(QStringLiteral("El módulo %1 no tiene la función ZOpLoadDllW").arg(libc)))
+        << s.texto.toStdString();
+  }
+}
+
+TEST(Zelmar, PasswordIsNeverTakenFromTheCommandLine) {
+  for (const char* arg : {"--password=x", "--password"}) {
+    const Salida s =
+        Ejecutar(Bin("zelmar"), {QLatin1String(arg), QStringLiteral("x")}, Offscreen());
+    EXPECT_EQ(s.codigo, 2) << arg;
+    EXPECT_TRUE(s.texto.contains(QStringLiteral("ZELMAR_PASSWORD"))) << s.texto.toStdString();
+  }
+}
+
+TEST(Zelmar, LoadsEmbedsAndUnloadsOffscreen) {
+  const QString dir = testsupport::ScratchDir(QStringLiteral("zelmar-offscreen"));
+  const QString db = QDir(dir).filePath(QStringLiteral("demo.db"));
+  demodb::CreateDemoDatabaseFile(db);
+  QProcessEnvironment env = Offscreen();
+  env.insert(QStringLiteral("ZELMAR_PASSWORD"), QStringLiteral("clave-de-prueba-7731"));
+  const Salida s =
+      Ejecutar(Bin("zelmar"),
+               {QStringLiteral("--alias"), db, QStringLiteral("--company"), QStringLiteral("1"),
+                QStringLiteral("--quit-after"), QStringLiteral("1500")},
+               env);
+  EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+  EXPECT_FALSE(s.texto.contains(QStringLiteral("clave-de-prueba-7731")));
+}
+
+// The smoke test proper: under Xvfb, a screenshot of the whole screen with the embedded
+// window, kept in the build tree as an artefact.
+TEST(Zelmar, SmokeUnderXvfbWithScreenshot) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+  const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
+  if (xvfb.isEmpty() || import.isEmpty()) GTEST_SKIP() << "xvfb-run or import not installed";
+
+  const QString dir = testsupport::ScratchDir(QStringLiteral("zelmar-xvfb"));
+  const QString db = QDir(dir).filePath(QStringLiteral("demo.db"));
+  demodb::CreateDemoDatabaseFile(db);
+  const QString artefactos = QStringLiteral(ZNM_BINARY_DIR "/artifacts");
+  QDir().mkpath(artefactos);
+  const QString png = artefactos + QStringLiteral("/zelmar-smoke.png");
+  QFile::remove(png);
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  env.insert(QStringLiteral("ZELMAR_PASSWORD"), QStringLiteral("clave-de-prueba-7731"));
+  const QString guion = QStringLiteral(
+      "\"$1\" --alias \"$2\" --company 1 --quit-after 8000 & p=$!; sleep 4; "
+      "import -window root \"$3\"; wait $p");
+  const Salida s =
+      Ejecutar(xvfb,
+               {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                QStringLiteral("sh"), QStringLiteral("-c"), guion, QStringLiteral("sh"),
+                Bin("zelmar"), db, png},
+               env, 120000);
+  EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+  EXPECT_FALSE(s.texto.contains(QStringLiteral("clave-de-prueba-7731")));
+  QImage shot(png);
+  ASSERT_FALSE(shot.isNull()) << "no screenshot at " << png.toStdString();
+  // The window is on screen: far more than the flat background of an empty display.
+  QSet<QRgb> colores;
+  for (int y = 0; y < shot.height(); y += 4)
+    for (int x = 0; x < shot.width(); x += 4) colores.insert(shot.pixel(x, y));
+  EXPECT_GT(colores.size(), 8) << "screenshot looks empty: " << png.toStdString();
+}
+
+}  // namespace
