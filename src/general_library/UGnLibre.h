@@ -13,6 +13,7 @@
 #include <memory>
 
 class SClientDataSet;
+class SQuery;
 namespace report {
 class IReportPreview;
 class PreparedReport;
@@ -96,10 +97,24 @@ class TDtmGnLibre : public QObject {
   // conversion error (rtl::EVariantError); any other error reaches the caller.
   static bool EsFecha(const rtl::Variant& pVrFecha);
 
-  // --- Re-query and SQL text helpers (SqlText.cpp; ReConsultar comes with the datasets) ---
-  // ReConsultar(SClientDataSet&, values[, force]), ReConsultar(SQuery&, values[, force]),
-  // SentenciaWhere(SClientDataSet&) and VerOrden(SQuery&, filter) come when SClientDataSet
-  // and SQuery exist; they use the text rules below.
+  // --- Re-query (ReConsultar.cpp) ------------------------------------------------------
+  // Gives the values to the dataset's parameters by position and runs it again, but only
+  // when forced, when the dataset is closed, or when a value is empty or null or differs
+  // from its parameter's current value; otherwise it only moves to the first row. An empty
+  // or null value leaves its parameter as it was. An input parameter still null raises
+  // "No se ha asignado el parámetro %d de la consulta %s" and leaves the dataset closed;
+  // more values than parameters raise the collection's index error (rtl::EListError).
+  static void ReConsultar(SClientDataSet& pQry, const rtl::VariantArray& pVaValores);
+  static void ReConsultar(SQuery& pQry, const rtl::VariantArray& pVaValores);
+  static void ReConsultar(SClientDataSet& pQry, const rtl::VariantArray& pVaValores,
+                          bool pBoForzar);
+  static void ReConsultar(SQuery& pQry, const rtl::VariantArray& pVaValores, bool pBoForzar);
+
+  // --- SQL text helpers (SqlText.cpp; the two on datasets in ReConsultar.cpp) ---------
+  // The WHERE clause of the client dataset's command text (SentenciaWhereTexto).
+  static QString SentenciaWhere(SClientDataSet& pQry);
+  // Closes the query, replaces its ordering (VerOrdenTexto) and opens it again.
+  static void VerOrden(SQuery& pQuery, const QString& pStFiltro);
   //
   // The WHERE clause of a command text: from the first "WHERE" (any case, plain substring)
   // to the end, or to just before the first "GROUP BY", or before the first "ORDER BY"
@@ -113,6 +128,16 @@ class TDtmGnLibre : public QObject {
   // The words of a phrase, split at blanks (code 32 only); words made only of white space
   // and control characters are left out, the others kept as they are.
   static TArrayPalabras SepararPalabras(const QString& pStFrase);
+
+ private:
+  // Re-query (ReConsultar.cpp): true when every value, from the first, is neither empty
+  // nor null and equals the current value of the parameter at its position; false for no
+  // values; parameters beyond the last value are not compared. The client dataset and the
+  // direct query share one parameter collection class here, so one test serves all four.
+  static bool ParametrosIguales(const data::TParams& pParams,
+                                const rtl::VariantArray& pVaValores);
+
+ public:
 
   // --- Error list (ErrorList.cpp) --------------------------------------------------
   // The error list: one field TXT_ERRO, text of at most 1024 characters, made on first
