@@ -242,8 +242,17 @@ void TFrmInfoP50::Refrescar() {
 }
 
 void TFrmInfoP50::Changed(unsigned parts, bool) {
+  const bool retenido = pendiente_ != 0;
   pendiente_ |= parts;
-  if ((parts & kUrgente) || !volcadoAlguna_ || AhoraMs() - ultimoVolcado_ >= kIntervaloMs) {
+  if ((parts & kUrgente) || !volcadoAlguna_) {
+    Refrescar();
+    return;
+  }
+  // While changes are held back, the next item start (ProcessMessages) shows them; the
+  // clock is only looked at now and then here, for owners that change labels without
+  // starting items. Reading it on every change would cost more than the window itself.
+  if (retenido && (++sinMirarReloj_ & 15u) != 0) return;
+  if (AhoraMs() - ultimoVolcado_ >= kIntervaloMs) {
     Refrescar();
   } else if (!diferido_.isActive()) {
     diferido_.start();

@@ -120,6 +120,7 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   QElapsedTimer timer_;
   QTimer diferido_;  // shows held-back changes once the event loop runs
   unsigned pendiente_ = 0;
+  unsigned sinMirarReloj_ = 0;
   qint64 ultimoVolcado_ = 0;
   qint64 ultimoBombeo_ = 0;
   bool volcadoAlguna_ = false;

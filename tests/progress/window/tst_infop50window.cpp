@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
@@ -184,6 +186,18 @@ TEST_F(Ventana, FastItemsAreHeldBackButTheModelStaysExact) {
   EXPECT_FALSE(w->PSuperior->isVisible());
   w->BDetenerProceso->click();
   EXPECT_EQ(w->LMensajeDelProceso->text(), QStringLiteral("DETENIENDO EL PROCESO..."));
+}
+
+TEST_F(Ventana, HeldBackChangesShowOnceTheEventLoopRuns) {
+  w->Inicializar(10, true);
+  Item(3);
+  EXPECT_EQ(w->LItemActual->text(), QStringLiteral("0 de 10"));
+  QElapsedTimer t;
+  t.start();
+  while (w->LItemActual->text() != QStringLiteral("3 de 10") && t.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(w->LItemActual->text(), QStringLiteral("3 de 10"));
+  EXPECT_EQ(w->GBarraDeAvance->Progress(), 3);
 }
 
 TEST_F(Ventana, StopButtonClearsTheFlagAndTellsTheOwner) {
