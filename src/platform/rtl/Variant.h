@@ -93,6 +93,8 @@ class Variant {
   std::int64_t CurrencyScaled() const;  // currency value times 10000
 
   const VariantArray& Array() const;  // raises EVariantError unless an array
+  // Copies of a variant share its array until one of them is written through here; keep
+  // the reference only while the variant is not copied (a copy made meanwhile shares it).
   VariantArray& Array();
 
   // Variant equality: raises EVariantError when the two cannot be compared (a text that
