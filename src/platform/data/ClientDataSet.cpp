@@ -14,7 +14,7 @@ TClientDataSet::TClientDataSet() = default;
 TClientDataSet::~TClientDataSet() = default;
 
 void TClientDataSet::CreateDataSet() {
-  if (FieldDefs().Count() == 0)
+  if (FieldDefs().Count() == 0 && d_->declared.empty())
     throw rtl::EDatabaseError(QStringLiteral("Missing data provider or data packet"));
   Close();
   Open();
@@ -29,7 +29,7 @@ void TClientDataSet::DoOpen() {
     EndLoad();
     return;
   }
-  if (FieldDefs().Count() == 0)
+  if (FieldDefs().Count() == 0 && d_->declared.empty())
     throw rtl::EDatabaseError(QStringLiteral("Missing data provider or data packet"));
   TDataSet::DoOpen();
 }

@@ -88,9 +88,14 @@ void TDataSet::Impl::RebuildFields(const TFieldDefs& newDefs) {
     columnOf.push_back(-1);
   }
   for (size_t i = 0; i < fields.size(); ++i) fields[i]->index_ = static_cast<int>(i);
-  if (&newDefs != &defs) defs = newDefs;
   filter.reset();
   indexColumns.clear();
+}
+
+TFieldDefs TDataSet::Impl::DeclaredDefs() const {
+  TFieldDefs out;
+  for (const TFieldDef& d : declared) out.Add(d.Name, d.DataType, d.Size, d.Required).DisplayLabel = d.DisplayLabel;
+  return out;
 }
 
 std::uint32_t TDataSet::Impl::AppendPhysical(const std::vector<rtl::Variant>& values) {
@@ -270,8 +275,11 @@ QStringList TDataSet::FieldNames() const {
 TField& TDataSet::AddField(const TFieldDef& def) {
   if (def.Kind == TFieldKind::Data) {
     if (d_->active) Raise(QStringLiteral("Cannot perform this operation on an open dataset"));
-    d_->defs.Add(def.Name, def.DataType, def.Size, def.Required).DisplayLabel = def.DisplayLabel;
-    d_->RebuildFields(d_->defs);
+    for (const TFieldDef& other : d_->declared)
+      if (other.Name.compare(def.Name, Qt::CaseInsensitive) == 0)
+        Raise(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
+    d_->declared.push_back(def);
+    d_->RebuildFields(d_->DeclaredDefs());
     return *d_->dataFields.back();
   }
   if (FindField(def.Name)) Raise(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
@@ -285,6 +293,10 @@ TField& TDataSet::AddField(const TFieldDef& def) {
   d_->calcCache.clear();
   d_->Notify(TDataSetEvent::DataChanged, -1);
   return *f;
+}
+
+TField& TDataSet::AddDataField(const QString& name, TFieldType type, int size) {
+  return AddField(TFieldDef(name, type, size));
 }
 
 TField& TDataSet::AddCalculatedField(const QString& name, TFieldType type, int size) {
@@ -624,7 +636,7 @@ void TDataSet::RemoveObserver(TDataSetObserver* observer) { std::erase(d_->obser
 // ---------------------------------------------------------------- subclass hooks
 
 void TDataSet::DoOpen() {
-  const TFieldDefs defs = d_->defs;
+  const TFieldDefs defs = d_->defs.Count() > 0 ? d_->defs : d_->DeclaredDefs();
   BeginLoad(defs);
   EndLoad();
 }
@@ -632,34 +644,62 @@ void TDataSet::DoOpen() {
 void TDataSet::DoClose() {}
 
 void TDataSet::BeginLoad(const TFieldDefs& defs) {
-  if (d_->state == TDataSetState::Edit || d_->state == TDataSetState::Insert) Cancel();
-  const TFieldDefs copy = defs;  // defs may be our own
-  d_->ClearRows();
-  d_->RebuildFields(copy);
+  Impl& d = *d_;
+  const TFieldDefs incoming = defs;  // defs may be our own
+  TFieldDefs stored;
+  std::vector<int> map(static_cast<size_t>(incoming.Count()), -1);
+  bool identity = true;
+  if (d.declared.empty()) {
+    stored = incoming;
+    for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<int>(i);
+  } else {
+    // Checked before anything is dropped: a declared field the data lacks is an error.
+    for (const TFieldDef& decl : d.declared) {
+      const int i = incoming.IndexOf(decl.Name);
+      if (i < 0) Raise(QStringLiteral("Field '%1' not found").arg(decl.Name));
+      const TFieldDef& src = incoming[i];
+      stored.Add(decl.Name, src.DataType, src.Size, src.Required || decl.Required).DisplayLabel =
+          decl.DisplayLabel;
+      map[static_cast<size_t>(i)] = stored.Count() - 1;
+    }
+    for (size_t i = 0; i < map.size(); ++i)
+      if (map[i] != static_cast<int>(i)) identity = false;
+  }
+  if (d.state == TDataSetState::Edit || d.state == TDataSetState::Insert) Cancel();
+  d.ClearRows();
+  d.RebuildFields(stored);
+  d.defs = stored;
+  d.loadMap = std::move(map);
+  d.loadIdentity = identity;
 }
 
 void TDataSet::LoadRow(const std::vector<rtl::Variant>& values) {
   Impl& d = *d_;
-  const size_t n = d.columns.size();
+  const size_t n = d.loadMap.size();
   if (values.size() != n)
     Raise(QStringLiteral("Row of %1 values for %2 fields").arg(values.size()).arg(n));
   // Convert first, so that a value that does not convert leaves no half row behind; values
   // of the stored type (what a driver gives) go in untouched.
+  const size_t columns = d.columns.size();
+  thread_local std::vector<const rtl::Variant*> source;
   thread_local std::vector<rtl::Variant> converted;
-  thread_local std::vector<unsigned char> useConverted;
-  converted.resize(n);
-  useConverted.assign(n, 0);
-  for (size_t c = 0; c < n; ++c) {
-    if (detail::StoresAsIs(*d.dataFields[c], values[c])) continue;
-    converted[c] = d.dataFields[c]->Coerce(values[c]);
-    useConverted[c] = 1;
+  source.assign(columns, nullptr);
+  converted.resize(columns);
+  for (size_t i = 0; i < n; ++i) {
+    const int c = d.loadIdentity ? static_cast<int>(i) : d.loadMap[i];
+    if (c < 0) continue;
+    const TField& field = *d.dataFields[static_cast<size_t>(c)];
+    if (detail::StoresAsIs(field, values[i])) {
+      source[static_cast<size_t>(c)] = &values[i];
+    } else {
+      converted[static_cast<size_t>(c)] = field.Coerce(values[i]);
+      source[static_cast<size_t>(c)] = &converted[static_cast<size_t>(c)];
+    }
   }
-  const auto row = static_cast<std::uint32_t>(d.deleted.size());
-  for (size_t c = 0; c < n; ++c) d.columns[c].Push(useConverted[c] ? converted[c] : values[c]);
+  for (size_t c = 0; c < columns; ++c) d.columns[c].Push(*source[c]);
   d.deleted.push_back(false);
   d.seq.push_back(d.nextSeq++);
   ++d.liveRows;
-  (void)row;
 }
 
 void TDataSet::EndLoad() {
@@ -697,14 +737,17 @@ void TDataSet::AdoptRows(TDataSet& source) {
   BeginLoad(source.d_->defs);
   Impl& d = *d_;
   Impl& s = *source.d_;
-  // Both sides built their columns from the same definitions: the stores fit each other.
-  d.columns.swap(s.columns);
+  // Both sides built their columns from the same definitions (ours perhaps a declared
+  // subset): the stores fit each other, column for column.
+  for (size_t i = 0; i < d.loadMap.size(); ++i)
+    if (d.loadMap[i] >= 0) std::swap(d.columns[static_cast<size_t>(d.loadMap[i])], s.columns[i]);
   d.deleted.swap(s.deleted);
   d.seq.swap(s.seq);
   std::swap(d.nextSeq, s.nextSeq);
   std::swap(d.liveRows, s.liveRows);
   s.ClearRows();
   EndLoad();
+  s.Notify(TDataSetEvent::DataChanged, -1);
 }
 
 }  // namespace data

@@ -29,6 +29,12 @@ struct TDataSet::Impl {
   std::vector<std::unique_ptr<TField>> extraFields;
   std::vector<TField*> fields;
   std::vector<int> columnOf;  // field index -> column, -1 for calculated/look-up
+  // Data fields declared beforehand (persistent fields): when there are any, a load keeps
+  // only their columns, in their order, and a declared column the data lacks is an error.
+  std::vector<TFieldDef> declared;
+  // Of the structure being loaded: the stored column of each incoming one (-1: dropped).
+  std::vector<int> loadMap;
+  bool loadIdentity = true;
 
   // Rows, physical, in the order they arrived; deleted rows stay as holes until Close.
   std::vector<detail::Column> columns;
@@ -90,7 +96,8 @@ struct TDataSet::Impl {
   void Touch() { ++version; }
   void CheckActive() const;
   std::uint32_t AppendPhysical(const std::vector<rtl::Variant>& values);
-  void RebuildFields(const TFieldDefs& newDefs);
+  void RebuildFields(const TFieldDefs& newDefs);  // fields and empty columns of newDefs
+  TFieldDefs DeclaredDefs() const;
   void ClearRows();
   std::int64_t CurrentPhysical() const;  // -1 when no current row
   rtl::Variant ReadData(int column, std::int64_t row) const;

@@ -453,3 +453,82 @@ TEST(DataSetLoad, ClientDataSetWithoutStructureRefusesToOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+class WideSource : public data::TDataSet {
+ protected:
+  void DoOpen() override {
+    data::TFieldDefs defs;
+    defs.Add("cod_pais", data::TFieldType::SmallInt);
+    defs.Add("cod_dpto", data::TFieldType::SmallInt);
+    defs.Add("nom_mpio", data::TFieldType::String, 30);
+    BeginLoad(defs);
+    LoadRow({rtl::Variant(1), rtl::Variant(5), rtl::Variant("Antioquia")});
+    LoadRow({rtl::Variant(1), rtl::Variant(8), rtl::Variant("Atlántico")});
+    EndLoad();
+  }
+};
+
+TEST(DataSetDeclared, DeclaredFieldsKeepOnlyTheirColumns) {
+  WideSource ds;
+  ds.AddDataField("COD_DPTO", data::TFieldType::SmallInt);
+  ds.AddDataField("nom_mpio", data::TFieldType::String, 30).SetDisplayLabel("Nombre Departamento");
+  EXPECT_EQ(ds.FieldCount(), 2);  // known before the first open
+  ds.Open();
+  ASSERT_EQ(ds.FieldCount(), 2);
+  EXPECT_EQ(ds.Fields(0).Name(), "COD_DPTO");
+  EXPECT_EQ(ds.Fields(1).DisplayLabel(), "Nombre Departamento");
+  EXPECT_EQ(ds.FindField("cod_pais"), nullptr);
+  EXPECT_EQ(ds.FieldByName("NOM_MPIO").AsString(), "Antioquia");
+  ds.Last();
+  EXPECT_EQ(ds.FieldByName("cod_dpto").AsInteger(), 8);
+
+  WideSource missing;
+  missing.AddDataField("cod_mpio", data::TFieldType::SmallInt);
+  try {
+    missing.Open();
+    FAIL();
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Field 'cod_mpio' not found");
+  }
+  EXPECT_FALSE(missing.Active());
+}
+
+TEST(DataSetDeclared, ClientDataSetCreatesFromDeclaredFields) {
+  data::TClientDataSet ds;
+  ds.AddDataField("TXT_ERRO", data::TFieldType::String, 1024);
+  ds.CreateDataSet();
+  ds.AppendRecord({rtl::Variant("uno")});
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName("TXT_ERRO").AsString(), "uno");
+}
+
+TEST(DataSetAdopt, TakesTheRowsAndLeavesTheSourceEmpty) {
+  WideSource source;
+  source.Open();
+  WideSource second;
+  second.Open();
+  struct Adopter : data::TClientDataSet {
+    void Take(data::TDataSet& s) { AdoptRows(s); }
+  } adopter, narrow;
+  adopter.FieldDefs().Add("x", data::TFieldType::Integer);
+  adopter.CreateDataSet();
+  adopter.Take(source);
+  EXPECT_EQ(adopter.RecordCount(), 2);
+  EXPECT_EQ(adopter.FieldCount(), 3);
+  adopter.Last();
+  EXPECT_EQ(adopter.FieldByName("nom_mpio").AsString(), QString::fromUtf8("Atlántico"));
+  EXPECT_TRUE(source.Active());
+  EXPECT_TRUE(source.IsEmpty());
+
+  narrow.AddDataField("NOM_MPIO", data::TFieldType::String, 30);
+  narrow.CreateDataSet();
+  narrow.Take(second);
+  ASSERT_EQ(narrow.FieldCount(), 1);
+  EXPECT_EQ(narrow.RecordCount(), 2);
+  EXPECT_EQ(narrow.FieldByName("NOM_MPIO").AsString(), "Antioquia");
+  EXPECT_TRUE(second.IsEmpty());
+}
+
+}  // namespace
