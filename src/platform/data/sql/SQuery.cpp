@@ -47,6 +47,8 @@ struct SQuery::Prep {
   QString positional;                          // what the driver prepares
   QStringList names;                           // parameter name bound at each "?"
   std::vector<QVariant> values;                // the converted values, one per "?"
+  std::vector<data::TFieldType> types;         // of the result columns, for the fetch
+  std::vector<rtl::Variant> row;               // the row being loaded
   std::unique_ptr<QSqlQuery> query;            // prepared through the Qt driver (servers)
   std::unique_ptr<sql::SqliteStatement> lite;  // prepared on the SQLite handle
   bool hasRow = false;                         // SQLite: the run stopped on a first row
@@ -230,8 +232,7 @@ void SQuery::ConvertParams() {
     const QString& name = prep_->names[static_cast<int>(i)];
     const data::TParam* p = params_.FindParam(name);
     if (!p) throw rtl::EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
-    values[i] = sql::ToDriverValue(p->Value(), p->DataType(), dates,
-                                   QStringLiteral("Parameter '%1'").arg(p->Name()));
+    values[i] = sql::ToDriverValue(p->Value(), p->DataType(), dates, p->Name());
   }
 }
 
@@ -376,10 +377,12 @@ void SQuery::OpenSqlite() {
     }
     const data::TFieldDefs& defs = prep_->defs;
     const int n = defs.Count();
-    std::vector<data::TFieldType> types(n);
+    std::vector<data::TFieldType>& types = prep_->types;
+    types.resize(n);
     for (int i = 0; i < n; ++i) types[i] = defs[i].DataType;
     BeginLoad(defs);
-    std::vector<rtl::Variant> row(n);
+    std::vector<rtl::Variant>& row = prep_->row;
+    row.resize(n);
     sql::SqliteStatement::Step step =
         prep_->hasRow ? sql::SqliteStatement::Step::Row : sql::SqliteStatement::Step::Done;
     while (step == sql::SqliteStatement::Step::Row) {
@@ -505,8 +508,8 @@ int SQuery::ApplyUpdates(int maxErrors) {
   for (const Pending& p : pending_) {
     std::vector<QVariant> r;
     for (size_t c = 0; c < valueIndex.size(); ++c)
-      r.push_back(sql::ToDriverValue(p.values[valueIndex[c]], types[c], dates,
-                                     QStringLiteral("Field '%1'").arg(columns[int(c)])));
+      r.push_back(
+          sql::ToDriverValue(p.values[valueIndex[c]], types[c], dates, columns[int(c)], "Field"));
     rows.push_back(std::move(r));
   }
 

@@ -122,22 +122,25 @@ bool ParseIsoT(const Str& s, rtl::TDateTime& value) {
   return true;
 }
 
-[[noreturn]] void BadValue(const rtl::Variant& value, TFieldType type, const QString& what) {
+[[noreturn]] void BadValue(const rtl::Variant& value, TFieldType type, const QString& what,
+                           const char* kind) {
   QString shown;
   try {
     shown = value.ToString();
   } catch (const rtl::Exception&) {
     shown = rtl::Variant::TypeName(value.Type());
   }
-  throw rtl::EConvertError(QStringLiteral("%1: '%2' is not a valid %3 value")
-                               .arg(what, shown, data::FieldTypeName(type)));
+  throw rtl::EConvertError(QStringLiteral("%1 '%2': '%3' is not a valid %4 value")
+                               .arg(QLatin1String(kind), what, shown, data::FieldTypeName(type)));
 }
 
-QVariant IntegerValue(const rtl::Variant& v, TFieldType type, const QString& what) {
+QVariant IntegerValue(const rtl::Variant& v, TFieldType type, const QString& what,
+                      const char* kind) {
   std::int64_t n = 0;
   if (v.IsFloat()) {
     const double d = v.ToDouble();
-    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.2e18) BadValue(v, type, what);
+    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.2e18)
+      BadValue(v, type, what, kind);
     n = static_cast<std::int64_t>(d);
   } else {
     n = v.ToInt64();
@@ -162,7 +165,7 @@ QVariant IntegerValue(const rtl::Variant& v, TFieldType type, const QString& wha
     default:
       break;
   }
-  if (n < lo || n > hi) BadValue(v, type, what);
+  if (n < lo || n > hi) BadValue(v, type, what, kind);
   return QVariant(static_cast<int>(n));
 }
 
@@ -206,9 +209,9 @@ bool ParseIsoTime(QByteArrayView text, rtl::TDateTime& value) {
 }
 
 QVariant ToDriverValue(const rtl::Variant& v, TFieldType type, DateBinding dates,
-                       const QString& what) {
+                       const QString& what, const char* kind) {
   if (v.IsEmptyOrNull()) return QVariant(MetaTypeFor(type));
-  if (v.IsArray()) BadValue(v, type, what);
+  if (v.IsArray()) BadValue(v, type, what, kind);
   try {
     switch (type) {
       case TFieldType::Unknown:
@@ -224,7 +227,7 @@ QVariant ToDriverValue(const rtl::Variant& v, TFieldType type, DateBinding dates
           case rtl::VarType::Currency:
             return QVariant(v.ToDouble());
           case rtl::VarType::Date:
-            return ToDriverValue(v, TFieldType::DateTime, dates, what);
+            return ToDriverValue(v, TFieldType::DateTime, dates, what, kind);
           case rtl::VarType::Boolean:
             return QVariant(v.ToBoolean());
           default:
@@ -241,11 +244,11 @@ QVariant ToDriverValue(const rtl::Variant& v, TFieldType type, DateBinding dates
       case TFieldType::Integer:
       case TFieldType::LargeInt:
       case TFieldType::Word:
-        return IntegerValue(v, type, what);
+        return IntegerValue(v, type, what, kind);
       case TFieldType::Float:
       case TFieldType::Currency: {
         const double d = v.ToDouble();
-        if (!std::isfinite(d)) BadValue(v, type, what);
+        if (!std::isfinite(d)) BadValue(v, type, what, kind);
         return QVariant(d);
       }
       case TFieldType::Date:
@@ -268,9 +271,9 @@ QVariant ToDriverValue(const rtl::Variant& v, TFieldType type, DateBinding dates
   } catch (const rtl::EConvertError&) {
     throw;
   } catch (const rtl::Exception&) {
-    BadValue(v, type, what);
+    BadValue(v, type, what, kind);
   }
-  BadValue(v, type, what);
+  BadValue(v, type, what, kind);
 }
 
 namespace {

@@ -26,10 +26,10 @@ bool ParseIsoDateTime(QByteArrayView text, rtl::TDateTime& value);  // UTF-8 or 
 bool ParseIsoTime(QByteArrayView text, rtl::TDateTime& value);      // "HH:MM[:SS[.fff]]"
 
 // The value to bind for a parameter or column of the given type. Raises rtl::EConvertError
-// naming `what` when the value does not convert to that type (a text that is no number,
-// a number out of the type's range).
+// naming the kind and name `what` ("Parameter 'X'") when the value does not convert to that type (a
+// text that is no number, a number out of the type's range).
 QVariant ToDriverValue(const rtl::Variant& value, data::TFieldType type, DateBinding dates,
-                       const QString& what);
+                       const QString& what, const char* kind = "Parameter");
 
 // A column as the dataset holds it, from the driver's description: PostgreSQL and ODBC
 // by their type codes, SQLite by the declared type (empty for an expression: the field's

@@ -23,6 +23,7 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
 
 bool SqliteStatement::Prepare(sqlite3* db, const QString& text) {
   Finalize();
+  caches_.clear();
   db_ = db;
   const QByteArray utf8 = text.toUtf8();
   return sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr) ==
@@ -61,8 +62,8 @@ bool SqliteStatement::Bind(int index, const QVariant& v) {
 }
 
 void SqliteStatement::Reset() {
+  // The column caches stay: a text decodes to the same value on every run.
   if (stmt_) sqlite3_reset(stmt_);
-  caches_.clear();
 }
 
 SqliteStatement::Step SqliteStatement::Next() {
