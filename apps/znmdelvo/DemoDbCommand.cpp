@@ -1,0 +1,40 @@
+#include "ExportCommand.h"
+
+#include "demodb/DemoDb.h"
+#include "platform/rtl/Exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace znmdelvo {
+
+int RunDemoDb(const DemoDbOptions& o) {
+  demodb::DemoOptions options;
+  options.movements = o.movements;
+  if (o.seed) options.seed = *o.seed;
+  try {
+    QDir().mkpath(QFileInfo(o.file).absolutePath());
+    const demodb::DemoSummary s = demodb::CreateDemoDatabaseFile(o.file, options);
+    QString byType;
+    for (auto it = s.movementsByType.cbegin(); it != s.movementsByType.cend(); ++it)
+      byType += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value());
+    const QString line = QStringLiteral("%1: %2 movements (%3 ), %4 accounts, %5 relations, "
+                                        "%6 cost centres, %7 companies\n")
+                             .arg(QFileInfo(o.file).absoluteFilePath())
+                             .arg(s.movements)
+                             .arg(byType.trimmed())
+                             .arg(s.accounts)
+                             .arg(s.relations)
+                             .arg(s.costCentres)
+                             .arg(s.companies);
+    std::fputs(line.toUtf8().constData(), stdout);
+    return kExitOk;
+  } catch (const rtl::Exception& e) {
+    std::fprintf(stderr, "znmdelvo: %s\n", e.Message().toUtf8().constData());
+    return kExitNotStarted;
+  }
+}
+
+}  // namespace znmdelvo
