@@ -142,7 +142,8 @@ void DataServer::Fetch(SClientDataSet& client) {
   data::TParams params;
   switch (provider.ProviderKind()) {
     case SProvider::Kind::ClientStatement:
-      provider.Attach(&client);
+      // The client that asks last is the one whose statement the twin answers with.
+      if (client.attached_ != &provider) client.Reattach();
       statement = client.CommandText();
       params = client.Params();
       if (statement.trimmed().isEmpty()) statement = provider.DefaultStatement();

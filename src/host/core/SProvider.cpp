@@ -42,6 +42,8 @@ data::TDataSet& SProvider::Answer(const QString& statement, const data::TParams&
   if (statement.trimmed().isEmpty())
     throw rtl::EDatabaseError(
         QStringLiteral("The provider \"%1\" has no statement to run").arg(name_));
+  if (!server_)
+    throw rtl::EDatabaseError(QStringLiteral("The provider \"%1\" has no data server").arg(name_));
   if (!query_) query_ = std::make_unique<SQuery>(&server_->Database());
   query_->Close();
   // The same text keeps the prepared statement: look-ups run again and again.

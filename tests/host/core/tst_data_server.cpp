@@ -109,6 +109,29 @@ TEST_F(DataServerDb, TwinAnswersWithTheStatementItsTwinHoldsNow) {
   EXPECT_EQ(cds->RecordCount(), 2);
 }
 
+TEST_F(DataServerDb, TwinFollowsTheClientThatAskedLast) {
+  auto first = Client(QStringLiteral("DtsPNmNcrco"),
+                      {QStringLiteral("SELECT * FROM NM_NCRCO WHERE COD_EMPR = 1")});
+  auto second = Client(QStringLiteral("DtsPNmNcrco"),
+                       {QStringLiteral("SELECT * FROM NM_NCRCO WHERE COD_EMPR = 2")});
+  auto twin = Client(QStringLiteral("DSPNmNcrco"));
+  first->Open();
+  twin->Open();
+  EXPECT_EQ(twin->RecordCount(),
+            Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_EMPR = 1")));
+  twin->Close();
+  second->Open();
+  first.reset();  // an earlier client going away changes nothing
+  twin->Open();
+  EXPECT_EQ(twin->RecordCount(),
+            Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_EMPR = 2")));
+  twin->Close();
+  second.reset();
+  twin->Open();
+  EXPECT_EQ(twin->RecordCount(),
+            Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_EMPR = 2")));
+}
+
 TEST_F(DataServerDb, MovementTwinCarriesTheRestrictionAndItsValues) {
   auto qry = Client(QStringLiteral("DtsPNmNCMov"));
   QStringList lines = kMovementLines;
