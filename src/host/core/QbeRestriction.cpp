@@ -1,5 +1,6 @@
 #include "host/core/QbeRestriction.h"
 
+#include "host/core/SClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Param.h"
 #include "platform/data/sql/SQuery.h"
@@ -354,8 +355,18 @@ TQbeDestino TQbeDestino::De(SQuery& q) {
   return d;
 }
 
+TQbeDestino TQbeDestino::De(SClientDataSet& c) {
+  TQbeDestino d;
+  d.DataSet = &c;
+  d.LeerSentencia = [&c] { return c.CommandText(); };
+  d.EscribirSentencia = [&c](const QString& s) { c.SetCommandText(s); };
+  d.Params = [&c]() -> data::TParams& { return c.Params(); };
+  return d;
+}
+
 TQbeDestino TQbeDestino::Para(data::TDataSet* ds) {
   if (auto* q = dynamic_cast<SQuery*>(ds)) return De(*q);
+  if (auto* c = dynamic_cast<SClientDataSet*>(ds)) return De(*c);
   TQbeDestino d;
   d.DataSet = ds;
   return d;

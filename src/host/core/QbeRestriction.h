@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class SClientDataSet;
 class SQuery;
 namespace data {
 class TDataSet;
@@ -106,6 +107,7 @@ struct TQbeDestino {
 
   bool Valido() const { return DataSet && LeerSentencia && EscribirSentencia && Params; }
   static TQbeDestino De(SQuery& query);
+  static TQbeDestino De(SClientDataSet& dataSet);
   // The kinds of dataset that carry a statement; an invalid target for any other (and
   // for null).
   static TQbeDestino Para(data::TDataSet* dataSet);

@@ -1,5 +1,7 @@
 #include "host/core/QbeRestriction.h"
 
+#include "host/core/SClientDataSet.h"
+#include "host/core/SDCOMConnection.h"
 #include "platform/data/sql/SDatabase.h"
 #include "platform/data/sql/SQuery.h"
 #include "platform/rtl/Exception.h"
@@ -219,6 +221,61 @@ TEST_F(QbeRestrictionDb, UnknownColumnChangesNothing) {
   EXPECT_THROW(qbe.Aplicar(r), rtl::Exception);
   EXPECT_EQ(qry_->SQLText(), antes);
   EXPECT_TRUE(qry_->Active());
+}
+
+// The movement selection as the process form holds it: a client dataset of the remote
+// data server, its statement rewritten through the provider.
+TEST(QbeRestrictionServerDb, ClientDataSetOfAProviderIsRestricted) {
+  testsupport::TestDatabase db(QStringLiteral("qbecds"));
+  const QString cuentas[] = {QStringLiteral("5105"), QStringLiteral("x' OR 1=1 --"),
+                             QStringLiteral("2505")};
+  int n = 0;
+  for (const QString& c : cuentas) {
+    QString lit = c;
+    lit.replace(QLatin1Char('\''), QLatin1String("''"));
+    db.Exec(QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
+                           "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN) VALUES (%1, 1, 1, 'N', "
+                           "'2021-01-31 00:00:00', '%2', %3, 'D')")
+                .arg(++n)
+                .arg(lit)
+                .arg(n * 10));
+  }
+  const auto& p = db.Params();
+  SConnectionParams cp;
+  cp.Database = p.database;
+  cp.Server = p.server;
+  cp.Port = p.port;
+  cp.UserName = p.user;
+  cp.Password = p.password;
+  SDCOMConnection cnx;
+  cnx.SetDatabase(p.driverName, cp);
+  {
+    SClientDataSet qry;
+    qry.SetProviderName(QStringLiteral("DtsPNmNCMov"));
+    qry.SetRemoteServer(&cnx);
+    qry.SetSQL({QStringLiteral("SELECT COD_CUEN, VAL_TRAN FROM NM_NCMOV"),
+                QStringLiteral("WHERE TIP_CONT <> 'R'")});
+    host::TQbeAplicador qbe(host::TQbeDestino::Para(&qry));
+    ASSERT_TRUE(qbe.Destino().Valido());
+    qry.Open();
+    EXPECT_EQ(qry.RecordCount(), 3);
+
+    TQbeRestriccion r;
+    r.Agregar(Cond("COD_CUEN", TQbeOperador::Igual, rtl::Variant(cuentas[1])));
+    qbe.Aplicar(r);
+    ASSERT_EQ(qry.RecordCount(), 1);
+    EXPECT_EQ(qry.FieldByName(QStringLiteral("COD_CUEN")).AsString(), cuentas[1]);
+    EXPECT_TRUE(qry.CommandText().contains(QStringLiteral("(TIP_CONT <> 'R')")));
+
+    r.Limpiar();
+    r.Agregar(Cond("VAL_TRAN", TQbeOperador::Mayor, rtl::Variant(15.0)));
+    qbe.Aplicar(r);  // replaces the previous restriction
+    EXPECT_EQ(qry.RecordCount(), 2);
+    qbe.Limpiar();
+    EXPECT_EQ(qry.RecordCount(), 3);
+    qry.SetRemoteServer(nullptr);
+  }
+  cnx.Close();
 }
 
 }  // namespace
