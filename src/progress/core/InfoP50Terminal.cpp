@@ -4,7 +4,10 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <sys/ioctl.h>
 
 #include <unistd.h>
 
@@ -13,6 +16,7 @@ namespace progress {
 namespace {
 
 constexpr int kMaxMensaje = 30;
+constexpr int kMinBarra = 10;  // below this the message gives up its room to the bar
 
 void Repeat(QByteArray& out, const char* cell, int count) {
   for (int i = 0; i < count; ++i) out += cell;
@@ -35,12 +39,28 @@ TInfoP50Terminal::~TInfoP50Terminal() {
 qint64 TInfoP50Terminal::NowMs() const { return ticks_ ? ticks_() : timer_.elapsed(); }
 
 QByteArray TInfoP50Terminal::RenderLine() const {
-  QByteArray out;
-  QString mensaje = model_.LMensajeDelProceso();
-  if (mensaje.size() > kMaxMensaje) mensaje = mensaje.left(kMaxMensaje - 3) + QStringLiteral("...");
-  if (!mensaje.isEmpty()) out += mensaje.toUtf8() + ' ';
   const int pct = model_.GaugePercentDone();
-  const int filled = pct * options_.barWidth / 100;
+  QString cola = QStringLiteral("] ") + model_.LItemActual() + QLatin1Char(' ') +
+                 QString::number(pct) + QStringLiteral("% ") + model_.LTiempoTranscurrido();
+  if (model_.NumeroDeErroresProducidos() > 0)
+    cola += QStringLiteral(" errores: ") + QString::number(model_.NumeroDeErroresProducidos());
+  QString mensaje = model_.LMensajeDelProceso();
+  // Control characters would move the cursor and spoil the line drawn in place.
+  for (QChar& ch : mensaje)
+    if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) ch = u' ';
+  if (mensaje.size() > kMaxMensaje) mensaje = mensaje.left(kMaxMensaje - 3) + QStringLiteral("...");
+  if (!mensaje.isEmpty()) mensaje += QLatin1Char(' ');
+
+  // The line must not reach the last column: a wrapped line is not redrawn in place.
+  int ancho = options_.barWidth;
+  if (options_.columns > 0) {
+    const int libre = options_.columns - 1 - 1 - static_cast<int>(cola.size());
+    if (libre - mensaje.size() < kMinBarra) mensaje.clear();
+    ancho = std::clamp(libre - static_cast<int>(mensaje.size()), 0, options_.barWidth);
+  }
+
+  QByteArray out = mensaje.toUtf8();
+  const int filled = pct * ancho / 100;
   out += '[';
   if (options_.trueColor) {
     const int c = model_.BarColor();
@@ -48,15 +68,12 @@ QByteArray TInfoP50Terminal::RenderLine() const {
            ';' + QByteArray::number((c >> 16) & 0xFF) + 'm';
     Repeat(out, "\xe2\x96\x88", filled);  // full block
     out += "\x1b[0m";
-    Repeat(out, "\xc2\xb7", options_.barWidth - filled);  // middle dot
+    Repeat(out, "\xc2\xb7", ancho - filled);  // middle dot
   } else {
     Repeat(out, "#", filled);
-    Repeat(out, "-", options_.barWidth - filled);
+    Repeat(out, "-", ancho - filled);
   }
-  out += "] " + model_.LItemActual().toUtf8() + ' ' + QByteArray::number(pct) + "% " +
-         model_.LTiempoTranscurrido().toUtf8();
-  if (model_.NumeroDeErroresProducidos() > 0)
-    out += " errores: " + QByteArray::number(model_.NumeroDeErroresProducidos());
+  out += cola.toUtf8();
   return out;
 }
 
@@ -84,6 +101,8 @@ void TInfoP50Terminal::Changed(unsigned parts, bool) {
 }
 
 bool TerminalSupportsTrueColor() {
+  // NO_COLOR, set to anything, asks for no colour at all.
+  if (!qgetenv("NO_COLOR").isEmpty()) return false;
   const QByteArray v = qgetenv("COLORTERM").toLower();
   return v == "truecolor" || v == "24bit";
 }
@@ -93,6 +112,9 @@ InfoP50ViewFactory InfoP50TerminalFactory(std::FILE* stream) {
     if (stream == nullptr || !isatty(fileno(stream))) return nullptr;
     TInfoP50TerminalOptions options;
     options.trueColor = TerminalSupportsTrueColor();
+    winsize size{};
+    options.columns =
+        ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
     return std::make_unique<TInfoP50Terminal>(
         model,
         [stream](const QByteArray& bytes) {

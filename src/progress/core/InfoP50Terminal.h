@@ -15,6 +15,7 @@ class TInfoP50Logic;
 struct TInfoP50TerminalOptions {
   bool trueColor = false;  // 24-bit ANSI colour for the bar; else a plain '#' bar
   int barWidth = 30;
+  int columns = 0;         // width of the terminal; the bar shrinks to fit (0: no limit)
   int minIntervalMs = 50;  // at most about 20 redraws a second
 };
 
@@ -51,7 +52,7 @@ class TInfoP50Terminal : public IInfoP50View {
   bool lineOpen_ = false;  // a run's line is on screen without its newline
 };
 
-// COLORTERM names truecolor or 24bit.
+// COLORTERM names truecolor or 24bit, and NO_COLOR is not set.
 bool TerminalSupportsTrueColor();
 
 // Views on `stream` (standard error for the command line): none at all when the stream is

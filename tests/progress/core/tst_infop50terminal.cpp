@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,59 @@ TEST_F(InfoP50Terminal, PlainBarWithoutColourSupport) {
   const QByteArray linea = t->RenderLine();
   EXPECT_FALSE(linea.contains('\x1b'));
   EXPECT_TRUE(linea.contains("[##--------] 1 de 4 25%")) << linea.constData();
+}
+
+// What the line takes on screen: characters, not bytes, and no colour sequences.
+int Ancho(const QByteArray& linea) {
+  QString s = QString::fromUtf8(linea);
+  s.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
+  return static_cast<int>(s.size());
+}
+
+TEST_F(InfoP50Terminal, LineFitsTheTerminalWidth) {
+  m.Inicializar(123456, true);
+  m.MensajeDelProceso(QStringLiteral("Generando el archivo de Parafiscales\r\x1b[2J"));
+  for (int i = 0; i < 3; ++i) m.UltimoError(QStringLiteral("e"));
+  struct {
+    int columnas;
+    bool conMensaje;
+  } casos[] = {{200, true}, {100, true}, {80, false}, {45, false}};
+  for (const auto& c : casos) {
+    TInfoP50TerminalOptions o;
+    o.trueColor = true;
+    o.columns = c.columnas;
+    TInfoP50Terminal t(m, {}, o, [] { return qint64(0); });
+    const QByteArray linea = t.RenderLine();
+    EXPECT_LT(Ancho(linea), c.columnas) << linea.constData();
+    EXPECT_EQ(linea.contains("Generando el archivo"), c.conMensaje) << c.columnas;
+    EXPECT_FALSE(linea.contains('\r'));
+    EXPECT_FALSE(linea.contains("\x1b[2J"));
+    EXPECT_TRUE(linea.contains("0 de 123456 0% 0h:00m:00s errores: 3"));
+  }
+}
+
+TEST(InfoP50TerminalColour, TrueColourOnlyWhenAskedForAndNotRefused) {
+  const QByteArray colorterm = qgetenv("COLORTERM");
+  const QByteArray nocolor = qgetenv("NO_COLOR");
+  struct {
+    const char* colorterm;
+    const char* nocolor;
+    bool esperado;
+  } casos[] = {{"truecolor", "", true},
+               {"24bit", "", true},
+               {"", "", false},
+               {"256", "", false},
+               {"truecolor", "1", false}};
+  for (const auto& c : casos) {
+    qputenv("COLORTERM", c.colorterm);
+    qputenv("NO_COLOR", c.nocolor);
+    EXPECT_EQ(progress::TerminalSupportsTrueColor(), c.esperado) << c.colorterm << c.nocolor;
+  }
+  qputenv("COLORTERM", colorterm);
+  if (nocolor.isNull())
+    qunsetenv("NO_COLOR");
+  else
+    qputenv("NO_COLOR", nocolor);
 }
 
 TEST_F(InfoP50Terminal, RedrawsAtMostTwentyTimesASecond) {
