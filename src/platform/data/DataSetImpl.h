@@ -109,7 +109,11 @@ struct TDataSet::Impl {
 
   // --- view (DataSetView.cpp)
   std::unique_ptr<detail::FilterExpression> ParseFilter(const QString& text);
-  void AfterViewChange(std::int64_t keepRow);
+  // After a filter or index change: the view rebuilt (or, same rows, only reordered), the
+  // cursor on keepRow when still shown, else on the first row; observers told.
+  void AfterViewChange(std::int64_t keepRow, bool sameRows);
+  void ReorderView();
+  void SortView();  // stable, by the index columns; the view is in natural order on entry
   void RebuildView();
   // Parses the filter and resolves the index fields against the current columns, then
   // rebuilds the view; raises on a bad filter or index.

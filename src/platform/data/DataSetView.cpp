@@ -66,6 +66,20 @@ void TDataSet::Impl::RebuildView() {
   }
   if (!natural)
     std::sort(view.begin(), view.end(), [this](std::uint32_t a, std::uint32_t b) { return seq[a] < seq[b]; });
+  SortView();
+}
+
+void TDataSet::Impl::ReorderView() {
+  // Same rows, another order: back to the natural order, then by the index fields.
+  bool natural = true;
+  for (size_t i = 1; i < view.size() && natural; ++i)
+    if (seq[view[i - 1]] > seq[view[i]]) natural = false;
+  if (!natural)
+    std::sort(view.begin(), view.end(), [this](std::uint32_t a, std::uint32_t b) { return seq[a] < seq[b]; });
+  SortView();
+}
+
+void TDataSet::Impl::SortView() {
   const size_t k = indexColumns.size();
   if (k == 1) {
     // One key: sort (key, row) pairs, the cheapest stable order there is.
@@ -302,10 +316,13 @@ std::unique_ptr<detail::FilterExpression> TDataSet::Impl::ParseFilter(const QStr
   return std::make_unique<detail::FilterExpression>(text, d.columns, resolve);
 }
 
-void TDataSet::Impl::AfterViewChange(std::int64_t keepRow) {
+void TDataSet::Impl::AfterViewChange(std::int64_t keepRow, bool sameRows) {
   TDataSet& ds = self;
   Impl& d = *this;
-  d.RebuildView();
+  if (sameRows)
+    d.ReorderView();
+  else
+    d.RebuildView();
   int pos = -1;
   if (keepRow >= 0) pos = d.ViewPosition(static_cast<std::uint32_t>(keepRow));
   d.cur = pos >= 0 ? pos : (d.view.empty() ? -1 : 0);
@@ -321,7 +338,7 @@ void TDataSet::SetFilter(const QString& expression) {
     auto parsed = d_->ParseFilter(expression);  // raises with nothing changed
     d_->filterText = expression;
     d_->filter = std::move(parsed);
-    d_->AfterViewChange(-1);
+    d_->AfterViewChange(-1, false);
   } else {
     d_->filterText = expression;
   }
@@ -340,7 +357,7 @@ void TDataSet::SetFiltered(bool filtered) {
     d_->filter.reset();
   }
   d_->filtered = filtered;
-  d_->AfterViewChange(-1);
+  d_->AfterViewChange(-1, false);
 }
 
 void TDataSet::SetIndexFieldNames(const QString& names) {
@@ -353,7 +370,7 @@ void TDataSet::SetIndexFieldNames(const QString& names) {
   if (!names.trimmed().isEmpty()) columns = d_->ResolveColumns(names, true);
   d_->indexNames = names;
   d_->indexColumns = std::move(columns);
-  d_->AfterViewChange(d_->CurrentPhysical());
+  d_->AfterViewChange(d_->CurrentPhysical(), true);
 }
 
 static std::vector<rtl::Variant> KeyValues(const rtl::Variant& values, size_t keyCount) {
