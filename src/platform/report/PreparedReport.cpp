@@ -3,7 +3,6 @@
 #include "platform/report/RichText.h"
 #include "platform/rtl/Exception.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
@@ -18,31 +17,22 @@ void PaintText(QPainter& painter, const PlacedText& placed) {
   if (placed.background.isValid()) painter.fillRect(placed.frame, placed.background);
   if (placed.text.isEmpty()) return;
 
-  const std::unique_ptr<QTextDocument> doc = BuildDocument(placed.text, object);
-  const std::vector<double> bottoms = LineBottoms(*doc);
-  if (bottoms.empty() || placed.firstLine >= static_cast<int>(bottoms.size())) return;
+  const TextBlock block(placed.text, object);
+  if (placed.firstLine >= block.LineCount()) return;
   const int first = placed.firstLine;
-  const int last = placed.lineCount < 0
-                       ? static_cast<int>(bottoms.size()) - 1
-                       : std::min<int>(first + placed.lineCount, bottoms.size()) - 1;
+  const int last = placed.lineCount < 0 ? block.LineCount() - 1
+                                        : std::min(first + placed.lineCount, block.LineCount()) - 1;
   if (last < first) return;
-  const double top = first == 0 ? 0.0 : bottoms[first - 1];
-  const double bottom = bottoms[last];
 
   const double gapX = MmToLayout(object.gapXMm);
   const double gapY = MmToLayout(object.gapYMm);
   painter.save();
   painter.setClipRect(placed.frame, Qt::IntersectClip);
-  painter.translate(placed.frame.left() + gapX, placed.frame.top() + gapY + placed.offsetY - top);
-  // Only whole lines of this piece: the lines before and after it belong to other pages.
-  QAbstractTextDocumentLayout::PaintContext context;
-  const QRectF lines(0, top, doc->textWidth(), bottom - top);
-  painter.setClipRect(lines, Qt::IntersectClip);
-  // The layout draws every line that touches its clip; shrunk a little, the neighbours of
-  // the piece (which only touch it) stay out of the page's text as well as out of sight.
-  context.clip = lines.adjusted(0, 0.5, 0, -0.5);
-  context.palette.setColor(QPalette::Text, Qt::black);
-  doc->documentLayout()->draw(&painter, context);
+  painter.setPen(Qt::black);
+  // Only the lines of this piece: the others belong to the pages before and after.
+  block.Draw(painter,
+             QPointF(placed.frame.left() + gapX, placed.frame.top() + gapY + placed.offsetY), first,
+             last);
   painter.restore();
 }
 

@@ -150,8 +150,7 @@ class Layout {
       m.compiled = &c;
       m.text = Evaluate(c.expression);
       if (!m.text.isEmpty()) {
-        const std::unique_ptr<QTextDocument> doc = BuildDocument(m.text, o);
-        m.bottoms = LineBottoms(*doc);
+        m.bottoms = TextBlock(m.text, o).LineBottoms();
       }
       m.textHeight = m.bottoms.empty() ? 0.0 : m.bottoms.back();
       m.height = MmToLayout(o.height);

@@ -1,11 +1,8 @@
 #include "platform/report/RichText.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImage>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextLayout>
 
 namespace report {
@@ -87,58 +84,96 @@ std::vector<TextRun> SplitBoldMarkup(const QString& text) {
   return runs;
 }
 
-std::unique_ptr<QTextDocument> BuildDocument(const QString& text, const TextObject& object) {
-  auto doc = std::make_unique<QTextDocument>();
-  doc->documentLayout()->setPaintDevice(LayoutDevice());
-  doc->setDocumentMargin(0);
-  doc->setUndoRedoEnabled(false);
-  doc->setDefaultFont(MakeFont(object.font));
-  QTextOption option;
-  switch (object.hAlign) {
-    case HAlign::Left:
-      option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-      break;
-    case HAlign::Center:
-      option.setAlignment(Qt::AlignHCenter);
-      break;
-    case HAlign::Right:
-      option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-      break;
+TextBlock::TextBlock(const QString& text, const TextObject& object) {
+  QString source = text;
+  source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  source.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+  // The shown text and where its bold runs lie in it.
+  QString shown;
+  std::vector<std::pair<qsizetype, qsizetype>> bold;  // start, length
+  if (object.allowHtmlTags) {
+    for (const TextRun& run : SplitBoldMarkup(source)) {
+      if (run.bold) bold.emplace_back(shown.size(), run.text.size());
+      shown += run.text;
+    }
+  } else {
+    shown = source;
   }
+
+  const QFont font = MakeFont(object.font);
+  const double width = std::max(1.0, MmToLayout(object.width - 2 * object.gapXMm));
+  QTextOption option;
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);  // alignment is placed by hand
   // Words longer than the memo break anywhere rather than run past its edge.
   option.setWrapMode(object.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                      : QTextOption::NoWrap);
-  doc->setDefaultTextOption(option);
-  doc->setTextWidth(std::max(1.0, MmToLayout(object.width - 2 * object.gapXMm)));
+  QTextCharFormat boldFormat;
+  boldFormat.setFontWeight(QFont::Bold);
 
-  QString plain = text;
-  plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  QTextCursor cursor(doc.get());
-  if (!object.allowHtmlTags) {
-    cursor.insertText(plain);
-  } else {
-    QTextCharFormat normal;
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    for (const TextRun& run : SplitBoldMarkup(plain)) {
-      cursor.insertText(run.text, run.bold ? bold : normal);
+  double y = 0;
+  qsizetype start = 0;
+  const QStringList paragraphs = shown.split(QLatin1Char('\n'));
+  for (int p = 0; p < paragraphs.size(); ++p) {
+    const QString& paragraph = paragraphs[p];
+    auto layout = std::make_unique<QTextLayout>(paragraph, font, LayoutDevice());
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    QList<QTextLayout::FormatRange> formats;
+    const qsizetype end = start + paragraph.size();
+    for (const auto& [from, length] : bold) {
+      const qsizetype a = std::max(from, start);
+      const qsizetype b = std::min(from + length, end);
+      if (a >= b) continue;
+      QTextLayout::FormatRange range;
+      range.start = static_cast<int>(a - start);
+      range.length = static_cast<int>(b - a);
+      range.format = boldFormat;
+      formats.append(range);
     }
+    layout->setFormats(formats);
+    layout->beginLayout();
+    for (int index = 0;; ++index) {
+      QTextLine line = layout->createLine();
+      if (!line.isValid()) break;
+      line.setLeadingIncluded(true);
+      line.setLineWidth(width);
+      const double room = std::max(0.0, width - line.naturalTextWidth());
+      double x = 0;
+      if (object.hAlign == HAlign::Center) x = room / 2;
+      if (object.hAlign == HAlign::Right) x = room;
+      line.setPosition(QPointF(x, y));
+      lines_.push_back(Line{p, index, y, y + line.height()});
+      y += line.height();
+    }
+    layout->endLayout();
+    paragraphs_.push_back(std::move(layout));
+    start = end + 1;
   }
-  return doc;
 }
 
-std::vector<double> LineBottoms(const QTextDocument& doc) {
+TextBlock::~TextBlock() = default;
+
+std::vector<double> TextBlock::LineBottoms() const {
   std::vector<double> bottoms;
-  const QAbstractTextDocumentLayout* layout = doc.documentLayout();
-  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-    const double top = layout->blockBoundingRect(block).top();
-    const QTextLayout* tl = block.layout();
-    for (int i = 0; i < tl->lineCount(); ++i) {
-      const QTextLine line = tl->lineAt(i);
-      bottoms.push_back(top + line.y() + line.height());
-    }
-  }
+  bottoms.reserve(lines_.size());
+  for (const Line& l : lines_) bottoms.push_back(l.bottom);
   return bottoms;
+}
+
+QString TextBlock::PlainText() const {
+  QStringList parts;
+  for (const auto& layout : paragraphs_) parts << layout->text();
+  return parts.join(QLatin1Char('\n'));
+}
+
+void TextBlock::Draw(QPainter& painter, const QPointF& origin, int first, int last) const {
+  if (first < 0 || last >= LineCount() || first > last) return;
+  const QPointF shift = origin - QPointF(0, lines_[first].top);
+  for (int i = first; i <= last; ++i) {
+    const Line& l = lines_[i];
+    paragraphs_[l.paragraph]->lineAt(l.index).draw(&painter, shift);
+  }
 }
 
 }  // namespace report

@@ -4,12 +4,13 @@
 
 #include <QFont>
 #include <QString>
-#include <QTextDocument>
+#include <QTextLayout>
 
 #include <memory>
 #include <vector>
 
 class QPaintDevice;
+class QPainter;
 
 namespace report {
 
@@ -35,12 +36,39 @@ struct TextRun {
 };
 std::vector<TextRun> SplitBoldMarkup(const QString& text);
 
-// A laid-out document for a memo's evaluated text, its width the memo's inner width.
-// The text goes in through a cursor, never through an HTML parser, so that no typed
-// character can become markup.
-std::unique_ptr<QTextDocument> BuildDocument(const QString& text, const TextObject& object);
+// The laid-out text of a memo: one text layout per paragraph, lines as wide as the memo's
+// inner width, the bold runs of the system's markup (allowHtmlTags) in a bold face. The
+// text is never read as markup beyond that, so no typed character can become a tag or an
+// entity. Laid out against LayoutDevice(), so measuring and painting break alike.
+class TextBlock {
+ public:
+  TextBlock(const QString& text, const TextObject& object);
+  ~TextBlock();
+  TextBlock(const TextBlock&) = delete;
+  TextBlock& operator=(const TextBlock&) = delete;
 
-// Bottoms of the document's lines, in layout units from its top, in order.
-std::vector<double> LineBottoms(const QTextDocument& doc);
+  int LineCount() const { return static_cast<int>(lines_.size()); }
+  // Top and bottom of a line, layout units from the text's top.
+  double LineTop(int line) const { return lines_[line].top; }
+  double LineBottom(int line) const { return lines_[line].bottom; }
+  double Height() const { return lines_.empty() ? 0.0 : lines_.back().bottom; }
+  // Bottoms of every line, in order.
+  std::vector<double> LineBottoms() const;
+  // The text as shown, paragraphs joined by line feeds.
+  QString PlainText() const;
+
+  // Draws lines first..last (inclusive) so that line first's top is at origin.y().
+  void Draw(QPainter& painter, const QPointF& origin, int first, int last) const;
+
+ private:
+  struct Line {
+    int paragraph = 0;
+    int index = 0;  // in its paragraph
+    double top = 0;
+    double bottom = 0;
+  };
+  std::vector<std::unique_ptr<QTextLayout>> paragraphs_;
+  std::vector<Line> lines_;
+};
 
 }  // namespace report

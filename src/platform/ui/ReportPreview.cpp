@@ -1,6 +1,5 @@
 #include "platform/ui/ReportPreview.h"
 
-#include "platform/report/RichText.h"
 #include "platform/rtl/Exception.h"
 
 #include <QAction>

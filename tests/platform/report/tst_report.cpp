@@ -141,8 +141,9 @@ TEST(ReportRichText, OnlyBalancedBoldPairsAreMarkup) {
   report::TextObject memo;
   memo.width = 100;
   memo.allowHtmlTags = true;
-  const auto doc = report::BuildDocument(QStringLiteral("<b>1:</b> &amp; <br> <script>"), memo);
-  EXPECT_EQ(doc->toPlainText(), QStringLiteral("1: &amp; <br> <script>"));
+  const report::TextBlock block(QStringLiteral("<b>1:</b> &amp; <br> <script>\r\nx"), memo);
+  EXPECT_EQ(block.PlainText(), QStringLiteral("1: &amp; <br> <script>\nx"));
+  EXPECT_EQ(block.LineCount(), 2);
 }
 
 TEST(ReportTextExpression, CutsFieldsVariablesAndLiterals) {
@@ -483,4 +484,34 @@ TEST(ReportDataSetSource, ReadsTheViewAndTheCurrentRecord) {
   EXPECT_EQ(r.Prepare()->PageAt(0).texts[0].text, QStringLiteral("Beta"));
   ds.First();
   EXPECT_EQ(r.Prepare()->PageAt(0).texts[0].text, QStringLiteral("Alfa"));
+}
+
+TEST(ReportLayout, HorizontalAlignmentPlacesTheInkInsideTheFrame) {
+  // Where the ink of a short text lies within a 100 mm memo, for each alignment.
+  struct Case {
+    report::HAlign align;
+    double fromMm, toMm;  // the ink must lie within, measured from the memo's left
+  } cases[] = {{report::HAlign::Left, 0, 30},
+               {report::HAlign::Center, 35, 65},
+               {report::HAlign::Right, 70, 100}};
+  for (const Case& c : cases) {
+    ReportDefinition def;
+    auto& t =
+        def.AddBand(BandKind::MasterData, 10).AddText(0, 0, 100, 10, QStringLiteral("MMMMMM"));
+    t.hAlign = c.align;
+    t.font.sizePt = 12;
+    const QImage image = Report(def).Prepare()->RenderPage(0, 100);
+    double minX = 1e9, maxX = -1;
+    for (int y = qRound(10 / 25.4 * 100); y < qRound(20 / 25.4 * 100); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, y)) < 128) {
+          minX = std::min(minX, x * 25.4 / 100 - 10);
+          maxX = std::max(maxX, x * 25.4 / 100 - 10);
+        }
+      }
+    }
+    ASSERT_GE(maxX, 0) << "no ink";
+    EXPECT_GE(minX, c.fromMm) << static_cast<int>(c.align);
+    EXPECT_LE(maxX, c.toMm) << static_cast<int>(c.align);
+  }
 }
