@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Patterns.h"
 
 #include <cmath>
@@ -89,8 +90,8 @@ QString TDtmGnLibre::FormatearNumero(long double pExNumero, const QString& pStSe
     rounded = 0;
     decimalText = QString(decimals, u'0');
   } else if (decimals > 0) {
-    decimalText = CorregirLongitud(static_cast<std::int16_t>(decimals), decimalText, u'D',
-                                   u'0', u'D');
+    decimalText =
+        CorregirLongitud(static_cast<std::int16_t>(decimals), decimalText, u'D', u'0', u'D');
   }
 
   QString result;
@@ -106,10 +107,13 @@ QString TDtmGnLibre::FormatearNumero(long double pExNumero, const QString& pStSe
 }
 
 QString TDtmGnLibre::FStFormatearFlotante(long double PExValFlot) {
-  // The flat files want a decimal point, whatever the user's locale says.
-  QString text = rtl::FloatToStr(static_cast<double>(PExValFlot));
-  const qsizetype comma = text.indexOf(u',');
-  if (comma >= 0) text[comma] = u'.';
+  // The flat files want a decimal point, whatever the user's locale says. A decimal comma
+  // is the usual case; a locale with some other separator gets its point as well.
+  const rtl::FormatSettings& fs = rtl::CurrentFormatSettings();
+  QString text = rtl::FloatToStr(static_cast<double>(PExValFlot), fs);
+  const QChar separator = fs.DecimalSeparator == u'.' ? QChar(u',') : fs.DecimalSeparator;
+  const qsizetype at = text.indexOf(separator);
+  if (at >= 0) text[at] = u'.';
   return text;
 }
 

@@ -188,7 +188,10 @@ TEST_F(Formatting, FStFormatearFlotanteAlwaysWritesADecimalPoint) {
       {1234.5, "1234.5"}, {3, "3"},       {-2.25, "-2.25"},
       {0.1 + 0.2, "0.3"}, {1e-5, "1E-5"}, {1234567890123456789.0, "1.23456789012346E18"},
   };
-  for (const rtl::FormatSettings& fs : {Punto(), Coma()}) {
+  rtl::FormatSettings arabe = Punto();
+  arabe.DecimalSeparator = QChar(0x066B);
+  arabe.ThousandSeparator = QChar(0x066C);
+  for (const rtl::FormatSettings& fs : {Punto(), Coma(), arabe}) {
     rtl::SetCurrentFormatSettings(fs);
     for (const auto& c : casos)
       EXPECT_EQ(G::FStFormatearFlotante(c.valor), QString::fromLatin1(c.esperado))
