@@ -10,11 +10,11 @@
 
 #include <QString>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,7 +28,8 @@ double RssMegabytes() {
     if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
     std::fclose(f);
   }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+         (1024.0 * 1024.0);
 }
 
 // A dataset fed in bulk, the way a database driver feeds its query's rows.
@@ -110,8 +111,8 @@ void BM_LoadMillionMovements(benchmark::State& state) {
     ds.reset();
     state.ResumeTiming();
   }
-  state.counters["rows_per_s"] =
-      benchmark::Counter(static_cast<double>(kMovements) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["rows_per_s"] = benchmark::Counter(
+      static_cast<double>(kMovements) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["rss_delta_MB"] = after - before;
 }
 BENCHMARK(BM_LoadMillionMovements)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -179,7 +180,8 @@ void BM_StableSortKeyRowBaseline(benchmark::State& state) {
     state.PauseTiming();
     keys = source;
     state.ResumeTiming();
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     benchmark::DoNotOptimize(keys.data());
   }
 }
@@ -208,9 +210,10 @@ std::vector<Variant> RandomKeys(int n) {
   std::mt19937 rng(7);
   std::vector<Variant> keys;
   for (int i = 0; i < n; ++i)
-    keys.push_back(Variant(rtl::VariantArray{Variant(static_cast<std::int16_t>(1 + rng() % 10)),
-                                             Variant(static_cast<std::int16_t>(1 + rng() % 10)),
-                                             Variant(static_cast<std::int16_t>(1 + rng() % 1000))}));
+    keys.push_back(
+        Variant(rtl::VariantArray{Variant(static_cast<std::int16_t>(1 + rng() % 10)),
+                                  Variant(static_cast<std::int16_t>(1 + rng() % 10)),
+                                  Variant(static_cast<std::int16_t>(1 + rng() % 1000))}));
   return keys;
 }
 

@@ -50,7 +50,8 @@ void TClientDataSet::LoadFromXml(const QByteArray& xml) {
 }
 
 QByteArray TClientDataSet::SaveToXml() {
-  if (!Active()) throw rtl::EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+  if (!Active())
+    throw rtl::EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
   CheckBrowseMode();
   Impl& d = *d_;
   // Every row, in the order it was fetched or inserted, whatever the filter and index.
@@ -58,7 +59,8 @@ QByteArray TClientDataSet::SaveToXml() {
   order.reserve(d.liveRows);
   for (std::uint32_t r = 0; r < d.deleted.size(); ++r)
     if (!d.deleted[r]) order.push_back(r);
-  std::sort(order.begin(), order.end(), [&d](std::uint32_t a, std::uint32_t b) { return d.seq[a] < d.seq[b]; });
+  std::sort(order.begin(), order.end(),
+            [&d](std::uint32_t a, std::uint32_t b) { return d.seq[a] < d.seq[b]; });
   std::vector<std::vector<rtl::Variant>> rows;
   rows.reserve(order.size());
   for (std::uint32_t r : order) {
@@ -73,7 +75,8 @@ QByteArray TClientDataSet::SaveToXml() {
 void TClientDataSet::LoadFromFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    throw rtl::EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    throw rtl::EInOutError(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
   LoadFromXml(f.readAll());
 }
 
@@ -81,7 +84,8 @@ void TClientDataSet::SaveToFile(const QString& path) {
   const QByteArray xml = SaveToXml();
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size())
-    throw rtl::EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    throw rtl::EInOutError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
 }
 
 }  // namespace data

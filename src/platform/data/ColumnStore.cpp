@@ -11,15 +11,21 @@ StoreKind StoreKindOf(TFieldType type) {
     case TFieldType::ShortInt:
     case TFieldType::SmallInt:
     case TFieldType::Integer:
-    case TFieldType::Word: return StoreKind::I32;
-    case TFieldType::LargeInt: return StoreKind::I64;
+    case TFieldType::Word:
+      return StoreKind::I32;
+    case TFieldType::LargeInt:
+      return StoreKind::I64;
     case TFieldType::Float:
     case TFieldType::Date:
     case TFieldType::Time:
-    case TFieldType::DateTime: return StoreKind::F64;
-    case TFieldType::Currency: return StoreKind::Cur;
-    case TFieldType::Boolean: return StoreKind::Bool;
-    default: return StoreKind::Text;
+    case TFieldType::DateTime:
+      return StoreKind::F64;
+    case TFieldType::Currency:
+      return StoreKind::Cur;
+    case TFieldType::Boolean:
+      return StoreKind::Bool;
+    default:
+      return StoreKind::Text;
   }
 }
 
@@ -64,12 +70,22 @@ Column::Column(TFieldType type, int /*size*/) : type_(type), kind_(StoreKindOf(t
 void Column::Reserve(std::size_t rows) {
   nulls_.reserve(rows);
   switch (kind_) {
-    case StoreKind::I32: i32_.reserve(rows); break;
+    case StoreKind::I32:
+      i32_.reserve(rows);
+      break;
     case StoreKind::I64:
-    case StoreKind::Cur: i64_.reserve(rows); break;
-    case StoreKind::F64: f64_.reserve(rows); break;
-    case StoreKind::Text: codes_.reserve(rows); break;
-    case StoreKind::Bool: bools_.reserve(rows); break;
+    case StoreKind::Cur:
+      i64_.reserve(rows);
+      break;
+    case StoreKind::F64:
+      f64_.reserve(rows);
+      break;
+    case StoreKind::Text:
+      codes_.reserve(rows);
+      break;
+    case StoreKind::Bool:
+      bools_.reserve(rows);
+      break;
   }
 }
 
@@ -77,16 +93,27 @@ void Column::Push(const rtl::Variant& v) {
   const bool null = v.IsEmptyOrNull();
   nulls_.push_back(null);
   switch (kind_) {
-    case StoreKind::I32: i32_.push_back(null ? 0 : v.ToInt32()); break;
-    case StoreKind::I64: i64_.push_back(null ? 0 : v.ToInt64()); break;
-    case StoreKind::Cur: i64_.push_back(null ? 0 : v.CurrencyScaled()); break;
-    case StoreKind::F64:
-      f64_.push_back(null ? 0.0 : (kind_ == StoreKind::F64 && v.Type() == rtl::VarType::Date
-                                       ? v.ToDateTime()
-                                       : v.ToDouble()));
+    case StoreKind::I32:
+      i32_.push_back(null ? 0 : v.ToInt32());
       break;
-    case StoreKind::Text: codes_.push_back(null ? 0 : dict_.Intern(v.ToString())); break;
-    case StoreKind::Bool: bools_.push_back(null ? 0 : (v.ToBoolean() ? 1 : 0)); break;
+    case StoreKind::I64:
+      i64_.push_back(null ? 0 : v.ToInt64());
+      break;
+    case StoreKind::Cur:
+      i64_.push_back(null ? 0 : v.CurrencyScaled());
+      break;
+    case StoreKind::F64:
+      f64_.push_back(null ? 0.0
+                          : (kind_ == StoreKind::F64 && v.Type() == rtl::VarType::Date
+                                 ? v.ToDateTime()
+                                 : v.ToDouble()));
+      break;
+    case StoreKind::Text:
+      codes_.push_back(null ? 0 : dict_.Intern(v.ToString()));
+      break;
+    case StoreKind::Bool:
+      bools_.push_back(null ? 0 : (v.ToBoolean() ? 1 : 0));
+      break;
   }
 }
 
@@ -94,14 +121,24 @@ void Column::Set(std::uint32_t row, const rtl::Variant& v) {
   const bool null = v.IsEmptyOrNull();
   nulls_[row] = null;
   switch (kind_) {
-    case StoreKind::I32: i32_[row] = null ? 0 : v.ToInt32(); break;
-    case StoreKind::I64: i64_[row] = null ? 0 : v.ToInt64(); break;
-    case StoreKind::Cur: i64_[row] = null ? 0 : v.CurrencyScaled(); break;
+    case StoreKind::I32:
+      i32_[row] = null ? 0 : v.ToInt32();
+      break;
+    case StoreKind::I64:
+      i64_[row] = null ? 0 : v.ToInt64();
+      break;
+    case StoreKind::Cur:
+      i64_[row] = null ? 0 : v.CurrencyScaled();
+      break;
     case StoreKind::F64:
       f64_[row] = null ? 0.0 : (v.Type() == rtl::VarType::Date ? v.ToDateTime() : v.ToDouble());
       break;
-    case StoreKind::Text: codes_[row] = null ? 0 : dict_.Intern(v.ToString()); break;
-    case StoreKind::Bool: bools_[row] = null ? 0 : (v.ToBoolean() ? 1 : 0); break;
+    case StoreKind::Text:
+      codes_[row] = null ? 0 : dict_.Intern(v.ToString());
+      break;
+    case StoreKind::Bool:
+      bools_[row] = null ? 0 : (v.ToBoolean() ? 1 : 0);
+      break;
   }
 }
 
@@ -120,41 +157,59 @@ rtl::Variant Column::Get(std::uint32_t row) const {
   switch (kind_) {
     case StoreKind::I32:
       switch (type_) {
-        case TFieldType::ShortInt: return rtl::Variant(static_cast<std::int8_t>(i32_[row]));
-        case TFieldType::SmallInt: return rtl::Variant(static_cast<std::int16_t>(i32_[row]));
-        case TFieldType::Word: return rtl::Variant(static_cast<std::uint16_t>(i32_[row]));
-        default: return rtl::Variant(i32_[row]);
+        case TFieldType::ShortInt:
+          return rtl::Variant(static_cast<std::int8_t>(i32_[row]));
+        case TFieldType::SmallInt:
+          return rtl::Variant(static_cast<std::int16_t>(i32_[row]));
+        case TFieldType::Word:
+          return rtl::Variant(static_cast<std::uint16_t>(i32_[row]));
+        default:
+          return rtl::Variant(i32_[row]);
       }
-    case StoreKind::I64: return rtl::Variant(i64_[row]);
-    case StoreKind::Cur: return rtl::Variant::FromCurrencyScaled(i64_[row]);
+    case StoreKind::I64:
+      return rtl::Variant(i64_[row]);
+    case StoreKind::Cur:
+      return rtl::Variant::FromCurrencyScaled(i64_[row]);
     case StoreKind::F64:
       if (type_ == TFieldType::Float) return rtl::Variant(f64_[row]);
       return rtl::Variant::FromDateTime(f64_[row]);
-    case StoreKind::Text: return rtl::Variant(dict_.At(codes_[row]));
-    case StoreKind::Bool: return rtl::Variant(bools_[row] != 0);
+    case StoreKind::Text:
+      return rtl::Variant(dict_.At(codes_[row]));
+    case StoreKind::Bool:
+      return rtl::Variant(bools_[row] != 0);
   }
   return rtl::Variant::Null();
 }
 
 double Column::NumberAt(std::uint32_t row) const {
   switch (kind_) {
-    case StoreKind::I32: return i32_[row];
-    case StoreKind::I64: return static_cast<double>(i64_[row]);
-    case StoreKind::Cur: return static_cast<double>(i64_[row]) / 10000.0;
-    case StoreKind::F64: return f64_[row];
-    case StoreKind::Bool: return bools_[row] ? -1.0 : 0.0;  // True reads as -1
-    case StoreKind::Text: return 0.0;
+    case StoreKind::I32:
+      return i32_[row];
+    case StoreKind::I64:
+      return static_cast<double>(i64_[row]);
+    case StoreKind::Cur:
+      return static_cast<double>(i64_[row]) / 10000.0;
+    case StoreKind::F64:
+      return f64_[row];
+    case StoreKind::Bool:
+      return bools_[row] ? -1.0 : 0.0;  // True reads as -1
+    case StoreKind::Text:
+      return 0.0;
   }
   return 0.0;
 }
 
 std::int64_t Column::IntAt(std::uint32_t row) const {
   switch (kind_) {
-    case StoreKind::I32: return i32_[row];
+    case StoreKind::I32:
+      return i32_[row];
     case StoreKind::I64:
-    case StoreKind::Cur: return i64_[row];
-    case StoreKind::Bool: return bools_[row];
-    default: return static_cast<std::int64_t>(NumberAt(row));
+    case StoreKind::Cur:
+      return i64_[row];
+    case StoreKind::Bool:
+      return bools_[row];
+    default:
+      return static_cast<std::int64_t>(NumberAt(row));
   }
 }
 
@@ -162,7 +217,8 @@ std::uint64_t Column::SortKey(std::uint32_t row) const {
   if (nulls_[row]) return 0;
   constexpr std::uint64_t kSign = 1ull << 63;
   switch (kind_) {
-    case StoreKind::I32: return static_cast<std::uint64_t>(static_cast<std::int64_t>(i32_[row])) ^ kSign;
+    case StoreKind::I32:
+      return static_cast<std::uint64_t>(static_cast<std::int64_t>(i32_[row])) ^ kSign;
     case StoreKind::I64:
     case StoreKind::Cur: {
       const std::uint64_t k = static_cast<std::uint64_t>(i64_[row]) ^ kSign;
@@ -175,8 +231,10 @@ std::uint64_t Column::SortKey(std::uint32_t row) const {
       const std::uint64_t k = (bits & kSign) ? ~bits : (bits | kSign);
       return k == 0 ? 1 : k;
     }
-    case StoreKind::Text: return static_cast<std::uint64_t>(dict_.Ranks()[codes_[row]]) + 1;
-    case StoreKind::Bool: return static_cast<std::uint64_t>(bools_[row]) + 1;
+    case StoreKind::Text:
+      return static_cast<std::uint64_t>(dict_.Ranks()[codes_[row]]) + 1;
+    case StoreKind::Bool:
+      return static_cast<std::uint64_t>(bools_[row]) + 1;
   }
   return 0;
 }
@@ -190,7 +248,8 @@ int Column::CompareRows(std::uint32_t a, std::uint32_t b) const {
       const int c = QString::compare(dict_.At(codes_[a]), dict_.At(codes_[b]), Qt::CaseSensitive);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    case StoreKind::F64: return f64_[a] < f64_[b] ? -1 : (f64_[b] < f64_[a] ? 1 : 0);
+    case StoreKind::F64:
+      return f64_[a] < f64_[b] ? -1 : (f64_[b] < f64_[a] ? 1 : 0);
     default: {
       const std::int64_t x = IntAt(a), y = IntAt(b);
       return x < y ? -1 : (x > y ? 1 : 0);
@@ -199,8 +258,8 @@ int Column::CompareRows(std::uint32_t a, std::uint32_t b) const {
 }
 
 std::size_t Column::MemoryBytes() const {
-  return nulls_.capacity() / 8 + i32_.capacity() * 4 + i64_.capacity() * 8 +
-         f64_.capacity() * 8 + codes_.capacity() * 4 + bools_.capacity() + dict_.MemoryBytes();
+  return nulls_.capacity() / 8 + i32_.capacity() * 4 + i64_.capacity() * 8 + f64_.capacity() * 8 +
+         codes_.capacity() * 4 + bools_.capacity() + dict_.MemoryBytes();
 }
 
 rtl::Variant CoerceForColumn(const TField& field, const rtl::Variant& v) {
@@ -245,7 +304,8 @@ bool StoresAsIs(const TField& field, const rtl::Variant& v) {
     case TFieldType::Boolean:
       if (t == rtl::VarType::Boolean) return true;
       break;
-    default: break;
+    default:
+      break;
   }
   return false;
 }

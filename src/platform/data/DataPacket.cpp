@@ -25,23 +25,40 @@ struct TypeName {
 
 TypeName PacketTypeOf(TFieldType t) {
   switch (t) {
-    case TFieldType::FixedChar: return {"string", "FixedChar"};
-    case TFieldType::WideString: return {"string.uni", nullptr};
-    case TFieldType::Memo: return {"bin.hex", "Text"};
-    case TFieldType::WideMemo: return {"bin.hex", "WideText"};
-    case TFieldType::Blob: return {"bin.hex", "Binary"};
-    case TFieldType::ShortInt: return {"i1", nullptr};
-    case TFieldType::SmallInt: return {"i2", nullptr};
-    case TFieldType::Integer: return {"i4", nullptr};
-    case TFieldType::LargeInt: return {"i8", nullptr};
-    case TFieldType::Word: return {"ui2", nullptr};
-    case TFieldType::Float: return {"r8", nullptr};
-    case TFieldType::Currency: return {"fixed", nullptr};
-    case TFieldType::Date: return {"date", nullptr};
-    case TFieldType::Time: return {"time", nullptr};
-    case TFieldType::DateTime: return {"dateTime", nullptr};
-    case TFieldType::Boolean: return {"boolean", nullptr};
-    default: return {"string", nullptr};
+    case TFieldType::FixedChar:
+      return {"string", "FixedChar"};
+    case TFieldType::WideString:
+      return {"string.uni", nullptr};
+    case TFieldType::Memo:
+      return {"bin.hex", "Text"};
+    case TFieldType::WideMemo:
+      return {"bin.hex", "WideText"};
+    case TFieldType::Blob:
+      return {"bin.hex", "Binary"};
+    case TFieldType::ShortInt:
+      return {"i1", nullptr};
+    case TFieldType::SmallInt:
+      return {"i2", nullptr};
+    case TFieldType::Integer:
+      return {"i4", nullptr};
+    case TFieldType::LargeInt:
+      return {"i8", nullptr};
+    case TFieldType::Word:
+      return {"ui2", nullptr};
+    case TFieldType::Float:
+      return {"r8", nullptr};
+    case TFieldType::Currency:
+      return {"fixed", nullptr};
+    case TFieldType::Date:
+      return {"date", nullptr};
+    case TFieldType::Time:
+      return {"time", nullptr};
+    case TFieldType::DateTime:
+      return {"dateTime", nullptr};
+    case TFieldType::Boolean:
+      return {"boolean", nullptr};
+    default:
+      return {"string", nullptr};
   }
 }
 
@@ -49,7 +66,7 @@ bool FieldTypeOf(const QString& type, const QString& subtype, TFieldType& out) {
   const QString t = type.toLower();
   if (t == u"string") {
     out = subtype.compare(u"FixedChar", Qt::CaseInsensitive) == 0 ? TFieldType::FixedChar
-                                                                   : TFieldType::String;
+                                                                  : TFieldType::String;
   } else if (t == u"string.uni") {
     out = TFieldType::WideString;
   } else if (t == u"bin.hex") {
@@ -71,7 +88,7 @@ bool FieldTypeOf(const QString& type, const QString& subtype, TFieldType& out) {
     out = TFieldType::LargeInt;
   } else if (t == u"r8" || t == u"r4") {
     out = subtype.compare(u"Money", Qt::CaseInsensitive) == 0 ? TFieldType::Currency
-                                                               : TFieldType::Float;
+                                                              : TFieldType::Float;
   } else if (t == u"fixed" || t == u"fixedfmt") {
     out = TFieldType::Currency;
   } else if (t == u"date") {
@@ -100,7 +117,8 @@ bool Digits(QStringView s, int& value) {
 // "YYYYMMDD"
 bool ParseDate(QStringView s, rtl::TDateTime& out) {
   int y, m, d;
-  if (s.size() != 8 || !Digits(s.mid(0, 4), y) || !Digits(s.mid(4, 2), m) || !Digits(s.mid(6, 2), d))
+  if (s.size() != 8 || !Digits(s.mid(0, 4), y) || !Digits(s.mid(4, 2), m) ||
+      !Digits(s.mid(6, 2), d))
     return false;
   return rtl::TryEncodeDate(y, m, d, out);
 }
@@ -134,8 +152,8 @@ rtl::Variant ParseValue(const TFieldDef& def, const QString& text) {
     case TFieldType::Memo:
     case TFieldType::WideMemo:
     case TFieldType::Blob: {
-      const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
-                                                          QByteArray::AbortOnBase64DecodingErrors);
+      const auto decoded =
+          QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
       if (!decoded) return bad();
       const QByteArray& bytes = *decoded;
       if (def.DataType == TFieldType::WideMemo) {
@@ -166,7 +184,8 @@ rtl::Variant ParseValue(const TFieldDef& def, const QString& text) {
         case TFieldType::Integer:
           if (n < INT32_MIN || n > INT32_MAX) return bad();
           return rtl::Variant(static_cast<std::int32_t>(n));
-        default: return rtl::Variant(static_cast<std::int64_t>(n));
+        default:
+          return rtl::Variant(static_cast<std::int64_t>(n));
       }
     }
     case TFieldType::Float: {
@@ -202,7 +221,8 @@ rtl::Variant ParseValue(const TFieldDef& def, const QString& text) {
       if (text.compare(u"TRUE", Qt::CaseInsensitive) == 0) return rtl::Variant(true);
       if (text.compare(u"FALSE", Qt::CaseInsensitive) == 0) return rtl::Variant(false);
       return bad();
-    case TFieldType::Unknown: break;
+    case TFieldType::Unknown:
+      break;
   }
   return rtl::Variant(text);
 }
@@ -227,7 +247,8 @@ QString FormatDouble(double d) {
 
 QString FormatCurrency(std::int64_t scaled) {
   const bool neg = scaled < 0;
-  const std::uint64_t a = neg ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+  const std::uint64_t a =
+      neg ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
   QString s = QString::number(a / 10000);
   const std::uint64_t frac = a % 10000;
   if (frac) {
@@ -240,23 +261,31 @@ QString FormatCurrency(std::int64_t scaled) {
 
 QString FormatValue(const TFieldDef& def, const rtl::Variant& v) {
   switch (def.DataType) {
-    case TFieldType::Memo: return QString::fromLatin1(rtl::EncodeText(v.ToString()).toBase64());
+    case TFieldType::Memo:
+      return QString::fromLatin1(rtl::EncodeText(v.ToString()).toBase64());
     case TFieldType::WideMemo: {
       const QString s = v.ToString();
       return QString::fromLatin1(
           QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2).toBase64());
     }
-    case TFieldType::Blob: return QString::fromLatin1(v.ToString().toLatin1().toBase64());
-    case TFieldType::Float: return FormatDouble(v.ToDouble());
-    case TFieldType::Currency: return FormatCurrency(v.CurrencyScaled());
-    case TFieldType::Date: return FormatDate(v.ToDateTime());
-    case TFieldType::Time: return FormatTime(v.ToDateTime());
+    case TFieldType::Blob:
+      return QString::fromLatin1(v.ToString().toLatin1().toBase64());
+    case TFieldType::Float:
+      return FormatDouble(v.ToDouble());
+    case TFieldType::Currency:
+      return FormatCurrency(v.CurrencyScaled());
+    case TFieldType::Date:
+      return FormatDate(v.ToDateTime());
+    case TFieldType::Time:
+      return FormatTime(v.ToDateTime());
     case TFieldType::DateTime: {
       const rtl::TDateTime dt = v.ToDateTime();
       return FormatDate(dt) + u'T' + FormatTime(std::fabs(dt - std::trunc(dt)));
     }
-    case TFieldType::Boolean: return v.ToBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    default: return v.ToString();
+    case TFieldType::Boolean:
+      return v.ToBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    default:
+      return v.ToString();
   }
 }
 
@@ -294,7 +323,8 @@ PacketData ParsePacket(const QByteArray& xml) {
       if (ft == TFieldType::WideString) width /= 2;
       if (!IsTextType(ft) || ft == TFieldType::Memo || ft == TFieldType::WideMemo) width = 0;
       if (data.defs.IndexOf(fname) >= 0) Raise(QStringLiteral("field '%1' twice").arg(fname));
-      data.defs.Add(fname, ft, width, a.value(QLatin1String("required")).compare(u"true", Qt::CaseInsensitive) == 0);
+      data.defs.Add(fname, ft, width,
+                    a.value(QLatin1String("required")).compare(u"true", Qt::CaseInsensitive) == 0);
     } else if (name == u"ROW") {
       if (!sawFields) Raise(QStringLiteral("ROW before the fields"));
       const auto a = r.attributes();

@@ -94,7 +94,8 @@ void TDataSet::Impl::RebuildFields(const TFieldDefs& newDefs) {
 
 TFieldDefs TDataSet::Impl::DeclaredDefs() const {
   TFieldDefs out;
-  for (const TFieldDef& d : declared) out.Add(d.Name, d.DataType, d.Size, d.Required).DisplayLabel = d.DisplayLabel;
+  for (const TFieldDef& d : declared)
+    out.Add(d.Name, d.DataType, d.Size, d.Required).DisplayLabel = d.DisplayLabel;
   return out;
 }
 
@@ -245,7 +246,9 @@ TField& TDataSet::Fields(int index) {
   return *d_->fields[static_cast<size_t>(index)];
 }
 
-const TField& TDataSet::Fields(int index) const { return const_cast<TDataSet*>(this)->Fields(index); }
+const TField& TDataSet::Fields(int index) const {
+  return const_cast<TDataSet*>(this)->Fields(index);
+}
 
 TField* TDataSet::FindField(const QString& name) {
   for (TField* f : d_->fields)
@@ -412,7 +415,9 @@ rtl::Variant TDataSet::ValueAt(int row, int fieldIndex) {
   if (row < 0 || row >= static_cast<int>(d_->view.size()))
     throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(row));
   const std::int64_t saved = d_->readRow;
-  d_->readRow = (d_->state == TDataSetState::Edit && row == d_->cur) ? -1 : d_->view[static_cast<size_t>(row)];
+  d_->readRow = (d_->state == TDataSetState::Edit && row == d_->cur)
+                    ? -1
+                    : d_->view[static_cast<size_t>(row)];
   try {
     rtl::Variant v = d_->ReadField(f);
     d_->readRow = saved;
@@ -627,7 +632,8 @@ void TDataSet::EnableControls() {
 bool TDataSet::ControlsDisabled() const { return d_->disabled > 0; }
 
 void TDataSet::AddObserver(TDataSetObserver* observer) {
-  if (observer && std::find(d_->observers.begin(), d_->observers.end(), observer) == d_->observers.end())
+  if (observer &&
+      std::find(d_->observers.begin(), d_->observers.end(), observer) == d_->observers.end())
     d_->observers.push_back(observer);
 }
 

@@ -34,7 +34,7 @@ Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
 
 // What an observer hears. Row is the 0-based position in the current view, or -1.
 enum class TDataSetEvent {
-  Opened,         // structure and rows are new
+  Opened,  // structure and rows are new
   Closed,
   DataChanged,    // rows or their order changed (filter, index, load, insert, delete)
   RecordChanged,  // the values of one row changed (post); row given
@@ -87,9 +87,9 @@ class TDataSet {
   // look-up field shows lookupDataSet's resultField of the row whose lookupKeyFields
   // equal this dataset's keyFields; null when none.
   TField& AddCalculatedField(const QString& name, TFieldType type, int size = 0);
-  TField& AddLookupField(const QString& name, TFieldType type, int size,
-                         const QString& keyFields, TDataSet* lookupDataSet,
-                         const QString& lookupKeyFields, const QString& resultField);
+  TField& AddLookupField(const QString& name, TFieldType type, int size, const QString& keyFields,
+                         TDataSet* lookupDataSet, const QString& lookupKeyFields,
+                         const QString& resultField);
   TField& AddField(const TFieldDef& def);  // any kind
   // Declares a data field before Open (a persistent field). Once a dataset has declared
   // data fields, a load keeps only those columns, in the declared order, with their labels;
@@ -137,8 +137,7 @@ class TDataSet {
   // --- search
   // Moves to the first row of the view whose keyFields ("A;B;C") equal values (an array
   // for several keys) and returns true; returns false and stays put when none does.
-  bool Locate(const QString& keyFields, const rtl::Variant& values,
-              TLocateOptions options = {});
+  bool Locate(const QString& keyFields, const rtl::Variant& values, TLocateOptions options = {});
   // The resultFields values ("X" or "X;Y", an array for several) of the first row whose
   // keyFields equal keyValues; null when none. The cursor does not move.
   rtl::Variant Lookup(const QString& keyFields, const rtl::Variant& keyValues,

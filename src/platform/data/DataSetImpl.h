@@ -39,7 +39,7 @@ struct TDataSet::Impl {
   // Rows, physical, in the order they arrived; deleted rows stay as holes until Close.
   std::vector<detail::Column> columns;
   std::vector<bool> deleted;
-  std::vector<std::uint32_t> seq;    // natural (fetch/insert) order of each row
+  std::vector<std::uint32_t> seq;  // natural (fetch/insert) order of each row
   std::uint32_t nextSeq = 0;
   std::uint32_t liveRows = 0;
 

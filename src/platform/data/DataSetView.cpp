@@ -34,7 +34,7 @@ std::uint64_t HashText(const QString& s, bool caseInsensitive) {
 // A search value prepared for one key column.
 struct Key {
   bool null = false;
-  bool text = false;    // compared as text with the cell
+  bool text = false;  // compared as text with the cell
   bool hashable = true;
   QString s;
   double number = 0;
@@ -65,7 +65,8 @@ void TDataSet::Impl::RebuildView() {
     view.push_back(r);
   }
   if (!natural)
-    std::sort(view.begin(), view.end(), [this](std::uint32_t a, std::uint32_t b) { return seq[a] < seq[b]; });
+    std::sort(view.begin(), view.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return seq[a] < seq[b]; });
   SortView();
 }
 
@@ -75,7 +76,8 @@ void TDataSet::Impl::ReorderView() {
   for (size_t i = 1; i < view.size() && natural; ++i)
     if (seq[view[i - 1]] > seq[view[i]]) natural = false;
   if (!natural)
-    std::sort(view.begin(), view.end(), [this](std::uint32_t a, std::uint32_t b) { return seq[a] < seq[b]; });
+    std::sort(view.begin(), view.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return seq[a] < seq[b]; });
   SortView();
 }
 
@@ -119,9 +121,9 @@ void TDataSet::Impl::PrepareView() {
 }
 
 int TDataSet::Impl::ViewPosition(std::uint32_t row) const {
-  auto it = std::lower_bound(view.begin(), view.end(), row, [this](std::uint32_t x, std::uint32_t r) {
-    return CompareViewRows(x, r) < 0;
-  });
+  auto it = std::lower_bound(
+      view.begin(), view.end(), row,
+      [this](std::uint32_t x, std::uint32_t r) { return CompareViewRows(x, r) < 0; });
   if (it != view.end() && *it == row) return static_cast<int>(it - view.begin());
   auto lin = std::find(view.begin(), view.end(), row);
   return lin == view.end() ? -1 : static_cast<int>(lin - view.begin());
@@ -129,9 +131,9 @@ int TDataSet::Impl::ViewPosition(std::uint32_t row) const {
 
 int TDataSet::Impl::InsertIntoView(std::uint32_t row) {
   if (!RowPasses(row)) return -1;
-  auto it = std::lower_bound(view.begin(), view.end(), row, [this](std::uint32_t x, std::uint32_t r) {
-    return CompareViewRows(x, r) < 0;
-  });
+  auto it = std::lower_bound(
+      view.begin(), view.end(), row,
+      [this](std::uint32_t x, std::uint32_t r) { return CompareViewRows(x, r) < 0; });
   const int pos = static_cast<int>(it - view.begin());
   view.insert(it, row);
   return pos;
@@ -376,7 +378,8 @@ void TDataSet::SetIndexFieldNames(const QString& names) {
 static std::vector<rtl::Variant> KeyValues(const rtl::Variant& values, size_t keyCount) {
   if (keyCount == 1) {
     if (values.IsArray() && values.Array().size() == 1) return {values.Array()[0]};
-    if (values.IsArray()) Raise(QStringLiteral("One key field but %1 values").arg(values.Array().size()));
+    if (values.IsArray())
+      Raise(QStringLiteral("One key field but %1 values").arg(values.Array().size()));
     return {values};
   }
   if (!values.IsArray() || values.Array().size() != keyCount)
@@ -384,7 +387,8 @@ static std::vector<rtl::Variant> KeyValues(const rtl::Variant& values, size_t ke
   return values.Array();
 }
 
-bool TDataSet::Locate(const QString& keyFields, const rtl::Variant& values, TLocateOptions options) {
+bool TDataSet::Locate(const QString& keyFields, const rtl::Variant& values,
+                      TLocateOptions options) {
   d_->CheckActive();
   CheckBrowseMode();
   const std::vector<int> columns = d_->ResolveColumns(keyFields, true);

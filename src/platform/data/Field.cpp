@@ -88,7 +88,8 @@ rtl::Variant TField::Coerce(const rtl::Variant& v) const {
           case TFieldType::Integer:
             if (n < INT32_MIN || n > INT32_MAX) RaiseBadValue(*this, v);
             return rtl::Variant(static_cast<std::int32_t>(n));
-          default: return rtl::Variant(n);
+          default:
+            return rtl::Variant(n);
         }
       }
       case TFieldType::Float:
@@ -124,18 +125,25 @@ rtl::Variant TField::Coerce(const rtl::Variant& v) const {
 QString TField::FormatValue(const rtl::Variant& v) const {
   if (v.IsEmptyOrNull()) return QString();
   switch (v.Type()) {
-    case rtl::VarType::String: return v.ToString();
-    case rtl::VarType::Boolean: return v.ToBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    case rtl::VarType::String:
+      return v.ToString();
+    case rtl::VarType::Boolean:
+      return v.ToBoolean() ? QStringLiteral("True") : QStringLiteral("False");
     case rtl::VarType::Single:
     case rtl::VarType::Double:
-    case rtl::VarType::Currency: return rtl::FloatToStr(v.ToDouble());
+    case rtl::VarType::Currency:
+      return rtl::FloatToStr(v.ToDouble());
     case rtl::VarType::Date:
       switch (def_.DataType) {
-        case TFieldType::Date: return rtl::DateToStr(v.ToDateTime());
-        case TFieldType::Time: return rtl::TimeToStr(v.ToDateTime());
-        default: return rtl::DateTimeToStr(v.ToDateTime());
+        case TFieldType::Date:
+          return rtl::DateToStr(v.ToDateTime());
+        case TFieldType::Time:
+          return rtl::TimeToStr(v.ToDateTime());
+        default:
+          return rtl::DateTimeToStr(v.ToDateTime());
       }
-    default: return v.ToString();
+    default:
+      return v.ToString();
   }
 }
 

@@ -56,7 +56,7 @@ class TField {
   const QString& LookupResultField() const { return def_.LookupResultField; }
 
   bool IsNull() const;
-  rtl::Variant Value() const;           // null when the field holds no value
+  rtl::Variant Value() const;  // null when the field holds no value
   void SetValue(const rtl::Variant& value);
   // The value the current row held before Edit began; the current value otherwise.
   rtl::Variant OldValue() const;

@@ -6,24 +6,42 @@ namespace data {
 
 QString FieldTypeName(TFieldType type) {
   switch (type) {
-    case TFieldType::Unknown: return QStringLiteral("Unknown");
-    case TFieldType::String: return QStringLiteral("String");
-    case TFieldType::FixedChar: return QStringLiteral("FixedChar");
-    case TFieldType::WideString: return QStringLiteral("WideString");
-    case TFieldType::Memo: return QStringLiteral("Memo");
-    case TFieldType::WideMemo: return QStringLiteral("WideMemo");
-    case TFieldType::ShortInt: return QStringLiteral("ShortInt");
-    case TFieldType::SmallInt: return QStringLiteral("SmallInt");
-    case TFieldType::Integer: return QStringLiteral("Integer");
-    case TFieldType::LargeInt: return QStringLiteral("LargeInt");
-    case TFieldType::Word: return QStringLiteral("Word");
-    case TFieldType::Float: return QStringLiteral("Float");
-    case TFieldType::Currency: return QStringLiteral("Currency");
-    case TFieldType::Date: return QStringLiteral("Date");
-    case TFieldType::Time: return QStringLiteral("Time");
-    case TFieldType::DateTime: return QStringLiteral("DateTime");
-    case TFieldType::Boolean: return QStringLiteral("Boolean");
-    case TFieldType::Blob: return QStringLiteral("Blob");
+    case TFieldType::Unknown:
+      return QStringLiteral("Unknown");
+    case TFieldType::String:
+      return QStringLiteral("String");
+    case TFieldType::FixedChar:
+      return QStringLiteral("FixedChar");
+    case TFieldType::WideString:
+      return QStringLiteral("WideString");
+    case TFieldType::Memo:
+      return QStringLiteral("Memo");
+    case TFieldType::WideMemo:
+      return QStringLiteral("WideMemo");
+    case TFieldType::ShortInt:
+      return QStringLiteral("ShortInt");
+    case TFieldType::SmallInt:
+      return QStringLiteral("SmallInt");
+    case TFieldType::Integer:
+      return QStringLiteral("Integer");
+    case TFieldType::LargeInt:
+      return QStringLiteral("LargeInt");
+    case TFieldType::Word:
+      return QStringLiteral("Word");
+    case TFieldType::Float:
+      return QStringLiteral("Float");
+    case TFieldType::Currency:
+      return QStringLiteral("Currency");
+    case TFieldType::Date:
+      return QStringLiteral("Date");
+    case TFieldType::Time:
+      return QStringLiteral("Time");
+    case TFieldType::DateTime:
+      return QStringLiteral("DateTime");
+    case TFieldType::Boolean:
+      return QStringLiteral("Boolean");
+    case TFieldType::Blob:
+      return QStringLiteral("Blob");
   }
   return QStringLiteral("Unknown");
 }

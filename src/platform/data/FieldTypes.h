@@ -28,7 +28,7 @@ enum class TFieldType {
   Time,
   DateTime,
   Boolean,
-  Blob,        // bytes
+  Blob,  // bytes
 };
 
 enum class TFieldKind { Data, Calculated, Lookup };
@@ -38,10 +38,10 @@ enum class TDataSetState { Inactive, Browse, Edit, Insert, CalcFields };
 // "String", "SmallInt", ... for messages.
 QString FieldTypeName(TFieldType type);
 
-bool IsTextType(TFieldType type);     // String, FixedChar, WideString, Memo, WideMemo
-bool IsIntegerType(TFieldType type);  // ShortInt, SmallInt, Integer, LargeInt, Word
-bool IsNumericType(TFieldType type);  // integers, Float, Currency
-bool IsDateTimeType(TFieldType type); // Date, Time, DateTime
+bool IsTextType(TFieldType type);      // String, FixedChar, WideString, Memo, WideMemo
+bool IsIntegerType(TFieldType type);   // ShortInt, SmallInt, Integer, LargeInt, Word
+bool IsNumericType(TFieldType type);   // integers, Float, Currency
+bool IsDateTimeType(TFieldType type);  // Date, Time, DateTime
 
 // One column of a dataset's structure, as a provider, a query or a data packet gives it.
 struct TFieldDef {
@@ -56,11 +56,11 @@ struct TFieldDef {
   // Calculated and look-up fields are defined beside the data columns; a data packet or
   // a provider only ever gives Data.
   TFieldKind Kind = TFieldKind::Data;
-  QString KeyFields;           // look-up: fields of this dataset, "A;B"
+  QString KeyFields;  // look-up: fields of this dataset, "A;B"
   TDataSet* LookupDataSet = nullptr;
-  QString LookupKeyFields;     // look-up: fields of the look-up dataset
-  QString LookupResultField;   // look-up: the field whose value is shown
-  QString DisplayLabel;        // empty: the name
+  QString LookupKeyFields;    // look-up: fields of the look-up dataset
+  QString LookupResultField;  // look-up: the field whose value is shown
+  QString DisplayLabel;       // empty: the name
 };
 
 class TFieldDefs {
@@ -69,7 +69,7 @@ class TFieldDefs {
   int Count() const { return static_cast<int>(defs_.size()); }
   const TFieldDef& operator[](int i) const;  // raises EListError out of range
   TFieldDef& operator[](int i);
-  int IndexOf(const QString& name) const;    // ignoring case; -1 if none
+  int IndexOf(const QString& name) const;  // ignoring case; -1 if none
   void Clear() { defs_.clear(); }
   const std::vector<TFieldDef>& Items() const { return defs_; }
 

@@ -13,22 +13,33 @@ enum class CmpOp { Eq, Ne, Lt, Le, Gt, Ge };
 
 CmpOp Flip(CmpOp op) {
   switch (op) {
-    case CmpOp::Lt: return CmpOp::Gt;
-    case CmpOp::Le: return CmpOp::Ge;
-    case CmpOp::Gt: return CmpOp::Lt;
-    case CmpOp::Ge: return CmpOp::Le;
-    default: return op;
+    case CmpOp::Lt:
+      return CmpOp::Gt;
+    case CmpOp::Le:
+      return CmpOp::Ge;
+    case CmpOp::Gt:
+      return CmpOp::Lt;
+    case CmpOp::Ge:
+      return CmpOp::Le;
+    default:
+      return op;
   }
 }
 
 bool Apply(CmpOp op, int c) {
   switch (op) {
-    case CmpOp::Eq: return c == 0;
-    case CmpOp::Ne: return c != 0;
-    case CmpOp::Lt: return c < 0;
-    case CmpOp::Le: return c <= 0;
-    case CmpOp::Gt: return c > 0;
-    case CmpOp::Ge: return c >= 0;
+    case CmpOp::Eq:
+      return c == 0;
+    case CmpOp::Ne:
+      return c != 0;
+    case CmpOp::Lt:
+      return c < 0;
+    case CmpOp::Le:
+      return c <= 0;
+    case CmpOp::Gt:
+      return c > 0;
+    case CmpOp::Ge:
+      return c >= 0;
   }
   return false;
 }
@@ -94,7 +105,8 @@ class Parser {
   }
 
   bool IsKeyword(const char* word) const {
-    return tok_.kind == TokKind::Ident && tok_.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    return tok_.kind == TokKind::Ident &&
+           tok_.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
   }
 
   void Advance() {
@@ -264,8 +276,9 @@ class Parser {
         bool ok = false;
         const qlonglong i = tok_.text.toLongLong(&ok);
         if (ok) {
-          o.literal = (i >= INT32_MIN && i <= INT32_MAX) ? rtl::Variant(static_cast<std::int32_t>(i))
-                                                         : rtl::Variant(static_cast<std::int64_t>(i));
+          o.literal = (i >= INT32_MIN && i <= INT32_MAX)
+                          ? rtl::Variant(static_cast<std::int32_t>(i))
+                          : rtl::Variant(static_cast<std::int64_t>(i));
         } else {
           const double d = tok_.text.toDouble(&ok);  // C locale: the point is the separator
           if (!ok) Fail(QStringLiteral("invalid number '%1'").arg(tok_.text));
@@ -287,8 +300,10 @@ class Parser {
           o.field = field;
         }
         break;
-      case TokKind::End: Fail(QStringLiteral("value expected"));
-      default: Fail(QStringLiteral("value expected before '%1'").arg(tok_.text));
+      case TokKind::End:
+        Fail(QStringLiteral("value expected"));
+      default:
+        Fail(QStringLiteral("value expected before '%1'").arg(tok_.text));
     }
     Advance();
     return o;
@@ -349,8 +364,7 @@ class Parser {
 
 bool TextMatches(const FilterNode& n, const QString& cell) {
   const rtl::Variant& lit = n.b.literal;
-  if (lit.IsString())
-    return Apply(n.op, QString::compare(cell, lit.ToString(), Qt::CaseSensitive));
+  if (lit.IsString()) return Apply(n.op, QString::compare(cell, lit.ToString(), Qt::CaseSensitive));
   try {
     return Apply(n.op, rtl::Variant(cell).Compare(lit));
   } catch (const rtl::Exception&) {
@@ -360,13 +374,20 @@ bool TextMatches(const FilterNode& n, const QString& cell) {
 
 bool Eval(const FilterNode& n, const std::vector<Column>& cols, std::uint32_t row) {
   switch (n.kind) {
-    case FilterNode::And: return Eval(*n.left, cols, row) && Eval(*n.right, cols, row);
-    case FilterNode::Or: return Eval(*n.left, cols, row) || Eval(*n.right, cols, row);
-    case FilterNode::Not: return !Eval(*n.left, cols, row);
-    case FilterNode::Const: return n.constant;
-    case FilterNode::IsNull: return cols[static_cast<size_t>(n.a.column)].IsNull(row);
-    case FilterNode::IsNotNull: return !cols[static_cast<size_t>(n.a.column)].IsNull(row);
-    case FilterNode::Compare: break;
+    case FilterNode::And:
+      return Eval(*n.left, cols, row) && Eval(*n.right, cols, row);
+    case FilterNode::Or:
+      return Eval(*n.left, cols, row) || Eval(*n.right, cols, row);
+    case FilterNode::Not:
+      return !Eval(*n.left, cols, row);
+    case FilterNode::Const:
+      return n.constant;
+    case FilterNode::IsNull:
+      return cols[static_cast<size_t>(n.a.column)].IsNull(row);
+    case FilterNode::IsNotNull:
+      return !cols[static_cast<size_t>(n.a.column)].IsNull(row);
+    case FilterNode::Compare:
+      break;
   }
   const Column& ca = cols[static_cast<size_t>(n.a.column)];
   if (ca.IsNull(row)) return false;
@@ -378,8 +399,10 @@ bool Eval(const FilterNode& n, const std::vector<Column>& cols, std::uint32_t ro
       if (t < 0) t = TextMatches(n, ca.Dict().At(code)) ? 1 : 0;
       return t != 0;
     }
-    case FilterNode::Number: return Apply(n.op, Cmp3(ca.NumberAt(row), n.number));
-    case FilterNode::General: break;
+    case FilterNode::Number:
+      return Apply(n.op, Cmp3(ca.NumberAt(row), n.number));
+    case FilterNode::General:
+      break;
   }
   const rtl::Variant va = ca.Get(row);
   rtl::Variant vb;

@@ -10,19 +10,29 @@ TFieldType TypeOfVariant(const rtl::Variant& v) {
   switch (v.Type()) {
     case rtl::VarType::ShortInt:
     case rtl::VarType::Byte:
-    case rtl::VarType::SmallInt: return TFieldType::SmallInt;
-    case rtl::VarType::Word: return TFieldType::Word;
-    case rtl::VarType::Integer: return TFieldType::Integer;
+    case rtl::VarType::SmallInt:
+      return TFieldType::SmallInt;
+    case rtl::VarType::Word:
+      return TFieldType::Word;
+    case rtl::VarType::Integer:
+      return TFieldType::Integer;
     case rtl::VarType::LongWord:
     case rtl::VarType::Int64:
-    case rtl::VarType::UInt64: return TFieldType::LargeInt;
+    case rtl::VarType::UInt64:
+      return TFieldType::LargeInt;
     case rtl::VarType::Single:
-    case rtl::VarType::Double: return TFieldType::Float;
-    case rtl::VarType::Currency: return TFieldType::Currency;
-    case rtl::VarType::Date: return TFieldType::DateTime;
-    case rtl::VarType::Boolean: return TFieldType::Boolean;
-    case rtl::VarType::String: return TFieldType::String;
-    default: return TFieldType::Unknown;
+    case rtl::VarType::Double:
+      return TFieldType::Float;
+    case rtl::VarType::Currency:
+      return TFieldType::Currency;
+    case rtl::VarType::Date:
+      return TFieldType::DateTime;
+    case rtl::VarType::Boolean:
+      return TFieldType::Boolean;
+    case rtl::VarType::String:
+      return TFieldType::String;
+    default:
+      return TFieldType::Unknown;
   }
 }
 
@@ -108,9 +118,7 @@ TParam& TParams::Items(int index) {
   return *items_[static_cast<size_t>(index)];
 }
 
-const TParam& TParams::Items(int index) const {
-  return const_cast<TParams*>(this)->Items(index);
-}
+const TParam& TParams::Items(int index) const { return const_cast<TParams*>(this)->Items(index); }
 
 int TParams::IndexOf(const QString& name) const {
   for (int i = 0; i < Count(); ++i)

@@ -45,7 +45,9 @@ void DataSetTableModel::DataSetChanged(data::TDataSet&, data::TDataSetEvent even
       if (row >= 0 && row < rows_ && !columns_.empty())
         emit dataChanged(index(row, 0), index(row, static_cast<int>(columns_.size()) - 1));
       break;
-    case data::TDataSetEvent::Scrolled: emit currentRowChanged(row); break;
+    case data::TDataSetEvent::Scrolled:
+      emit currentRowChanged(row);
+      break;
     default:
       Reload();
       emit currentRowChanged(CurrentRow());
@@ -94,7 +96,8 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
       if (data::IsNumericType(t)) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
       return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 

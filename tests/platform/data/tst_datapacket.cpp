@@ -33,14 +33,14 @@ TEST_F(DataPacketTest, ReadsEveryType) {
     int size;
   };
   const Expect defs[] = {
-      {"COD_EMPR", TFieldType::SmallInt, 0},   {"NOM_EMPR", TFieldType::String, 20},
-      {"ACT_ESTA", TFieldType::FixedChar, 1},  {"NOM_UNI", TFieldType::WideString, 10},
-      {"OBS_MEMO", TFieldType::Memo, 0},       {"OBS_WIDE", TFieldType::WideMemo, 0},
-      {"NUM_BYTE", TFieldType::ShortInt, 0},   {"NUM_WORD", TFieldType::Word, 0},
-      {"RMT_LOGP", TFieldType::Integer, 0},    {"NUM_GRAN", TFieldType::LargeInt, 0},
-      {"VAL_TRAN", TFieldType::Float, 0},      {"VAL_MONE", TFieldType::Currency, 0},
-      {"FEC_PROC", TFieldType::Date, 0},       {"ACT_HORA", TFieldType::DateTime, 0},
-      {"HOR_INIC", TFieldType::Time, 0},       {"IND_ACTI", TFieldType::Boolean, 0},
+      {"COD_EMPR", TFieldType::SmallInt, 0},  {"NOM_EMPR", TFieldType::String, 20},
+      {"ACT_ESTA", TFieldType::FixedChar, 1}, {"NOM_UNI", TFieldType::WideString, 10},
+      {"OBS_MEMO", TFieldType::Memo, 0},      {"OBS_WIDE", TFieldType::WideMemo, 0},
+      {"NUM_BYTE", TFieldType::ShortInt, 0},  {"NUM_WORD", TFieldType::Word, 0},
+      {"RMT_LOGP", TFieldType::Integer, 0},   {"NUM_GRAN", TFieldType::LargeInt, 0},
+      {"VAL_TRAN", TFieldType::Float, 0},     {"VAL_MONE", TFieldType::Currency, 0},
+      {"FEC_PROC", TFieldType::Date, 0},      {"ACT_HORA", TFieldType::DateTime, 0},
+      {"HOR_INIC", TFieldType::Time, 0},      {"IND_ACTI", TFieldType::Boolean, 0},
   };
   for (const Expect& e : defs) {
     const data::TField& f = ds.FieldByName(e.field);
@@ -116,9 +116,11 @@ TEST_F(DataPacketTest, BadPacketRaisesAndKeepsRowsAndCursor) {
     QByteArray xml;
     const char* names;
   };
-  const QByteArray ok = QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW K=\"1\"/></ROWDATA></DATAPACKET>";
+  const QByteArray ok =
+      QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW K=\"1\"/></ROWDATA></DATAPACKET>";
   const Bad cases[] = {
-      {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW K=\"1\"></ROWDATA></DATAPACKET>", "line"},
+      {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW K=\"1\"></ROWDATA></DATAPACKET>",
+       "line"},
       {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW K=\"1\"/>", "line"},
       {"", "Premature end"},
       {"<OTHER/>", "DATAPACKET expected"},
@@ -127,7 +129,8 @@ TEST_F(DataPacketTest, BadPacketRaisesAndKeepsRowsAndCursor) {
        "unknown field type 'r16' of field 'X'"},
       {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW K=\"abc\"/></ROWDATA></DATAPACKET>",
        "'abc' is not a valid value for field 'K'"},
-      {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW D=\"20241331\"/></ROWDATA></DATAPACKET>",
+      {QByteArray(head) +
+           "</FIELDS></METADATA><ROWDATA><ROW D=\"20241331\"/></ROWDATA></DATAPACKET>",
        "'20241331'"},
       {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW Z=\"1\"/></ROWDATA></DATAPACKET>",
        "unknown field 'Z'"},

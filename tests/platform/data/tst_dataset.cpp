@@ -241,26 +241,33 @@ static Variant Keys(std::initializer_list<Variant> v) { return Variant(rtl::Vari
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocateTest,
-    ::testing::Values(
-        LocateCase{"COD_CUEN", Variant("110505"), {}, 1},
-        LocateCase{"cod_cuen", Variant("233595"), {}, 4},
-        LocateCase{"COD_CUEN", Variant("999"), {}, 0},
-        LocateCase{"COD_EMPR;COD_CUEN", Keys({Variant(2), Variant("510506")}), {}, 5},
-        LocateCase{"COD_EMPR;COD_CUEN;TIP_CONT", Keys({Variant(1), Variant("110505"), Variant("P")}), {}, 6},
-        LocateCase{"COD_EMPR;COD_CUEN;TIP_CONT", Keys({Variant(1), Variant("110505"), Variant("X")}), {}, 0},
-        LocateCase{"COD_EMPR", Variant("2"), {}, 3},      // text read as a number
-        LocateCase{"COD_EMPR", Variant(2.0), {}, 3},
-        LocateCase{"COD_EMPR", Variant("x"), {}, 0},      // converts to nothing: no match
-        LocateCase{"COD_TERC", Variant("ABC"), {}, 0},
-        LocateCase{"COD_TERC", Variant("ABC"), TLocateOption::CaseInsensitive, 6},
-        LocateCase{"COD_CUEN", Variant("5105"), TLocateOption::PartialKey, 2},
-        LocateCase{"COD_CUEN", Variant("5105"), {}, 0},
-        LocateCase{"COD_TERC", Variant::Null(), {}, 2},
-        LocateCase{"COD_TERC", Variant(900), {}, 3},      // number against texts
-        LocateCase{"FEC_PROC", Variant::FromDateTime(rtl::EncodeDate(2024, 5, 2)), {}, 3}));
+    ::testing::Values(LocateCase{"COD_CUEN", Variant("110505"), {}, 1},
+                      LocateCase{"cod_cuen", Variant("233595"), {}, 4},
+                      LocateCase{"COD_CUEN", Variant("999"), {}, 0},
+                      LocateCase{"COD_EMPR;COD_CUEN", Keys({Variant(2), Variant("510506")}), {}, 5},
+                      LocateCase{"COD_EMPR;COD_CUEN;TIP_CONT",
+                                 Keys({Variant(1), Variant("110505"), Variant("P")}),
+                                 {},
+                                 6},
+                      LocateCase{"COD_EMPR;COD_CUEN;TIP_CONT",
+                                 Keys({Variant(1), Variant("110505"), Variant("X")}),
+                                 {},
+                                 0},
+                      LocateCase{"COD_EMPR", Variant("2"), {}, 3},  // text read as a number
+                      LocateCase{"COD_EMPR", Variant(2.0), {}, 3},
+                      LocateCase{"COD_EMPR", Variant("x"), {}, 0},  // converts to nothing: no match
+                      LocateCase{"COD_TERC", Variant("ABC"), {}, 0},
+                      LocateCase{"COD_TERC", Variant("ABC"), TLocateOption::CaseInsensitive, 6},
+                      LocateCase{"COD_CUEN", Variant("5105"), TLocateOption::PartialKey, 2},
+                      LocateCase{"COD_CUEN", Variant("5105"), {}, 0},
+                      LocateCase{"COD_TERC", Variant::Null(), {}, 2},
+                      LocateCase{"COD_TERC", Variant(900), {}, 3},  // number against texts
+                      LocateCase{
+                          "FEC_PROC", Variant::FromDateTime(rtl::EncodeDate(2024, 5, 2)), {}, 3}));
 
 TEST_F(DataSetTest, LocateSeesChangesAfterTheIndexWasBuilt) {
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ds.Locate("COD_CUEN;TIP_CONT", Keys({Variant("233595"), Variant("S")})));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(ds.Locate("COD_CUEN;TIP_CONT", Keys({Variant("233595"), Variant("S")})));
   ds.Edit();
   ds.FieldByName("TIP_CONT").SetAsString("N");
   ds.Post();
@@ -280,7 +287,8 @@ TEST_F(DataSetTest, LocateSeesChangesAfterTheIndexWasBuilt) {
 TEST_F(DataSetTest, LookupDoesNotMoveTheCursor) {
   ds.SetRecNo(2);
   EXPECT_EQ(ds.Lookup("COD_CUEN", Variant("233595"), "VAL_TRAN").ToDouble(), 0.0);
-  EXPECT_EQ(ds.Lookup("COD_EMPR;TIP_CONT", Keys({Variant(2), Variant("N")}), "VAL_TRAN").ToDouble(), -7.25);
+  EXPECT_EQ(ds.Lookup("COD_EMPR;TIP_CONT", Keys({Variant(2), Variant("N")}), "VAL_TRAN").ToDouble(),
+            -7.25);
   EXPECT_TRUE(ds.Lookup("COD_CUEN", Variant("nada"), "VAL_TRAN").IsNull());
   EXPECT_EQ(ds.RecNo(), 2);
 }

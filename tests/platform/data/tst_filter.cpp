@@ -38,20 +38,16 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"TIP_CONT = 'N'", "100.5,-7.25,1000"},
         FilterCase{"tip_cont='N'", "100.5,-7.25,1000"},
         FilterCase{"TIP_CONT = 'n'", ""},  // texts compare with case
-        FilterCase{"TIP_CONT <> 'N'", "20,0,55"},
-        FilterCase{"[TIP_CONT] = 'P'", "20,55"},
+        FilterCase{"TIP_CONT <> 'N'", "20,0,55"}, FilterCase{"[TIP_CONT] = 'P'", "20,55"},
         FilterCase{"COD_EMPR = 2", "-7.25,1000"},
         FilterCase{"COD_EMPR = '2'", "-7.25,1000"},  // the literal takes the field's type
-        FilterCase{"2 = COD_EMPR", "-7.25,1000"},
-        FilterCase{"VAL_TRAN > 20", "100.5,1000,55"},
-        FilterCase{"VAL_TRAN >= 20", "100.5,20,1000,55"},
-        FilterCase{"VAL_TRAN < 0", "-7.25"},
+        FilterCase{"2 = COD_EMPR", "-7.25,1000"}, FilterCase{"VAL_TRAN > 20", "100.5,1000,55"},
+        FilterCase{"VAL_TRAN >= 20", "100.5,20,1000,55"}, FilterCase{"VAL_TRAN < 0", "-7.25"},
         FilterCase{"VAL_TRAN <= -7.25", "-7.25"},
         FilterCase{"VAL_TRAN > -7.3 AND VAL_TRAN < 1e1", "-7.25,0"},
-        FilterCase{"20 < VAL_TRAN", "100.5,1000,55"},
-        FilterCase{"COD_CUEN > '233595'", "20,1000"},
+        FilterCase{"20 < VAL_TRAN", "100.5,1000,55"}, FilterCase{"COD_CUEN > '233595'", "20,1000"},
         FilterCase{"COD_CUEN = 110505", "100.5,-7.25,55"},  // texts read as numbers
-        FilterCase{"COD_TERC = 800", "100.5,0"},             // 'abc' is no number: no match
+        FilterCase{"COD_TERC = 800", "100.5,0"},            // 'abc' is no number: no match
         FilterCase{"COD_TERC IS NULL", "20,1000"},
         FilterCase{"COD_TERC IS NOT NULL", "100.5,-7.25,0,55"},
         FilterCase{"COD_TERC <> '800'", "-7.25,55"},  // a null side is never true
@@ -61,10 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"NOT (TIP_CONT = 'N' OR TIP_CONT = 'P')", "0"},
         FilterCase{"FEC_PROC = '5/2/2024'", "-7.25,55"},
         FilterCase{"FEC_PROC > '5/2/2024' or FEC_PROC < '5/2/2024'", "100.5,20,0,1000"},
-        FilterCase{"COD_CUEN = COD_TERC", ""},
-        FilterCase{"1 = 1", "100.5,20,-7.25,0,1000,55"},
-        FilterCase{"'a' = 'b'", ""},
-        FilterCase{"  ", "100.5,20,-7.25,0,1000,55"}));
+        FilterCase{"COD_CUEN = COD_TERC", ""}, FilterCase{"1 = 1", "100.5,20,-7.25,0,1000,55"},
+        FilterCase{"'a' = 'b'", ""}, FilterCase{"  ", "100.5,20,-7.25,0,1000,55"}));
 
 struct BadFilter {
   const char* expression;

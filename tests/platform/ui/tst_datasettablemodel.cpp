@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <vector>
 
 namespace {
@@ -26,7 +25,8 @@ class DataSetTableModelTest : public ::testing::Test {
     ds.CreateDataSet();
     ds.FieldByName("OCULTO").SetVisible(false);
     ds.FieldByName("COD_CCOS").SetDisplayLabel("Centro");
-    for (int i = 0; i < 10000; ++i) ds.AppendRecord({Variant(i % 30000), Variant(QString::number(i)), Variant(i)});
+    for (int i = 0; i < 10000; ++i)
+      ds.AppendRecord({Variant(i % 30000), Variant(QString::number(i)), Variant(i)});
     ds.First();
   }
   data::TClientDataSet ds;
