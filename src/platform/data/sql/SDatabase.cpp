@@ -160,7 +160,7 @@ void SDatabase::Open() {
   const bool ok = db.open();
   // The driver has what it needs; the password stays nowhere else.
   db.setPassword(QString());
-  if (!ok) RaiseError(db.lastError(), Describe());
+  if (!ok) throw rtl::EDatabaseError(Scrub(DriverMessage(db.lastError()) + u'\n' + Describe()));
   in_transaction_ = false;
   ++generation_;
   if (IsSqlite()) {
@@ -236,7 +236,7 @@ QString SDatabase::Scrub(const QString& text) const {
   return s;
 }
 
-void SDatabase::RaiseError(const QSqlError& error, const QString& statement) const {
+QString SDatabase::DriverMessage(const QSqlError& error) const {
   QString message = error.databaseText().trimmed();
   const QString driverText = error.driverText().trimmed();
   if (message.isEmpty())
@@ -244,7 +244,11 @@ void SDatabase::RaiseError(const QSqlError& error, const QString& statement) con
   else if (!driverText.isEmpty() && !message.contains(driverText))
     message = driverText + QStringLiteral(": ") + message;
   if (message.isEmpty()) message = QStringLiteral("Unknown database error");
-  message = QStringLiteral("[%1] ").arg(driver_name_) + message;
+  return QStringLiteral("[%1] ").arg(driver_name_) + message;
+}
+
+void SDatabase::RaiseError(const QSqlError& error, const QString& statement) const {
+  QString message = DriverMessage(error);
   if (!statement.trimmed().isEmpty()) message += QStringLiteral("\nSQL: ") + statement.trimmed();
   throw rtl::EDatabaseError(Scrub(message));
 }

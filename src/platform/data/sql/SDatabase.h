@@ -77,6 +77,10 @@ class SDatabase {
   bool IsSqlite() const { return driver_name_ == QLatin1String("SQLITE"); }
   bool IsPostgres() const { return driver_name_ == QLatin1String("PG"); }
 
+  // MSSQL and ORA: what the ODBC driver manager gets (user and password go beside it, to
+  // the driver only).
+  QString OdbcConnectionString() const;
+
   // For SQuery: the Qt connection (valid while Connected()), the counters, the errors.
   QSqlDatabase Handle() const;
   const QString& ConnectionName() const { return connection_name_; }
@@ -95,7 +99,7 @@ class SDatabase {
  private:
   void Configure(QSqlDatabase& db) const;
   QString Describe() const;
-  QString OdbcConnectionString() const;
+  QString DriverMessage(const QSqlError& error) const;
   void CloseQueries();
 
   QString driver_name_;

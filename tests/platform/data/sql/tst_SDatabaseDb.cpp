@@ -306,3 +306,49 @@ TEST(SDatabaseSqlite, WriterWaitsOnABusyDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SDatabaseOdbc, ConnectionStringsCarryNoCredentials) {
+  SDatabase ms("MSSQL");
+  ms.Params().Server = "db.example";
+  ms.Params().Port = 1433;
+  ms.Params().Database = "Nomina";
+  ms.Params().UserName = "zelmar";
+  ms.Params().Password = "Zq9;secret";
+  EXPECT_EQ(ms.OdbcConnectionString(),
+            QStringLiteral("DRIVER=FreeTDS;SERVER=db.example;PORT=1433;DATABASE=Nomina;"));
+  ms.Params().Dsn = "Nomina DSN";
+  ms.Params().Database = "a;b";
+  EXPECT_EQ(ms.OdbcConnectionString(), QStringLiteral("DSN=Nomina DSN;DATABASE={a;b};"));
+
+  SDatabase ora("ORA");
+  ora.Params().OdbcDriver = "Oracle 19 ODBC driver";
+  ora.Params().Server = "orahost";
+  ora.Params().Port = 1521;
+  ora.Params().Database = "NOMINA";
+  ora.Params().Password = "Zq9;secret";
+  EXPECT_EQ(ora.OdbcConnectionString(),
+            QStringLiteral("DRIVER=Oracle 19 ODBC driver;DBQ=orahost:1521/NOMINA;"));
+}
+
+// Through FreeTDS to a port where no SQL Server listens.
+TEST(SDatabaseOdbc, UnreachableServerRaisesWithoutThePassword) {
+  SDatabase ms("MSSQL");
+  ms.Params().Server = "127.0.0.1";
+  ms.Params().Port = 1;
+  ms.Params().Database = "Nomina";
+  ms.Params().UserName = "zelmar";
+  ms.Params().Password = "Zq9-secret-Pw";
+  ms.Params().ConnectTimeoutSec = 2;
+  try {
+    ms.Open();
+    FAIL() << "connected";
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains("Connecting to MSSQL")) << e.Message().toStdString();
+    EXPECT_FALSE(e.Message().contains("Zq9-secret-Pw")) << e.Message().toStdString();
+  }
+  EXPECT_FALSE(ms.Connected());
+}
+
+}  // namespace
