@@ -515,3 +515,35 @@ TEST(ReportLayout, HorizontalAlignmentPlacesTheInkInsideTheFrame) {
     EXPECT_LE(maxX, c.toMm) << static_cast<int>(c.align);
   }
 }
+
+TEST(ReportLayout, LongWordsAndControlCharactersStayInsideTheMemo) {
+  ListReport list;
+  list.source.AddRow({QString(1024, QLatin1Char('W'))});
+  list.source.AddRow({QStringLiteral("a\x01"
+                                     "b\tc\x7f d") +
+                      QChar(0x200F) + QStringLiteral("e")});
+  list.source.AddRow({QString()});
+  list.source.AddRow({QStringLiteral("después")});
+  const auto prepared = list.report.Prepare();
+  ASSERT_EQ(prepared->PageCount(), 1);
+  const auto& texts = prepared->PageAt(0).texts;
+  const auto word = std::find_if(texts.begin(), texts.end(), [](const report::PlacedText& t) {
+    return t.text.startsWith(QLatin1String("WWW"));
+  });
+  ASSERT_NE(word, texts.end());
+  // 1024 wide letters take many lines of a 195.9 mm memo; nothing runs past its right edge.
+  EXPECT_GT(report::LayoutToMm(word->frame.height()), 5 * 4.0);
+  const QImage image = prepared->RenderPage(0, 100);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = qRound((10 + 195.9 + 0.5) / 25.4 * 100); x < image.width(); ++x) {
+      ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+    }
+  }
+  // The empty entry keeps its line, so the one after it stays in its place and colour.
+  const auto after = std::find_if(texts.begin(), texts.end(), [](const report::PlacedText& t) {
+    return t.text == QStringLiteral("después");
+  });
+  ASSERT_NE(after, texts.end());
+  EXPECT_FALSE(after->background.isValid());  // line 4: even
+  EXPECT_NEAR(report::LayoutToMm((after - 1)->frame.height()), 5, 0.01);
+}
