@@ -40,7 +40,7 @@ struct MeasuredText {
 
 // What is left to print of a memo of a band that splits across pages.
 struct Piece {
-  double top = 0;  // from the top of the band's part on the next page
+  double top = 0;  // from the top of the band's piece on the next page
   int nextLine = 0;
   double remaining = 0;  // height still to print
   bool done = false;
