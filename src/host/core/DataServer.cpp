@@ -136,6 +136,39 @@ void DataServer::Guarded(Fn fn) {
   database_.ExecSQL(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
 
+template <typename Fn>
+void DataServer::Reading(Fn fn) {
+  if (!database_.InTransaction()) {
+    fn();
+    return;
+  }
+  if (!readTransaction_) {
+    Guarded(fn);
+    return;
+  }
+  try {
+    fn();
+  } catch (...) {
+    // PostgreSQL ends a transaction at a failed statement: the run reads on in a new one.
+    if (database_.IsPostgres()) RestartReadTransaction();
+    throw;
+  }
+}
+
+void DataServer::RestartReadTransaction() {
+  readTransaction_ = false;
+  try {
+    if (database_.Connected() && database_.InTransaction()) database_.Rollback();
+  } catch (const rtl::Exception&) {
+    // A lost connection; the failure that brought us here is the one to report.
+  }
+  try {
+    BeginReadTransaction();
+  } catch (const rtl::Exception&) {
+    // Same: the next request reports the connection's state.
+  }
+}
+
 void DataServer::Fetch(SClientDataSet& client) {
   SProvider& provider = ProviderByName(client.ProviderName());
   QString statement;
@@ -169,8 +202,7 @@ void DataServer::Fetch(SClientDataSet& client) {
       params = client.Params();
       break;
   }
-  // A failed select would end a PostgreSQL transaction; SQLite needs no savepoint here.
-  auto run = [&] {
+  Reading([&] {
     try {
       client.LoadRowsFrom(provider.Answer(statement, params));
     } catch (...) {
@@ -178,11 +210,7 @@ void DataServer::Fetch(SClientDataSet& client) {
       throw;
     }
     provider.Release();
-  };
-  if (database_.IsPostgres())
-    Guarded(run);
-  else
-    run();
+  });
 }
 
 int DataServer::Call(const QString& method, rtl::Variant& input, rtl::Variant& output,
@@ -207,7 +235,13 @@ SQuery& DataServer::MethodQuery(const QString& key, const QString& statement) {
 int DataServer::EjecutarSQL(const rtl::Variant& statementAndValues, rtl::Variant& output,
                             QString& message) {
   message.clear();
+  // A write does not wait for the end of the run: it ends the run's read transaction,
+  // goes in on its own, and a new read transaction takes over (SQLite would otherwise
+  // hold its write lock, and PostgreSQL the rows, until the run is over).
+  const bool resume = readTransaction_;
+  int result = 0;
   try {
+    if (resume) EndReadTransaction();
     if (!statementAndValues.IsArray() || statementAndValues.Array().empty())
       throw rtl::EDatabaseError(QStringLiteral("EjecutarSQL needs a statement"));
     const rtl::VariantArray& values = statementAndValues.Array();
@@ -231,11 +265,18 @@ int DataServer::EjecutarSQL(const rtl::Variant& statementAndValues, rtl::Variant
     }
     Guarded([&] { q.ExecSQL(); });
     output = rtl::Variant(static_cast<std::int32_t>(q.RowsAffected()));
-    return 0;
   } catch (const rtl::Exception& e) {
     message = e.Message();
-    return 1;
+    result = 1;
   }
+  if (resume && !readTransaction_) {
+    try {
+      BeginReadTransaction();
+    } catch (const rtl::Exception&) {
+      // The connection's trouble shows at the next request.
+    }
+  }
+  return result;
 }
 
 int DataServer::DiviPol(const rtl::Variant& input, rtl::Variant& output, QString& message) {
@@ -255,7 +296,7 @@ int DataServer::DiviPol(const rtl::Variant& input, rtl::Variant& output, QString
       data::TParams& params = q.Params();
       for (int i = 0; i < count && i < params.Count(); ++i) params[i].SetAsInteger(values[i]);
       QString result = kNoExiste;
-      Guarded([&] {
+      Reading([&] {
         q.Open();
         if (!q.IsEmpty()) result = q.Fields(0).AsString();
         q.Close();

@@ -50,7 +50,7 @@ class DataServer {
 
   // A statement followed by the values of its named parameters by position. Answers 0
   // after success (output: the rows affected) and 1 after a failure, with the database's
-  // message. Inside a transaction a failure undoes only this statement.
+  // message. Inside the run's read transaction the write is committed at once.
   int EjecutarSQL(const rtl::Variant& statementAndValues, rtl::Variant& output, QString& message);
 
   // Country, department, municipality and locality codes to their four names from
@@ -70,6 +70,10 @@ class DataServer {
   // Runs fn so that a failure inside an active transaction undoes only its own work.
   template <typename Fn>
   void Guarded(Fn fn);
+  // Runs a read; a failure inside the run's read transaction leaves a usable one behind.
+  template <typename Fn>
+  void Reading(Fn fn);
+  void RestartReadTransaction();
 
   SDatabase database_;
   std::map<QString, std::unique_ptr<SProvider>> providers_;  // by upper-case name
@@ -81,7 +85,8 @@ class DataServer {
 // Keeps the server's reads of one run in one transaction, so that they see one state of
 // the database (SQLite: one snapshot from the first read on; PostgreSQL: repeatable read).
 // Where the driver offers no such thing, or a transaction is already running, it does
-// nothing. Writes made through "EjecutarSQL" meanwhile are committed at the end.
+// nothing. A write through "EjecutarSQL" meanwhile is committed at once and the reads go
+// on in a new transaction.
 class TReadTransactionGuard {
  public:
   explicit TReadTransactionGuard(DataServer& server);

@@ -357,6 +357,9 @@ TEST_F(DataServerDb, ReadTransactionKeepsTheRunWorking) {
         out;
     QString message;
     ASSERT_EQ(server.EjecutarSQL(del, out, message), 0) << message.toStdString();
+    // The write is in at once, not at the end of the run.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_CCOS = 1")), 0);
+    EXPECT_TRUE(server.InReadTransaction());
     rtl::Variant bad(rtl::VariantArray{QStringLiteral("DELETE FROM NO_TABLA")});
     EXPECT_EQ(server.EjecutarSQL(bad, out, message), 1);
     auto wrong = Client(QStringLiteral("DtsPTemporal"), {QStringLiteral("SELECT * FROM NO_TABLA")});
@@ -364,6 +367,7 @@ TEST_F(DataServerDb, ReadTransactionKeepsTheRunWorking) {
     cds->Close();
     cds->Open();
     EXPECT_LT(cds->RecordCount(), relations);
+    EXPECT_TRUE(server.InReadTransaction());
   }
   EXPECT_FALSE(server.Database().InTransaction());
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_CCOS = 1")), 0);
