@@ -188,11 +188,23 @@ int TDataSet::Impl::FindFirst(const std::vector<int>& keyColumns,
         hashable = false;
       }
     } else {
-      rtl::Variant v;
-      try {
-        v = field.Coerce(values[j]);
-      } catch (const rtl::Exception&) {
-        return -1;  // a value of no possible match
+      // A number is compared as it is (2.5 finds no integer); a text is read as the
+      // column's kind of value first.
+      rtl::Variant v = values[j];
+      const bool asIs = col.Kind() != detail::StoreKind::Bool &&
+                        (v.IsNumeric() || v.Type() == rtl::VarType::Date);
+      if (!asIs) {
+        try {
+          if (v.IsString() && field.DataType() != TFieldType::Date &&
+              field.DataType() != TFieldType::Time && field.DataType() != TFieldType::DateTime &&
+              col.Kind() != detail::StoreKind::Bool) {
+            v = rtl::Variant(v.ToDouble());  // the variant rules: text read in the locale
+          } else {
+            v = field.Coerce(v);
+          }
+        } catch (const rtl::Exception&) {
+          return -1;  // a value of no possible match
+        }
       }
       if (col.Kind() == detail::StoreKind::Bool) {
         key.number = v.ToBoolean() ? 1 : 0;

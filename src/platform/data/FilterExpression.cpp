@@ -340,9 +340,26 @@ class Parser {
       if (col.Kind() == StoreKind::Text) {
         node->fast = FilterNode::TextTable;
       } else {
-        // The literal takes the field's type; one that does not convert is an error now,
-        // not a silent mismatch on every row.
-        b.literal = a.field->Coerce(b.literal);
+        // A text literal is read as the field's kind of value; one that does not read is
+        // an error now, not a silent mismatch on every row. A number stays as it is: 2.5
+        // against an integer field matches nothing rather than being rounded.
+        if (b.literal.IsString()) {
+          double d = 0;
+          const bool number =
+              col.Kind() == StoreKind::I32 || col.Kind() == StoreKind::I64 ||
+              (col.Kind() == StoreKind::F64 && a.field->DataType() == TFieldType::Float) ||
+              col.Kind() == StoreKind::Cur;
+          if (number) {
+            if (!rtl::TryStrToFloat(b.literal.ToString(), d))
+              throw rtl::EConvertError(QStringLiteral("'%1' is not a valid value for field '%2'")
+                                           .arg(b.literal.ToString(), a.field->Name()));
+            b.literal = rtl::Variant(d);
+          } else {
+            b.literal = a.field->Coerce(b.literal);
+          }
+        } else if (col.Kind() == StoreKind::Bool || !b.literal.IsNumeric()) {
+          b.literal = a.field->Coerce(b.literal);
+        }
         if (col.Kind() != StoreKind::Bool) {
           node->fast = FilterNode::Number;
           node->number = b.literal.Type() == rtl::VarType::Date ? b.literal.ToDateTime()

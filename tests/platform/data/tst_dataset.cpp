@@ -241,29 +241,31 @@ static Variant Keys(std::initializer_list<Variant> v) { return Variant(rtl::Vari
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocateTest,
-    ::testing::Values(LocateCase{"COD_CUEN", Variant("110505"), {}, 1},
-                      LocateCase{"cod_cuen", Variant("233595"), {}, 4},
-                      LocateCase{"COD_CUEN", Variant("999"), {}, 0},
-                      LocateCase{"COD_EMPR;COD_CUEN", Keys({Variant(2), Variant("510506")}), {}, 5},
-                      LocateCase{"COD_EMPR;COD_CUEN;TIP_CONT",
-                                 Keys({Variant(1), Variant("110505"), Variant("P")}),
-                                 {},
-                                 6},
-                      LocateCase{"COD_EMPR;COD_CUEN;TIP_CONT",
-                                 Keys({Variant(1), Variant("110505"), Variant("X")}),
-                                 {},
-                                 0},
-                      LocateCase{"COD_EMPR", Variant("2"), {}, 3},  // text read as a number
-                      LocateCase{"COD_EMPR", Variant(2.0), {}, 3},
-                      LocateCase{"COD_EMPR", Variant("x"), {}, 0},  // converts to nothing: no match
-                      LocateCase{"COD_TERC", Variant("ABC"), {}, 0},
-                      LocateCase{"COD_TERC", Variant("ABC"), TLocateOption::CaseInsensitive, 6},
-                      LocateCase{"COD_CUEN", Variant("5105"), TLocateOption::PartialKey, 2},
-                      LocateCase{"COD_CUEN", Variant("5105"), {}, 0},
-                      LocateCase{"COD_TERC", Variant::Null(), {}, 2},
-                      LocateCase{"COD_TERC", Variant(900), {}, 3},  // number against texts
-                      LocateCase{
-                          "FEC_PROC", Variant::FromDateTime(rtl::EncodeDate(2024, 5, 2)), {}, 3}));
+    ::testing::Values(
+        LocateCase{"COD_CUEN", Variant("110505"), {}, 1},
+        LocateCase{"cod_cuen", Variant("233595"), {}, 4},
+        LocateCase{"COD_CUEN", Variant("999"), {}, 0},
+        LocateCase{"COD_EMPR;COD_CUEN", Keys({Variant(2), Variant("510506")}), {}, 5},
+        LocateCase{"COD_EMPR;COD_CUEN;TIP_CONT",
+                   Keys({Variant(1), Variant("110505"), Variant("P")}),
+                   {},
+                   6},
+        LocateCase{"COD_EMPR;COD_CUEN;TIP_CONT",
+                   Keys({Variant(1), Variant("110505"), Variant("X")}),
+                   {},
+                   0},
+        LocateCase{"COD_EMPR", Variant("2"), {}, 3},  // text read as a number
+        LocateCase{"COD_EMPR", Variant(2.0), {}, 3},
+        LocateCase{"COD_EMPR", Variant(2.5), {}, 0},  // no rounding to the field's type
+        LocateCase{"VAL_TRAN", Variant("-7.25"), {}, 3}, LocateCase{"VAL_TRAN", Variant(55), {}, 6},
+        LocateCase{"COD_EMPR", Variant("x"), {}, 0},  // converts to nothing: no match
+        LocateCase{"COD_TERC", Variant("ABC"), {}, 0},
+        LocateCase{"COD_TERC", Variant("ABC"), TLocateOption::CaseInsensitive, 6},
+        LocateCase{"COD_CUEN", Variant("5105"), TLocateOption::PartialKey, 2},
+        LocateCase{"COD_CUEN", Variant("5105"), {}, 0},
+        LocateCase{"COD_TERC", Variant::Null(), {}, 2},
+        LocateCase{"COD_TERC", Variant(900), {}, 3},  // number against texts
+        LocateCase{"FEC_PROC", Variant::FromDateTime(rtl::EncodeDate(2024, 5, 2)), {}, 3}));
 
 TEST_F(DataSetTest, LocateSeesChangesAfterTheIndexWasBuilt) {
   for (int i = 0; i < 3; ++i)

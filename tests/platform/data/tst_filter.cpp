@@ -41,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"TIP_CONT <> 'N'", "20,0,55"}, FilterCase{"[TIP_CONT] = 'P'", "20,55"},
         FilterCase{"COD_EMPR = 2", "-7.25,1000"},
         FilterCase{"COD_EMPR = '2'", "-7.25,1000"},  // the literal takes the field's type
-        FilterCase{"2 = COD_EMPR", "-7.25,1000"}, FilterCase{"VAL_TRAN > 20", "100.5,1000,55"},
+        FilterCase{"2 = COD_EMPR", "-7.25,1000"},
+        FilterCase{"COD_EMPR = 2.5", ""},  // no rounding to the field's type
+        FilterCase{"COD_EMPR < 1.5", "100.5,20,0,55"}, FilterCase{"VAL_TRAN = '100.5'", "100.5"},
+        FilterCase{"VAL_TRAN > 20", "100.5,1000,55"},
         FilterCase{"VAL_TRAN >= 20", "100.5,20,1000,55"}, FilterCase{"VAL_TRAN < 0", "-7.25"},
         FilterCase{"VAL_TRAN <= -7.25", "-7.25"},
         FilterCase{"VAL_TRAN > -7.3 AND VAL_TRAN < 1e1", "-7.25,0"},
