@@ -118,9 +118,11 @@ class TDataSet {
   void Append();
   void Insert();
   void Edit();
-  void Post();
+  // Post and Delete are virtual so that a query with cached updates sees every posted
+  // row, the implicit posts of navigation and Append included.
+  virtual void Post();
   void Cancel();
-  void Delete();
+  virtual void Delete();
   void CheckBrowseMode();  // posts a pending edit
   bool Modified() const;
   void AppendRecord(const std::vector<rtl::Variant>& values);  // data fields in order

@@ -443,11 +443,6 @@ void SQuery::Post() {
   }
 }
 
-void SQuery::AppendRecord(const std::vector<rtl::Variant>& values) {
-  TDataSet::AppendRecord(values);
-  if (cached_updates_) pending_.push_back(Snapshot());
-}
-
 void SQuery::Delete() {
   if (cached_updates_ && Active() && !IsEmpty()) {
     const std::int64_t b = GetBookmark();

@@ -20,8 +20,6 @@ class SDatabase;
 // Cached updates: with CachedUpdates() on, appended rows are kept pending (ChangeCount)
 // until ApplyUpdates writes them all in one transaction into UpdateTableName() (by default
 // the first table after FROM); fields named in AutoIncFields() are left to the database.
-// Rows appended, posted and deleted through an SQuery (not through a TDataSet reference)
-// are tracked.
 class SQuery : public data::TDataSet {
  public:
   explicit SQuery(SDatabase* connection = nullptr);
@@ -88,10 +86,10 @@ class SQuery : public data::TDataSet {
   void SetAutoIncFields(const QStringList& names) { auto_inc_fields_ = names; }
   bool IsAutoIncField(const QString& name) const;
 
-  // Editing, tracked for cached updates (they hide the dataset's own).
+  // Editing, tracked for cached updates (the dataset's Post and Delete are virtual, so
+  // the implicit posts of navigation, Append and AppendRecord come here as well).
   void Post();
   void Delete();
-  void AppendRecord(const std::vector<rtl::Variant>& values);
 
   // Called by the connection.
   void ConnectionClosing();

@@ -334,6 +334,19 @@ TEST(SQueryDb, CachedUpdatesApplyFailAndCommit) {
   db->Rollback();
   EXPECT_EQ(rowsInDb(), 6);
 
+  // Rows posted implicitly (by the next Append, by moving) and through a plain dataset
+  // reference are pending too.
+  data::TDataSet& plain = q;
+  plain.Append();
+  q.FieldByName("ACT_USUA").SetAsString("ana");
+  q.FieldByName("TXT_ERRO").SetAsString("implicit");
+  q.Append();
+  EXPECT_EQ(q.ChangeCount(), 1);
+  q.Cancel();
+  plain.AppendRecord({rtl::Variant("ana"), rtl::Variant::Null(), rtl::Variant("A")});
+  EXPECT_EQ(q.ChangeCount(), 2);
+  q.CancelUpdates();
+
   // Cancelled rows leave the dataset.
   append("ana", "ocho");
   const int shown = q.RecordCount();
