@@ -449,6 +449,28 @@ TEST_F(SessionConnectionDb, AnUnreachableServerNeverShowsThePassword) {
   EXPECT_FALSE(conn.Connected());
 }
 
+TEST(SClientDataSetStatement, CommandTextAndLinesAgree) {
+  SClientDataSet cds;
+  // The text exactly as given: the clause helpers cut it by position.
+  const QString text = QStringLiteral("select a from t where x = :X group by a order by a");
+  cds.SetCommandText(text);
+  EXPECT_EQ(cds.CommandText(), text);
+  ASSERT_EQ(cds.SQL().Count(), 1);
+  ASSERT_EQ(cds.Params().Count(), 1);
+  cds.Params()[0].SetAsInteger(4);
+  // Lines edited in place: the text is rebuilt, each line followed by CR LF, and the
+  // parameters follow, keeping the value of a name that stays.
+  cds.SQL().Add(QStringLiteral("  AND y = :Y"));
+  EXPECT_EQ(cds.CommandText(), text + QStringLiteral("\r\n  AND y = :Y\r\n"));
+  ASSERT_EQ(cds.Params().Count(), 2);
+  EXPECT_EQ(cds.Params()[0].AsInteger(), 4);
+  EXPECT_EQ(cds.Params()[1].Name(), QStringLiteral("Y"));
+  cds.SetSQL({QStringLiteral("SELECT 1 FROM t")});
+  EXPECT_EQ(cds.Params().Count(), 0);
+  EXPECT_EQ(cds.Company(), 0);
+  EXPECT_FALSE(cds.SAuditFields());
+}
+
 TEST(SDCOMConnectionDriver, ProtocolGivesTheDriverName) {
   const std::pair<const char*, const char*> cases[] = {
       {"DCOM", "SQLITE"},   {"", "SQLITE"},     {"sqlite", "SQLITE"},   {"pg", "PG"},
