@@ -22,7 +22,8 @@ void TDataSet::Impl::Notify(TDataSetEvent event, int row) {
   // did when it fetched a record; the cache only spares a grid's repeated reads.
   if (event == TDataSetEvent::Scrolled) calcCache.clear();
   if (disabled > 0) {
-    if (event != TDataSetEvent::Scrolled) changedWhileDisabled = true;
+    // Views hear one change when controls come back, moves of the cursor included.
+    changedWhileDisabled = true;
     return;
   }
   // A copy: an observer may remove itself while hearing the event.

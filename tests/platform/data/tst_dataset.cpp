@@ -380,6 +380,10 @@ TEST_F(DataSetTest, DisabledControlsHearOneChangeAtTheOutermostEnable) {
   EXPECT_EQ(o.scrolls, 0);
   ds.Next();
   EXPECT_EQ(o.scrolls, 1);
+  ds.DisableControls();
+  ds.Next();  // a move alone is news too
+  ds.EnableControls();
+  EXPECT_EQ(o.changes, 2);
   ds.RemoveObserver(&o);
   ds.Next();
   EXPECT_EQ(o.scrolls, 1);
