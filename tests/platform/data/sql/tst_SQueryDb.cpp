@@ -356,3 +356,35 @@ TEST(SQueryDb, CachedUpdatesApplyFailAndCommit) {
 }
 
 }  // namespace
+
+namespace {
+
+QStringList g_logged;
+void Capture(QtMsgType, const QMessageLogContext& ctx, const QString& msg) {
+  if (QLatin1String(ctx.category) == QLatin1String("znm.sql")) g_logged << msg;
+}
+
+// The statement log names the statement and its parameters, never their values.
+TEST(SQueryDb, StatementLogShowsNoParameterValues) {
+  TestDatabase tdb("sq_log", false);
+  auto db = sqltest::Connect(tdb);
+  SQuery q(db.get());
+  q.SetName("QryLog");
+  q.SetSQL("SELECT :PST_CLAVE AS X");
+  q.ParamByName("PST_CLAVE").SetAsString("Zq9-secret-value");
+  g_logged.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(Capture);
+  q.Open();
+  q.Close();
+  q.SetSLogSQL(true);
+  q.Open();
+  qInstallMessageHandler(previous);
+  ASSERT_EQ(g_logged.size(), 1);
+  EXPECT_TRUE(g_logged[0].contains("QryLog"));
+  EXPECT_TRUE(g_logged[0].contains("SELECT :PST_CLAVE AS X"));
+  EXPECT_TRUE(g_logged[0].contains("PST_CLAVE:String"));
+  EXPECT_FALSE(g_logged[0].contains("Zq9-secret-value"));
+  EXPECT_EQ(q.FieldByName("X").AsString(), QStringLiteral("Zq9-secret-value"));
+}
+
+}  // namespace
