@@ -289,6 +289,17 @@ QString FormatValue(const TFieldDef& def, const rtl::Variant& v) {
   }
 }
 
+// Field names become attribute names of the ROW elements.
+bool IsXmlName(const QString& name) {
+  if (name.isEmpty()) return false;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const QChar c = name[i];
+    const bool start = c.isLetter() || c == u'_';
+    if (i == 0 ? !start : !(start || c.isDigit() || c == u'-' || c == u'.')) return false;
+  }
+  return !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 PacketData ParsePacket(const QByteArray& xml) {
@@ -349,6 +360,10 @@ PacketData ParsePacket(const QByteArray& xml) {
 }
 
 QByteArray WritePacket(const TFieldDefs& defs, const std::vector<std::vector<rtl::Variant>>& rows) {
+  for (const TFieldDef& def : defs.Items())
+    if (!IsXmlName(def.Name) || def.Name == u"RowState")
+      throw rtl::EDatabaseError(
+          QStringLiteral("Field name '%1' cannot be written to a data packet").arg(def.Name));
   QByteArray out;
   QXmlStreamWriter w(&out);
   w.writeStartDocument(QStringLiteral("1.0"), true);

@@ -156,4 +156,12 @@ TEST_F(DataPacketTest, BadPacketRaisesAndKeepsRowsAndCursor) {
   EXPECT_THROW(ds.LoadFromFile("/nonexistent/packet.xml"), rtl::EInOutError);
 }
 
+TEST_F(DataPacketTest, NameThatIsNoAttributeIsRefusedOnSave) {
+  ds.FieldDefs().Add("Nombre Centro", TFieldType::String, 10);
+  ds.CreateDataSet();
+  EXPECT_THROW(ds.SaveToXml(), rtl::EDatabaseError);
+  data::TClientDataSet closed;
+  EXPECT_THROW(closed.SaveToXml(), rtl::EDatabaseError);
+}
+
 }  // namespace
