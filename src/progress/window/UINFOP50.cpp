@@ -30,6 +30,23 @@ QFont Fuente(const QString& family, int points, bool bold = false) {
   return f;
 }
 
+// The layout is measured in pixels for the platform's small sans serif; where it is
+// missing, fonts of the same metrics keep the labels from running into each other.
+void SustitutosDeFuentes() {
+  static const bool hecho = [] {
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"),
+        {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+         QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed")});
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Serif"),
+        {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+         QStringLiteral("DejaVu Serif Condensed")});
+    return true;
+  }();
+  static_cast<void>(hecho);
+}
+
 QWidget* Panel(QWidget* parent, const char* name) {
   auto* p = new QWidget(parent);
   p->setObjectName(QLatin1String(name));
@@ -87,6 +104,7 @@ TFrmInfoP50::~TFrmInfoP50() {
 
 void TFrmInfoP50::CrearControles() {
   timer_.start();
+  SustitutosDeFuentes();
   setObjectName(QStringLiteral("FrmInfoP50"));
   setWindowTitle(QStringLiteral("Información del Proceso"));
   // Modeless, single fixed border: a caption with a close box and nothing to resize.
