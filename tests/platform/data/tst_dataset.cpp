@@ -159,6 +159,19 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{TFieldType::Boolean, 0, Variant("true"), "True", 0},
         ConversionCase{TFieldType::Integer, 0, Variant::Null(), "", 0}));
 
+TEST_F(DataSetTest, DisplayFormatShapesTheGridText) {
+  data::TField& val = ds.FieldByName("VAL_TRAN");
+  data::TField& fec = ds.FieldByName("FEC_PROC");
+  val.SetDisplayFormat("#,##0.00");
+  fec.SetDisplayFormat("yyyy-mm-dd");
+  EXPECT_EQ(val.AsString(), "100.5");
+  EXPECT_EQ(val.DisplayText(), "100.50");
+  EXPECT_EQ(ds.DisplayTextAt(4, val.Index()), "1,000.00");
+  EXPECT_EQ(ds.DisplayTextAt(0, fec.Index()), "2024-05-03");
+  EXPECT_EQ(ds.DisplayTextAt(1, ds.FieldByName("COD_TERC").Index()), "");
+  EXPECT_THROW(ds.ValueAt(6, 0), rtl::EListError);
+}
+
 TEST_F(DataSetTest, NullReadsAsZeroAndEmptyText) {
   ds.SetRecNo(2);
   const data::TField& terc = ds.FieldByName("COD_TERC");
@@ -345,6 +358,14 @@ TEST(DataSetCalc, LookupFieldShowsTheOtherDatasetsResult) {
   movs.Next();
   EXPECT_TRUE(movs.FieldByName("DtfNmbEmpresa").IsNull());
   EXPECT_EQ(companies.RecNo(), 1);
+  // A change in the look-up dataset shows at the next read, whatever index it built.
+  movs.First();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(movs.FieldByName("DtfNmbEmpresa").AsString(), "Dos L");
+  companies.Last();
+  companies.Edit();
+  companies.FieldByName("NOM_EMPR").SetAsString("Nueva");
+  companies.Post();
+  EXPECT_EQ(movs.FieldByName("DtfNmbEmpresa").AsString(), "Nueva");
   // The field survives a reopen.
   movs.Close();
   movs.CreateDataSet();
