@@ -537,6 +537,7 @@ void TDataSet::Post() {
       Raise(QStringLiteral("Field '%1' must have a value").arg(d_->dataFields[c]->Name()));
   Impl& d = *d_;
   std::uint32_t row;
+  int oldPos = -2;  // the edited row's place; -2 for an insert
   if (d.state == TDataSetState::Insert) {
     const std::int64_t before = d.appendMode ? -1 : d.CurrentPhysical();
     row = d.AppendPhysical(d.buffer);
@@ -550,6 +551,7 @@ void TDataSet::Post() {
     }
   } else {
     row = d.editRow;
+    oldPos = d.cur;
     d.RemoveFromView(row);
     for (size_t c = 0; c < d.columns.size(); ++c) d.columns[c].Set(row, d.buffer[c]);
   }
@@ -564,7 +566,11 @@ void TDataSet::Post() {
   d.state = TDataSetState::Browse;
   d.buffer.clear();
   d.modified = false;
-  d.Notify(TDataSetEvent::DataChanged, -1);
+  // An edit that keeps the row in its place changes one row of the views, not all.
+  if (pos >= 0 && pos == oldPos)
+    d.Notify(TDataSetEvent::RecordChanged, pos);
+  else
+    d.Notify(TDataSetEvent::DataChanged, -1);
   if (AfterPost) AfterPost(*this);
 }
 

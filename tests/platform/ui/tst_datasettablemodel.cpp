@@ -74,6 +74,15 @@ TEST_F(DataSetTableModelTest, FollowsTheDataset) {
   EXPECT_EQ(ds.RecNo(), 6);
   ASSERT_EQ(static_cast<int>(moves.size()), 1);
   EXPECT_EQ(moves[0], 5);
+  int changed = -1;
+  QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& from, const QModelIndex&) { changed = from.row(); });
+  ds.Edit();
+  ds.FieldByName("NOM_CCOS").SetAsString("otro");
+  ds.Post();  // stays in place: one row changes, no reset
+  EXPECT_EQ(changed, 5);
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(model.data(model.index(5, 1)).toString(), "otro");
   ds.Close();
   EXPECT_EQ(model.rowCount(), 0);
   EXPECT_EQ(model.columnCount(), 0);
