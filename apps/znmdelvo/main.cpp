@@ -10,6 +10,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  // The run reads the clock for every movement; with TZ unset the C library looks at
+  // /etc/localtime again each time, with it set the zone is read once.
+  if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("znmdelvo"));
   QStringList args = QCoreApplication::arguments();
