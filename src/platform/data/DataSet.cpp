@@ -44,6 +44,7 @@ void TDataSet::Impl::ClearRows() {
   for (auto& c : columns) c.Clear();
   deleted = {};
   seq = {};
+  postedRow = -1;
   nextSeq = 0;
   liveRows = 0;
   view = {};
@@ -556,6 +557,7 @@ void TDataSet::Post() {
     for (size_t c = 0; c < d.columns.size(); ++c) d.columns[c].Set(row, d.buffer[c]);
   }
   d.Touch();
+  d.postedRow = row;
   const int pos = d.InsertIntoView(row);
   if (pos >= 0) {
     d.cur = pos;
@@ -731,6 +733,8 @@ void TDataSet::EndLoad() {
     d_->Notify(TDataSetEvent::DataChanged, -1);
   }
 }
+
+std::int64_t TDataSet::PostedBookmark() const { return d_->postedRow; }
 
 void TDataSet::ResetToClosed() {
   d_->state = TDataSetState::Inactive;

@@ -186,6 +186,10 @@ class TDataSet {
   // Back to closed and empty without events (a subclass whose source failed).
   void ResetToClosed();
 
+  // The bookmark of the row the last Post wrote, also when the filter no longer shows it
+  // (GetBookmark then names another row); -1 before any post.
+  std::int64_t PostedBookmark() const;
+
   // Like BeginLoad/LoadRow/EndLoad with every row of an open source dataset, whose rows
   // are taken over rather than copied: the source keeps its structure and is left empty.
   // The host's client datasets take a server query's answer this way.

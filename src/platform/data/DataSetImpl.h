@@ -53,6 +53,7 @@ struct TDataSet::Impl {
   bool modified = false;
   bool appendMode = false;
   std::uint32_t editRow = 0;  // physical row under Edit
+  std::int64_t postedRow = -1;
 
   QString filterText;
   bool filtered = false;

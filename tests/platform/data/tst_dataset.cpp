@@ -480,6 +480,28 @@ TEST(DataSetLoad, SubclassFillsRowsAndStaysClosedOnFailure) {
   EXPECT_FALSE(ds.Active());
 }
 
+TEST(DataSetLoad, PostedBookmarkNamesTheRowEvenWhenFilteredOut) {
+  struct Probe : TClientDataSet {
+    std::int64_t Posted() const { return PostedBookmark(); }
+  } ds;
+  ds.FieldDefs().Add("K", TFieldType::Integer);
+  ds.CreateDataSet();
+  EXPECT_EQ(ds.Posted(), -1);
+  ds.AppendRecord({Variant(1)});
+  ds.AppendRecord({Variant(2)});
+  ds.SetFilter("K = 1");
+  ds.SetFiltered(true);
+  const std::int64_t first = ds.GetBookmark();
+  ds.Append();
+  ds.FieldByName("K").SetAsInteger(3);
+  ds.Post();
+  EXPECT_EQ(ds.GetBookmark(), first);  // the new row is not shown
+  EXPECT_NE(ds.Posted(), first);
+  ds.SetFiltered(false);
+  ASSERT_TRUE(ds.GotoBookmark(ds.Posted()));
+  EXPECT_EQ(ds.FieldByName("K").AsInteger(), 3);
+}
+
 TEST(DataSetLoad, ClientDataSetWithoutStructureRefusesToOpen) {
   TClientDataSet ds;
   EXPECT_THROW(ds.Open(), rtl::EDatabaseError);
