@@ -27,8 +27,9 @@ const char* const kCentrosCosto =
     "FROM GN_CCOST\r\n"
     "WHERE COD_EMPR = :P_COD_EMPR\r\n"
     "     AND COD_CCOS =:COD_CCOS \r\n";
+// The seven columns the error report shows.
 const char* const kLogErrores =
-    "SELECT *\r\n"
+    "SELECT COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_ERRO, TXT_ERRO\r\n"
     "FROM GN_DLOGE\r\n"
     "WHERE COD_EMPR = :PSM_COD_EMPR\r\n"
     "  AND RMT_LOGP = :PIN_RMT_LOGP\r\n"

@@ -207,6 +207,7 @@ TEST_F(DataServerDb, ErrorLogRowsOfOneSessionInOrder) {
       .SetAsInteger(77);
   log->Open();
   ASSERT_EQ(log->RecordCount(), 2);
+  EXPECT_EQ(log->FieldCount(), 7);
   log->First();
   EXPECT_EQ(log->FieldByName(QStringLiteral("TXT_ERRO")).AsString(), QStringLiteral("uno"));
   const int first = log->FieldByName(QStringLiteral("RMT_ERRO")).AsInteger();
