@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <ctime>
+
 namespace progress {
 
 namespace {
@@ -82,6 +84,18 @@ QPushButton* Boton(QWidget* parent, const char* name, const QString& text,
 QColor ColorDeBarra(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 }  // namespace
+
+qint64 TFrmInfoP50::AhoraMs() const {
+  if (ticks_) return ticks_();
+#ifdef CLOCK_MONOTONIC_COARSE
+  // Read at every change of the model: the coarse clock costs a few nanoseconds, and its
+  // few milliseconds of grain are nothing against the repaint interval.
+  timespec ts{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0)
+    return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+#endif
+  return timer_.elapsed();
+}
 
 TFrmInfoP50::TFrmInfoP50(TInfoP50Logic& model, Ticks ticks)
     : QWidget(nullptr), model_(&model), ticks_(std::move(ticks)) {
@@ -260,16 +274,11 @@ void TFrmInfoP50::Refrescar() {
 }
 
 void TFrmInfoP50::Changed(unsigned parts, bool) {
-  const bool retenido = pendiente_ != 0;
   pendiente_ |= parts;
   if ((parts & kUrgente) || !volcadoAlguna_) {
     Refrescar();
     return;
   }
-  // While changes are held back, the next item start (ProcessMessages) shows them; the
-  // clock is only looked at now and then here, for owners that change labels without
-  // starting items. Reading it on every change would cost more than the window itself.
-  if (retenido && (++sinMirarReloj_ & 15u) != 0) return;
   if (AhoraMs() - ultimoVolcado_ >= kIntervaloMs) {
     Refrescar();
   } else if (!diferido_.isActive()) {

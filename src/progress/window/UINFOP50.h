@@ -111,7 +111,7 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   void Acomodar();
   void Volcar(unsigned parts);
   void Centrar();
-  qint64 AhoraMs() const { return ticks_ ? ticks_() : timer_.elapsed(); }
+  qint64 AhoraMs() const;
   void BDetenerProcesoClick();
 
   std::unique_ptr<TInfoP50Logic> ownModel_;
@@ -120,7 +120,6 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   QElapsedTimer timer_;
   QTimer diferido_;  // shows held-back changes once the event loop runs
   unsigned pendiente_ = 0;
-  unsigned sinMirarReloj_ = 0;
   qint64 ultimoVolcado_ = 0;
   qint64 ultimoBombeo_ = 0;
   bool volcadoAlguna_ = false;

@@ -188,6 +188,20 @@ TEST_F(Ventana, FastItemsAreHeldBackButTheModelStaysExact) {
   EXPECT_EQ(w->LMensajeDelProceso->text(), QStringLiteral("DETENIENDO EL PROCESO..."));
 }
 
+TEST_F(Ventana, ChangeHeldBackInASlowItemShowsAtTheItemsEnd) {
+  w->Inicializar(2, true);
+  ms += TFrmInfoP50::kIntervaloMs;
+  w->NombreItemActual(QStringLiteral("lento"));
+  ms += 1;
+  w->UltimoError(QStringLiteral("sin cuenta"));  // right after a repaint: held back
+  EXPECT_EQ(w->LUltimoError->text(), QString());
+  ms += 2000;  // the owner works on the item
+  w->ItemActualTerminado();
+  EXPECT_EQ(w->LUltimoError->text(), QStringLiteral("lento: sin cuenta"));
+  EXPECT_EQ(w->LNumeroDeErroresProducidos->text(), QStringLiteral("1"));
+  EXPECT_EQ(w->GBarraDeAvance->Progress(), 1);
+}
+
 TEST_F(Ventana, HeldBackChangesShowOnceTheEventLoopRuns) {
   w->Inicializar(10, true);
   Item(3);
