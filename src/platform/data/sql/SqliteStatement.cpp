@@ -98,6 +98,21 @@ QString SqliteStatement::ErrorText() const {
 
 namespace {
 
+// A quick hash of a short text, eight bytes at a time.
+std::uint64_t ShortHash(const char* p, int n) {
+  std::uint64_t h = static_cast<std::uint64_t>(n) * 0x9E3779B97F4A7C15ull;
+  while (n > 0) {
+    std::uint64_t w = 0;
+    const int take = n < 8 ? n : 8;
+    std::memcpy(&w, p, static_cast<size_t>(take));
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+    p += take;
+    n -= take;
+  }
+  return h;
+}
+
 rtl::Variant TextOf(sqlite3_stmt* st, int i) {
   const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
   const int n = sqlite3_column_bytes(st, i);
@@ -194,9 +209,7 @@ void SqliteStatement::FetchRow(const std::vector<TFieldType>& types,
     }
     const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
     const int bytes = sqlite3_column_bytes(stmt_, i);
-    std::uint32_t h = 2166136261u;
-    for (int k = 0; k < bytes; ++k) h = (h ^ static_cast<unsigned char>(p[k])) * 16777619u;
-    Slot& slot = cache.entries[h & 15u];
+    Slot& slot = cache.entries[ShortHash(p, bytes) & (kSlots - 1)];
     ++cache.lookups;
     if (slot.used && slot.bytes.size() == static_cast<size_t>(bytes) &&
         std::memcmp(slot.bytes.data(), p, bytes) == 0) {

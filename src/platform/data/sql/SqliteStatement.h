@@ -64,13 +64,14 @@ class SqliteStatement {
  private:
   rtl::Variant ValueOf(int i, data::TFieldType type, int storage) const;
 
+  static constexpr unsigned kSlots = 32;
   struct Slot {
     std::string bytes;
     rtl::Variant value;
     bool used = false;
   };
   struct ColumnCache {
-    std::array<Slot, 16> entries;
+    std::array<Slot, kSlots> entries;
     int lookups = 0;
     int hits = 0;
     bool off = false;
