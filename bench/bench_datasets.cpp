@@ -145,6 +145,34 @@ void BM_FilterTipContOrderByFecProc(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterTipContOrderByFecProc)->Unit(benchmark::kMillisecond);
 
+// The generator's walk: every movement of the view, its fields read by name.
+void BM_WalkMillionByFieldName(benchmark::State& state) {
+  MovementDataSet& ds = Movements();
+  ds.SetFiltered(false);
+  ds.SetIndexFieldNames("");
+  const QString names[] = {"COD_EMPR", "COD_CONT", "TIP_CONT", "FEC_PROC", "COD_CUEN",
+                           "VAL_TRAN", "NAT_TRAN", "COD_TERC", "COD_CCOS"};
+  for (auto _ : state) {
+    double sum = 0;
+    qsizetype chars = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+      sum += ds.FieldByName(names[0]).AsInteger() + ds.FieldByName(names[1]).AsInteger();
+      chars += ds.FieldByName(names[2]).AsString().size();
+      sum += ds.FieldByName(names[3]).AsDateTime();
+      chars += ds.FieldByName(names[4]).AsString().size();
+      sum += ds.FieldByName(names[5]).AsFloat();
+      chars += ds.FieldByName(names[6]).AsString().size();
+      chars += ds.FieldByName(names[7]).AsString().size();
+      sum += ds.FieldByName(names[8]).AsInteger();
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(chars);
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(
+      static_cast<double>(ds.RecordCount()) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WalkMillionByFieldName)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // The yardstick: std::stable_sort of the same keys, already picked out.
 std::vector<std::pair<double, std::uint32_t>> FilteredKeys() {
   MovementDataSet& ds = Movements();

@@ -90,8 +90,19 @@ void TDataSet::Impl::RebuildFields(const TFieldDefs& newDefs) {
     columnOf.push_back(-1);
   }
   for (size_t i = 0; i < fields.size(); ++i) fields[i]->index_ = static_cast<int>(i);
+  IndexNames();
   filter.reset();
   indexColumns.clear();
+}
+
+void TDataSet::Impl::IndexNames() {
+  // The generator reads every field of a million rows by name: one hash look-up each.
+  byName.clear();
+  byFoldedName.clear();
+  for (TField* f : fields) {
+    byName.insert(f->Name(), f);
+    byFoldedName.insert(f->Name().toCaseFolded(), f);
+  }
 }
 
 TFieldDefs TDataSet::Impl::DeclaredDefs() const {
@@ -253,9 +264,8 @@ const TField& TDataSet::Fields(int index) const {
 }
 
 TField* TDataSet::FindField(const QString& name) {
-  for (TField* f : d_->fields)
-    if (f->Name().compare(name, Qt::CaseInsensitive) == 0) return f;
-  return nullptr;
+  if (TField* f = d_->byName.value(name)) return f;
+  return d_->byFoldedName.value(name.toCaseFolded());
 }
 
 const TField* TDataSet::FindField(const QString& name) const {
@@ -295,6 +305,7 @@ TField& TDataSet::AddField(const TFieldDef& def) {
   d_->fields.push_back(f);
   d_->columnOf.push_back(-1);
   f->index_ = FieldCount() - 1;
+  d_->IndexNames();
   d_->calcCache.clear();
   d_->Notify(TDataSetEvent::DataChanged, -1);
   return *f;

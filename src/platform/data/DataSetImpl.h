@@ -28,7 +28,8 @@ struct TDataSet::Impl {
   std::vector<std::unique_ptr<TField>> dataFields;
   std::vector<std::unique_ptr<TField>> extraFields;
   std::vector<TField*> fields;
-  std::vector<int> columnOf;  // field index -> column, -1 for calculated/look-up
+  std::vector<int> columnOf;                     // field index -> column, -1 for calculated/look-up
+  QHash<QString, TField*> byName, byFoldedName;  // exact spelling, and case-folded
   // Data fields declared beforehand (persistent fields): when there are any, a load keeps
   // only their columns, in their order, and a declared column the data lacks is an error.
   std::vector<TFieldDef> declared;
@@ -99,6 +100,7 @@ struct TDataSet::Impl {
   std::uint32_t AppendPhysical(const std::vector<rtl::Variant>& values);
   void RebuildFields(const TFieldDefs& newDefs);  // fields and empty columns of newDefs
   TFieldDefs DeclaredDefs() const;
+  void IndexNames();
   void ClearRows();
   std::int64_t CurrentPhysical() const;  // -1 when no current row
   rtl::Variant ReadData(int column, std::int64_t row) const;
