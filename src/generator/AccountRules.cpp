@@ -90,20 +90,12 @@ void TDtmNmDelvo::QryNmNCMovCalcFields(data::TDataSet& DataSet) {
     return;
   }
   // The host's current company, not the row's: the names are those the user works with.
-  const std::int32_t empresa = static_cast<std::int16_t>(host::Application().Tag());
-  const std::int32_t centro = ccos.AsInteger();
-  // Asked again only when the company or the cost centre changed since the last row.
-  SClientDataSet& q = QryGnCCost();
-  if (!q.Active() || !ultimoCCosto_ || ultimoCCosto_->first != empresa ||
-      ultimoCCosto_->second != centro) {
-    q.Close();
-    q.Params().Items(0).SetAsInteger(empresa);
-    q.Params().Items(1).SetAsInteger(centro);
-    q.Open();
-    ultimoCCosto_ = std::make_pair(empresa, centro);
-  } else {
-    q.First();
-  }
+  // The host's current company (its tag, cut to 16 bits) and the row's cost centre; the
+  // server is asked only when they differ from the previous row's.
+  const rtl::VariantArray valores{
+      rtl::Variant(static_cast<std::int32_t>(static_cast<std::int16_t>(host::Application().Tag()))),
+      rtl::Variant(ccos.AsInteger())};
+  TDtmGnLibre::ReConsultar(QryGnCCost(), valores);
   if (QryGnCCost().IsEmpty()) {
     nombre.Clear();
   } else {

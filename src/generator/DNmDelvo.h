@@ -12,8 +12,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
-#include <utility>
 #include <tuple>
 #include <vector>
 
@@ -183,7 +181,6 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
 
   progress::InfoP50ViewFactory vistaProgreso_;
   std::vector<TArchivoEscrito> archivosEscritos_;
-  std::optional<std::pair<std::int32_t, std::int32_t>> ultimoCCosto_;  // company, cost centre
   std::int64_t pendienteAsientos_ = 0;
   std::int64_t pendienteDetalles_ = 0;
 };

@@ -145,7 +145,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::TLista
   movs.First();
   while (!movs.Eof() && FContinuarProceso) {
     const QString cuenta = campos_.COD_CUEN->AsString();
-    ventana.EmpleadoActual(static_cast<double>(campos_.COD_CONT->AsInteger()),
+    ventana.EmpleadoActual(campos_.COD_CONT->AsFloat(),
                            QStringLiteral("  Cuenta: ") + cuenta);
     ++estadoTipo_.MovimientosIniciados;
     try {

@@ -1,6 +1,7 @@
 #include "generator/DNmDelvo.h"
 
 #include "general_library/UGnLibre.h"
+#include "host/core/Application.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
 #include "platform/rtl/Exception.h"
@@ -390,6 +391,26 @@ TEST_F(GenerationRunDb, AccountRulesAndTheRelationLookUp) {
   EXPECT_EQ(Bytes(kNomina), QByteArray("*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\n"
                                        "R-1-5,10,04/2021,NOMINA,4.00,1.00,0,D,ND\r\n"
                                        ",10,04/2021,NOMINA,4.00,1.00,0,C,ND\r\n"));
+}
+
+TEST_F(GenerationRunDb, ThePreviewNamesCostCentresOfTheHostsCompany) {
+  db_->Exec(QStringLiteral("INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES (1, 3, 'Ventas')"));
+  db_->Exec(QStringLiteral("INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES (2, 3, 'Otra')"));
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D", "NULL", "3");
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D", "NULL", "NULL");
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D", "NULL", "9");
+  Mov(2, 1, "N", "2021-04-30 00:00:00", "1", 4, "D", "NULL", "3");
+  host::Application().SetTag(1);
+  SClientDataSet& q = dtm_->QryNmNCMov();
+  q.SetIndexFieldNames(QStringLiteral("COD_EMPR;COD_CCOS"));
+  q.Open();
+  QStringList nombres;
+  for (q.First(); !q.Eof(); q.Next())
+    nombres << q.FieldByName(QStringLiteral("DtfNmbCCosto")).AsString();
+  // Null cost centre first; company 2's row still shows company 1's name.
+  EXPECT_EQ(nombres, (QStringList{QString(), QStringLiteral("Ventas"), QString(), QStringLiteral("Ventas")}));
+  EXPECT_EQ(q.FieldByName(QStringLiteral("FEC_PROC")).DisplayLabel(), QStringLiteral("Fecha de Proceso"));
+  q.Close();
 }
 
 }  // namespace
