@@ -35,8 +35,9 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   static constexpr int kIntervaloMs = 33;        // about 30 repaints a second at most
   static constexpr int kAlturaTituloGrupo = 15;  // client area of GBTiempos below its caption
 
-  // A window over a model that its caller owns; the model owns this window when it gets it
-  // through InfoP50WindowFactory. An empty `ticks` uses a monotonic clock of its own.
+  // A window over a model that its caller owns. It does not attach itself: the model takes
+  // it with SetView and owns it from then on, which is what InfoP50WindowFactory does. An
+  // empty `ticks` uses a monotonic clock of its own.
   explicit TFrmInfoP50(TInfoP50Logic& model, Ticks ticks = {});
   // A window with a model of its own, read through `clock` (rtl::Now when empty).
   explicit TFrmInfoP50(QWidget* parent = nullptr, TInfoP50Logic::Clock clock = {},
