@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QVariant>
 
 #include <vector>
@@ -38,6 +39,63 @@ class QtSink : public MovementSink {
  private:
   MovementTexts texts_;
   BulkInsert insert_;
+};
+
+// PostgreSQL: the rows go in as one array per column, unnested by the server, ten
+// thousand at a time: a handful of bound parameters instead of one per value.
+class PgSink : public MovementSink {
+ public:
+  PgSink(QSqlDatabase& db, const MovementTexts& texts) : texts_(texts), query_(db) {
+    const QString sql =
+        QStringLiteral(
+            "INSERT INTO NM_NCMOV (%1) SELECT * FROM unnest(?::smallint[], ?::smallint[], "
+            "?::varchar[], ?::timestamp[], ?::varchar[], ?::float8[], ?::varchar[], "
+            "?::float8[], ?::smallint[])")
+            .arg(kColumns.join(QLatin1Char(',')));
+    if (!query_.prepare(sql))
+      throw rtl::EDatabaseError(query_.lastError().text() + QStringLiteral("\n") + sql);
+    sql_ = sql;
+  }
+
+  void Add(const Movement& m) override {
+    const QLatin1Char comma(',');
+    if (rows_ > 0)
+      for (QString& c : columns_) c += comma;
+    columns_[0] += QString::number(m.company);
+    columns_[1] += QString::number(m.code);
+    columns_[2] += texts_.types[m.type];
+    columns_[3] += QLatin1Char('"') + texts_.dates[m.date] + QLatin1Char('"');
+    columns_[4] += texts_.accounts[m.account];
+    columns_[5] += QString::number(m.amount, 'g', 17);
+    columns_[6] += m.debit ? QLatin1Char('D') : QLatin1Char('C');
+    columns_[7] += QString::number(m.third, 'g', 17);
+    columns_[8] += m.costCentre > 0 ? QString::number(m.costCentre) : QStringLiteral("NULL");
+    if (++rows_ == kRows) Flush();
+  }
+  int Finish() override {
+    if (rows_ > 0) Flush();
+    return written_;
+  }
+
+ private:
+  static constexpr int kRows = 10000;
+
+  void Flush() {
+    for (int i = 0; i < 9; ++i)
+      query_.bindValue(i, QLatin1Char('{') + columns_[i] + QLatin1Char('}'));
+    if (!query_.exec())
+      throw rtl::EDatabaseError(query_.lastError().text() + QStringLiteral("\n") + sql_);
+    written_ += rows_;
+    rows_ = 0;
+    for (QString& c : columns_) c.clear();
+  }
+
+  MovementTexts texts_;
+  QSqlQuery query_;
+  QString sql_;
+  QString columns_[9];
+  int rows_ = 0;
+  int written_ = 0;
 };
 
 #ifdef ZNM_DEMO_DB_NATIVE_SQLITE
@@ -110,6 +168,7 @@ std::unique_ptr<MovementSink> MakeMovementSink(QSqlDatabase& db, const MovementT
 #ifdef ZNM_DEMO_DB_NATIVE_SQLITE
   if (sqlite3* handle = NativeHandle(db)) return std::make_unique<SqliteSink>(handle, texts);
 #endif
+  if (db.driverName() == QLatin1String("QPSQL")) return std::make_unique<PgSink>(db, texts);
   return std::make_unique<QtSink>(db, texts);
 }
 
