@@ -3,11 +3,15 @@
 #include "boundary/Identidad.h"
 #include "boundary/SepararParametros.h"
 #include "general_library/UGnLibre.h"
+#include "generator/DNmDelvo.h"
+#include "host/core/FormaProcesosDatos.h"
+#include "host/core/SClientDataSet.h"
 #include "host/core/SessionGlobals.h"
 #include "host/widgets/WindowHandle.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Text.h"
 #include "process_form/window/UNmDelvo.h"
+#include "progress/window/UINFOP50.h"
 
 #include <QCoreApplication>
 
@@ -20,7 +24,10 @@ namespace {
 
 struct Juego {
   QPointer<TDtmGnLibre> libre;
-  QPointer<QObject> generador;
+  // The form's non-visual part: made before the generator, which reaches the server
+  // through it, and released after everything that uses its connection.
+  std::unique_ptr<host::TFormaProcesosDatos> datos;
+  QPointer<TDtmNmDelvo> generador;
   QPointer<TFrmNmDelvo> forma;
 };
 
@@ -42,12 +49,13 @@ void Liberar(Juego& j) {
   }
   delete j.generador.data();
   delete j.libre.data();
+  j.datos.reset();
 }
 
 }  // namespace
 
 TDtmGnLibre* DtmGnLibre() { return Juegos().empty() ? nullptr : Juegos().back().libre.data(); }
-QObject* DtmNmDelvo() { return Juegos().empty() ? nullptr : Juegos().back().generador.data(); }
+TDtmNmDelvo* DtmNmDelvo() { return Juegos().empty() ? nullptr : Juegos().back().generador.data(); }
 TFrmNmDelvo* FrmNmDelvo() { return Juegos().empty() ? nullptr : Juegos().back().forma.data(); }
 TFrmNmDelvo* FrmNmDelvoVentana() { return Ventana().data(); }
 
@@ -74,12 +82,22 @@ std::uint32_t Cargar(const ParametrosCarga& p) {
   // The data modules belong to the application object, as the host's did; the form is a
   // window of its own until the host embeds it.
   QObject* owner = QCoreApplication::instance();
-  Juegos().push_back(Juego{});
-  // Reference the new set by index: creating an object may add nothing else to the list,
-  // but a reference into the vector would not survive a reallocation.
+  Juegos().emplace_back();
+  // The new set by index: a reference into the vector would not survive a reallocation.
   const std::size_t n = Juegos().size() - 1;
   Juegos()[n].libre = new TDtmGnLibre(owner);
-  Juegos()[n].forma = new TFrmNmDelvo(Juegos()[n].libre);
+  // The first run of the session finds an open, empty error list.
+  Juegos()[n].libre->InicLog();
+  Juegos()[n].datos = std::make_unique<host::TFormaProcesosDatos>();
+  host::TFormaProcesosDatos& datos = *Juegos()[n].datos;
+  TNmDelvoServicios servicios;
+  servicios.DCOMCnction = &datos.DCOMCnction();
+  servicios.QryGeneral = &datos.QryGeneral();
+  servicios.CdsGnEmpre = &datos.CdsGnEmpre();
+  servicios.DtmGnLibre = Juegos()[n].libre;
+  Juegos()[n].generador = new TDtmNmDelvo(servicios, owner);
+  Juegos()[n].generador->SetVistaProgreso(progress::InfoP50WindowFactory());
+  Juegos()[n].forma = new TFrmNmDelvo(Juegos()[n].libre, Juegos()[n].generador, &datos);
   Ventana() = Juegos()[n].forma;
   return host::WindowHandle(Ventana());
 }
@@ -87,7 +105,7 @@ std::uint32_t Cargar(const ParametrosCarga& p) {
 void Descargar() {
   auto& juegos = Juegos();
   while (!juegos.empty()) {
-    Juego j = juegos.back();
+    Juego j = std::move(juegos.back());
     juegos.pop_back();
     Liberar(j);
   }

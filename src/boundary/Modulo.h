@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class TDtmGnLibre;
+class TDtmNmDelvo;
 class TFrmNmDelvo;
 
 // Loading and unloading of the module behind the exports of CNmDelvo: the session
@@ -26,7 +27,7 @@ struct ParametrosCarga {
 
 // Module references of the most recent load; null before any load and after an unload.
 TDtmGnLibre* DtmGnLibre();
-QObject* DtmNmDelvo();
+TDtmNmDelvo* DtmNmDelvo();
 TFrmNmDelvo* FrmNmDelvo();
 // The second form reference: the form the load handed out and the resize exports act on.
 TFrmNmDelvo* FrmNmDelvoVentana();

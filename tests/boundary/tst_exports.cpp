@@ -1,8 +1,10 @@
 // The plug-in as the host meets it: the built library opened with dlopen and driven
 // through its exports only.
 #include "boundary/ZNmDelvoApi.h"
+#include "demodb/DemoDb.h"
 #include "host/widgets/ErrorDisplay.h"
 #include "host/widgets/WindowHandle.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,19 @@ template <class F>
 F Export(const char* name) {
   void* h = Biblioteca();
   return h ? reinterpret_cast<F>(dlsym(h, name)) : nullptr;
+}
+
+// One demo database for the whole program: the loads connect to it.
+const std::u16string& DemoDb() {
+  static const std::u16string path = [] {
+    const QString f =
+        testsupport::ScratchDir(QStringLiteral("exports")) + QStringLiteral("/demo.db");
+    demodb::DemoOptions o;
+    o.movements = 200;
+    demodb::CreateDemoDatabaseFile(f, o);
+    return std::u16string(reinterpret_cast<const char16_t*>(f.utf16()), f.size());
+  }();
+  return path;
 }
 
 QString Texto(const char16_t* s) { return s ? QString::fromUtf16(s) : QString(); }
@@ -68,7 +83,8 @@ class ExportsTest : public ::testing::Test {
   }
 
   std::uint32_t Cargar(const char16_t* extra = u"", const char16_t* version = u"21.0;23/04/2021") {
-    return load(7, u"DCOM", u"demo.db", u"srv", u"usuario", u"secreto-1", u"1", extra, version);
+    return load(7, u"DCOM", DemoDb().c_str(), u"srv", u"usuario", u"secreto-1", u"1", extra,
+                version);
   }
 
   api::ZOpLoadDllWFn load = nullptr;
@@ -152,8 +168,8 @@ TEST_F(ExportsTest, RepeatedAndOutOfOrderCallsAreHarmless) {
 }
 
 TEST_F(ExportsTest, WideStringLoadTakesCopiesOfTheHostsStrings) {
-  const char16_t* textos[] = {u"DCOM",  u"demo.db", u"srv", u"usuario",
-                              u"clave", u"1",       u"a b", u"21.0;23/04/2021"};
+  const char16_t* textos[] = {u"SQLITE", DemoDb().c_str(),  u"srv", u"usuario", u"clave", u"1",
+                              u"a b",    u"21.0;23/04/2021"};
   char16_t* bstr[8];
   for (int i = 0; i < 8; ++i) {
     bstr[i] = alloc(textos[i], std::char_traits<char16_t>::length(textos[i]));
@@ -163,11 +179,19 @@ TEST_F(ExportsTest, WideStringLoadTakesCopiesOfTheHostsStrings) {
   for (char16_t* s : bstr) release(s);  // the callee worked on its own copies
   EXPECT_NE(h, 0u);
   EXPECT_NE(host::FindWindowByHandle(h), nullptr);
-  // Null strings are the empty text.
+  // Null strings are the empty text: no database named, and the load says so.
   unload();
-  EXPECT_NE(loadBstr(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(loadBstr(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             0u);
-  EXPECT_NE(load(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
+  EXPECT_EQ(load(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
+  EXPECT_EQ(ErroresMostrados().size(), 2);
+  // A database file that does not exist is not made empty behind the user's back.
+  EXPECT_EQ(load(0, u"SQLITE", u"/no/existe/zelmar.db", nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr),
+            0u);
+  EXPECT_EQ(ErroresMostrados(),
+            QStringList{QStringLiteral("No existe la base de datos /no/existe/zelmar.db")});
+  EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/no/existe/zelmar.db")));
   EXPECT_TRUE(ErroresMostrados().isEmpty());
 }
 

@@ -1,9 +1,11 @@
 // Loading and unloading inside the test program, where the session globals can be read.
 #include "boundary/Identidad.h"
 #include "boundary/Modulo.h"
+#include "demodb/DemoDb.h"
 #include "general_library/UGnLibre.h"
 #include "host/core/SessionGlobals.h"
 #include "process_form/window/UNmDelvo.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +13,22 @@
 
 namespace {
 
+QString DemoDb() {
+  static const QString path = [] {
+    const QString f =
+        testsupport::ScratchDir(QStringLiteral("modulo")) + QStringLiteral("/demo.db");
+    demodb::DemoOptions o;
+    o.movements = 200;
+    demodb::CreateDemoDatabaseFile(f, o);
+    return f;
+  }();
+  return path;
+}
+
 boundary::ParametrosCarga Parametros(const QString& extra, const QString& version) {
   boundary::ParametrosCarga p;
   p.protocolo = QStringLiteral("DCOM");
-  p.alias = QStringLiteral("demo");
+  p.alias = DemoDb();
   p.servidor = QStringLiteral("srv1");
   p.usuario = QStringLiteral("ana");
   p.clave = QStringLiteral("s3creta");
@@ -35,7 +49,7 @@ TEST_F(ModuloTest, LoadFillsTheSessionAndMakesTheObjectsInOrder) {
       Parametros(QStringLiteral("x \"AND A = 1\" y"), QStringLiteral("21.0.1.1;23/04/2021")));
   EXPECT_NE(h, 0u);
   EXPECT_EQ(host::gStProtocolo, QStringLiteral("DCOM"));
-  EXPECT_EQ(host::gStAliasCnx, QStringLiteral("demo"));
+  EXPECT_EQ(host::gStAliasCnx, DemoDb());
   EXPECT_EQ(host::gStParSrv, QStringLiteral("srv1"));
   EXPECT_EQ(host::gStParUsu, QStringLiteral("ana"));
   EXPECT_EQ(host::gStParPas, QStringLiteral("s3creta"));

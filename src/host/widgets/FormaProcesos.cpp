@@ -1,5 +1,7 @@
 #include "host/widgets/FormaProcesos.h"
 
+#include "host/core/FormaProcesosDatos.h"
+#include "host/widgets/ErrorDisplay.h"
 #include "host/widgets/ZNotas.h"
 #include "host/widgets/ZSDBQbe.h"
 #include "platform/ui/ReportPreview.h"
@@ -84,8 +86,16 @@ TFrmFormaProcesos::~TFrmFormaProcesos() = default;
 
 void TFrmFormaProcesos::FormCreate(QObject* /*Sender*/) {
   LblTitulo->setText(NotasZelmar->TituloForma());
-  // The selection the user restricts is shown from the start.
+  // The selection the user restricts is shown from the start, and again after Accept: a
+  // process may leave it closed. Connected here, after the derived form's own Accept
+  // handler, so that it runs after it.
+  if (datos_) datos_->Abrir();
   ZSDBQbe1->AbrirSiCerrado();
+  if (!reabrirTrasAceptar_) {
+    reabrirTrasAceptar_ = true;
+    connect(BitBtnAcepta, &QPushButton::clicked, this,
+            [this] { Protegido([this] { ZSDBQbe1->AbrirSiCerrado(); }, this); });
+  }
   AjustarContenido();
   Distribuir();
 }

@@ -17,6 +17,7 @@ class IReportPreview;
 
 namespace host {
 
+class TFormaProcesosDatos;
 class TZNotas;
 class TZSDBQbe;
 
@@ -43,6 +44,10 @@ class TFrmFormaProcesos : public QWidget {
   QWidget* PnlZelmar = nullptr;
   QLabel* ImgZelmar = nullptr;
   QLabel* LblTitulo = nullptr;
+
+  // The non-visual part (connection, company datasets, general-purpose query); not owned.
+  TFormaProcesosDatos* Datos() const { return datos_; }
+  void SetDatos(TFormaProcesosDatos* datos) { datos_ = datos; }
 
   // The widget inside ScBFrm that holds the plug-in's controls.
   QWidget* ScBFrmContenido() const { return contenido_; }
@@ -78,6 +83,8 @@ class TFrmFormaProcesos : public QWidget {
   QWidget* contenido_ = nullptr;
   QWidget* franjaBotones_ = nullptr;
   std::vector<QObject*> reportes_;
+  TFormaProcesosDatos* datos_ = nullptr;
+  bool reabrirTrasAceptar_ = false;
   std::unique_ptr<report::IReportPreview> preview_;
 };
 

@@ -1,42 +1,86 @@
 #include "process_form/window/UNmDelvo.h"
 
 #include "general_library/UGnLibre.h"
+#include "generator/DNmDelvo.h"
+#include "host/core/Application.h"
+#include "host/core/FormaProcesosDatos.h"
+#include "host/core/SClientDataSet.h"
+#include "host/core/SDCOMConnection.h"
 #include "host/core/SessionGlobals.h"
 #include "host/widgets/ErrorDisplay.h"
+#include "host/widgets/MessageBoxes.h"
 #include "host/widgets/ZNotas.h"
 #include "host/widgets/ZSDBQbe.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/ui/DataSetTableModel.h"
+#include "process_form/core/NmDelvoLogic.h"
 
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
-TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, QWidget* parent)
-    : host::TFrmFormaProcesos(parent), libre_(libre) {
+const char* const TFrmNmDelvo::kColumnasGrid[9] = {"COD_CONT", "TIP_CONT", "FEC_PROC",
+                                                   "COD_CUEN", "VAL_TRAN", "NAT_TRAN",
+                                                   "COD_TERC", "COD_CCOS", "DtfNmbCCosto"};
+
+TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
+                         host::TFormaProcesosDatos* datos, QWidget* parent)
+    : host::TFrmFormaProcesos(parent), libre_(libre), generador_(generador) {
   setObjectName(QStringLiteral("FrmNmDelvo"));
   setWindowTitle(
       QStringLiteral("GESTIÓN ADMÓN DE REC HUMANOS - Nómina - Plano Interfaz Contable Tessora"));
+  SetDatos(datos);
+  if (datos) {
+    datos->DCOMCnction().SetServerGUID(QStringLiteral("{5D59D6C8-E153-41E3-A914-351030C2CA12}"));
+    datos->DCOMCnction().SetServerName(QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));
+  }
+  mensajesVentana_ = std::make_unique<host::TMensajesVentana>(this);
+  mensajes_ = mensajesVentana_.get();
 
   QWidget* area = ScBFrmContenido();
+  DtsNmNCMov = new ui::DataSetTableModel(this);
+  DtsNmNCMov->setObjectName(QStringLiteral("DtsNmNCMov"));
+
   BitBtnErrores = new QPushButton(QStringLiteral("Errores"), PnlOkCancel);
   BitBtnErrores->setObjectName(QStringLiteral("BitBtnErrores"));
   BitBtnErrores->setGeometry(336, 7, 90, 30);
+  BitBtnErrores->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
   BitBtnErrores->setEnabled(false);
 
   DBGrid = new QTableView(area);
   DBGrid->setObjectName(QStringLiteral("DBGrid"));
   DBGrid->setGeometry(24, 56, 585, 200);
+  DBGrid->setModel(DtsNmNCMov);
+  DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DBGrid->verticalHeader()->setDefaultSectionSize(18);
+  QFont titulos(QStringLiteral("Arial"), 8);
+  DBGrid->horizontalHeader()->setFont(titulos);
+  QPalette pal = DBGrid->horizontalHeader()->palette();
+  pal.setColor(QPalette::ButtonText, Qt::black);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  DBGrid->horizontalHeader()->setPalette(pal);
+  connect(DtsNmNCMov, &QAbstractItemModel::modelReset, this, [this] { ConfigurarColumnas(); });
+  connect(DtsNmNCMov, &QAbstractItemModel::layoutChanged, this, [this] { ConfigurarColumnas(); });
 
   Label1 = new QLabel(QStringLiteral("Valor Pesos por Dolar"), area);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(24, 8, 105, 14);
+  // Sized to its text, as the designer's labels were, from the designed 105 up.
+  Label1->setGeometry(24, 8, std::max(105, Label1->sizeHint().width()), 14);
 
   EValorPesosDolar = new QLineEdit(area);
   EValorPesosDolar->setObjectName(QStringLiteral("EValorPesosDolar"));
   EValorPesosDolar->setGeometry(24, 24, 121, 22);
-  EValorPesosDolar->setMaxLength(13);
+  EValorPesosDolar->setMaxLength(process_form::kLongitudMaximaValorDolar);
+  EValorPesosDolar->installEventFilter(this);
 
   PnlOkCancel->setGeometry(42, PnlOkCancel->y(), 502, PnlOkCancel->height());
+  BitBtnAcepta->setGeometry(64, 7, 90, 30);
+  ZSDBQbe1->setGeometry(204, 7, 90, 30);
   ZSDBQbe1->SetTag(1);
   NotasZelmar->SetTituloForma(QStringLiteral("Plano Interfaz Contable Tessora"));
   NotasZelmar->SetForma(QStringLiteral("FrmNmDelvo"));
@@ -50,16 +94,97 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, QWidget* parent)
   FormCreate(this);
 }
 
-TFrmNmDelvo::~TFrmNmDelvo() = default;
-
-void TFrmNmDelvo::FormCreate(QObject* Sender) {
-  host::gStNombProg = QStringLiteral("ZNmDelvo");
-  host::TFrmFormaProcesos::FormCreate(Sender);
-  DwAsignarRptPreview({libre_});
+TFrmNmDelvo::~TFrmNmDelvo() {
+  // The grid's model watches the generator's dataset, which outlives the form.
+  DtsNmNCMov->SetDataSet(nullptr);
 }
 
-void TFrmNmDelvo::EValorPesosDolarKeyPress(QObject* /*Sender*/, QChar& /*Key*/) {}
+void TFrmNmDelvo::SetMensajes(host::IMensajes* mensajes) {
+  mensajes_ = mensajes ? mensajes : mensajesVentana_.get();
+}
 
-void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {}
+void TFrmNmDelvo::FormCreate(QObject* Sender) {
+  data::TDataSet* movimientos = generador_ ? &generador_->QryNmNCMov() : nullptr;
+  ZSDBQbe1->SetDataset(movimientos);
+  DtsNmNCMov->SetDataSet(movimientos);
+  host::gStNombProg = QStringLiteral("ZNmDelvo");
+  host::TFrmFormaProcesos::FormCreate(Sender);
+  DwAsignarRptPreview({generador_, libre_});
+  ConfigurarColumnas();
+}
 
-void TFrmNmDelvo::BitBtnErroresClick(QObject* /*Sender*/) {}
+void TFrmNmDelvo::AsignarPreview(QObject* component, report::IReportPreview* preview) {
+  if (auto* libre = qobject_cast<TDtmGnLibre*>(component)) libre->SetReportPreview(preview);
+}
+
+void TFrmNmDelvo::EValorPesosDolarKeyPress(QObject* /*Sender*/, QChar& Key) {
+  Key = process_form::FiltrarTeclaValorDolar(Key, rtl::CurrentFormatSettings());
+}
+
+bool TFrmNmDelvo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EValorPesosDolar && event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    // Only keys that type a character reach the key filter; Delete and the arrows type
+    // none and keep working, as they did on the platform.
+    if (!k->text().isEmpty() && k->key() != Qt::Key_Delete) {
+      QChar key = k->text().at(0);
+      EValorPesosDolarKeyPress(EValorPesosDolar, key);
+      if (key.isNull()) return true;
+    }
+  }
+  return host::TFrmFormaProcesos::eventFilter(watched, event);
+}
+
+void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
+  const rtl::FormatSettings& fs = rtl::CurrentFormatSettings();
+  const double valor = process_form::ConvertirValorDolar(EValorPesosDolar->text(), fs);
+  if (!generador_) throw rtl::Exception(QStringLiteral("El generador no está cargado"));
+  generador_->SetValorDolar(valor);
+  const rtl::TDateTime t0 = rtl::Now();
+  generador_->IniciarProceso();
+  const process_form::TResultadoProceso r =
+      process_form::ResultadoDelProceso(generador_->ContinuarProceso(), generador_->HuboError());
+  const QString mensaje = process_form::MensajeResultado(r, rtl::Now() - t0, fs);
+  switch (r) {
+    case process_form::TResultadoProceso::Abortado:
+      mensajes_->Mostrar(host::TTipoMensaje::Advertencia, mensaje);
+      break;
+    case process_form::TResultadoProceso::ConErrores:
+      BitBtnErrores->setEnabled(true);
+      mensajes_->Mostrar(host::TTipoMensaje::Error, mensaje);
+      break;
+    case process_form::TResultadoProceso::Exitoso:
+      mensajes_->Mostrar(host::TTipoMensaje::Informacion, mensaje);
+      break;
+  }
+}
+
+void TFrmNmDelvo::BitBtnErroresClick(QObject* /*Sender*/) {
+  if (!libre_) throw rtl::Exception(QStringLiteral("La librería general no está cargada"));
+  libre_->gSmCodigoEmpresa = static_cast<std::int16_t>(host::Application().Tag());
+  libre_->gStCodUsua = host::gStCodiUsua;
+  libre_->gStCodProg = host::gStNombProg;
+  libre_->gStRptDefinicion = QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora");
+  if (!Datos())
+    throw rtl::Exception(QStringLiteral("La forma no tiene el conjunto de datos de la empresa"));
+  libre_->GenerarRptError(host::gInSessionID, Datos()->EmpresaReporte(libre_->gSmCodigoEmpresa),
+                          false);
+}
+
+void TFrmNmDelvo::ConfigurarColumnas() {
+  QHeaderView* h = DBGrid->horizontalHeader();
+  const int n = DtsNmNCMov->columnCount();
+  for (int c = 0; c < n; ++c) DBGrid->setColumnHidden(c, true);
+  int destino = 0;
+  for (const char* nombre : kColumnasGrid) {
+    for (int c = 0; c < n; ++c) {
+      const data::TField* f = DtsNmNCMov->FieldOfColumn(c);
+      if (!f || f->FieldName().compare(QLatin1String(nombre), Qt::CaseInsensitive) != 0) continue;
+      DBGrid->setColumnHidden(c, false);
+      h->moveSection(h->visualIndex(c), destino++);
+      const bool ancha = qstrcmp(nombre, "COD_CUEN") == 0 || qstrcmp(nombre, "DtfNmbCCosto") == 0;
+      if (ancha) DBGrid->setColumnWidth(c, 150);
+      break;
+    }
+  }
+}

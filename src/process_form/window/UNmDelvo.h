@@ -4,21 +4,36 @@
 
 #include <QChar>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 class TDtmGnLibre;
+class TDtmNmDelvo;
+
+namespace host {
+class IMensajes;
+}
+namespace ui {
+class DataSetTableModel;
+}
 
 // The payroll accounting interface's process form (root component FrmNmDelvo): the rate
-// in pesos per dollar, the movements about to be exported, Accept and Errors.
+// in pesos per dollar, the movements about to be exported, Accept and Errors. It keeps no
+// state of a run: the rate goes into the generator and the outcome is read back from it.
 class TFrmNmDelvo : public host::TFrmFormaProcesos {
   Q_OBJECT
  public:
-  TFrmNmDelvo(TDtmGnLibre* libre, QWidget* parent = nullptr);
+  // Both data modules exist before the form and outlive it. The non-visual components are
+  // the ones the generator was given.
+  TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador, host::TFormaProcesosDatos* datos,
+              QWidget* parent = nullptr);
   ~TFrmNmDelvo() override;
 
-  // --- Components, in the order they were added -------------------------------------
+  // --- Components, in the order they are added to the base form -------------------
+  ui::DataSetTableModel* DtsNmNCMov = nullptr;
   QPushButton* BitBtnErrores = nullptr;
   QTableView* DBGrid = nullptr;
   QLabel* Label1 = nullptr;
@@ -30,6 +45,21 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
   void BitBtnAceptaClick(QObject* Sender);
   void BitBtnErroresClick(QObject* Sender);
 
+  // Where the outcome messages go (the message boxes by default; tests record them).
+  void SetMensajes(host::IMensajes* mensajes);
+
+  // The grid's columns, in order.
+  static const char* const kColumnasGrid[9];
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void AsignarPreview(QObject* component, report::IReportPreview* preview) override;
+
  private:
+  void ConfigurarColumnas();
+
   TDtmGnLibre* libre_;
+  TDtmNmDelvo* generador_;
+  std::unique_ptr<host::IMensajes> mensajesVentana_;
+  host::IMensajes* mensajes_ = nullptr;
 };

@@ -233,10 +233,11 @@ TEST(QbeRestrictionServerDb, ClientDataSetOfAProviderIsRestricted) {
   for (const QString& c : cuentas) {
     QString lit = c;
     lit.replace(QLatin1Char('\''), QLatin1String("''"));
+    ++n;
     db.Exec(QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
                            "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN) VALUES (%1, 1, 1, 'N', "
                            "'2021-01-31 00:00:00', '%2', %3, 'D')")
-                .arg(++n)
+                .arg(n)
                 .arg(lit)
                 .arg(n * 10));
   }

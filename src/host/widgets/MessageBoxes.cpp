@@ -1,0 +1,17 @@
+#include "host/widgets/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace host {
+
+void TMensajesVentana::Mostrar(TTipoMensaje tipo, const QString& texto) {
+  QMessageBox::Icon icono = QMessageBox::Information;
+  if (tipo == TTipoMensaje::Advertencia) icono = QMessageBox::Warning;
+  if (tipo == TTipoMensaje::Error) icono = QMessageBox::Critical;
+  QMessageBox box(icono, QApplication::applicationDisplayName(), texto, QMessageBox::Ok, parent_);
+  box.setObjectName(QStringLiteral("ZnmMensaje"));
+  box.exec();
+}
+
+}  // namespace host

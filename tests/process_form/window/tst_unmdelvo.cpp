@@ -1,0 +1,234 @@
+// The process form on a demo database: what it binds at creation, the rate field's key
+// filter, Accept with its outcome messages, and Errors with the report's settings.
+#include "process_form/window/UNmDelvo.h"
+
+#include "demodb/DemoDb.h"
+#include "general_library/UGnLibre.h"
+#include "generator/DNmDelvo.h"
+#include "host/core/Application.h"
+#include "host/core/FormaProcesosDatos.h"
+#include "host/core/Mensajes.h"
+#include "host/core/SClientDataSet.h"
+#include "host/core/SDCOMConnection.h"
+#include "host/core/SessionGlobals.h"
+#include "host/widgets/ErrorDisplay.h"
+#include "host/widgets/ZSDBQbe.h"
+#include "platform/report/PreviewSink.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/ui/DataSetTableModel.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Mensaje {
+  host::TTipoMensaje tipo;
+  QString texto;
+};
+
+class Grabadora : public host::IMensajes {
+ public:
+  void Mostrar(host::TTipoMensaje tipo, const QString& texto) override {
+    vistos.push_back({tipo, texto});
+  }
+  std::vector<Mensaje> vistos;
+};
+
+class PreviewFalso : public report::IReportPreview {
+ public:
+  void ShowPreview(std::shared_ptr<const report::PreparedReport> r) override {
+    ++veces;
+    ultimo = std::move(r);
+  }
+  int veces = 0;
+  std::shared_ptr<const report::PreparedReport> ultimo;
+};
+
+QStringList ErroresMostrados() {
+  QStringList out;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QLatin1String(host::kErrorDisplayName) && w->isVisible()) {
+      out << static_cast<QMessageBox*>(w)->text();
+      w->close();
+    }
+  }
+  return out;
+}
+
+class FrmNmDelvoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rtl::SetCurrentFormatSettings(rtl::FormatSettings::ForLocale(QStringLiteral("es_CO")));
+    dir_ = testsupport::ScratchDir(QStringLiteral("frmnmdelvo"));
+    db_ = QDir(dir_).filePath(QStringLiteral("demo.db"));
+    demodb::DemoOptions o;
+    o.movements = 300;
+    resumen_ = demodb::CreateDemoDatabaseFile(db_, o);
+    host::ResetSessionGlobals();
+    host::gStProtocolo = QStringLiteral("SQLITE");
+    host::gStAliasCnx = db_;
+    host::gStCodiUsua = QStringLiteral("ana");
+    host::gInSessionID = 41;
+    host::Application().SetTag(1);
+  }
+  void TearDown() override {
+    forma_.reset();
+    dtm_.reset();
+    libre_.reset();
+    datos_.reset();
+    ErroresMostrados();
+  }
+
+  void Crear(const QString& salida) {
+    libre_ = std::make_unique<TDtmGnLibre>();
+    libre_->InicLog();
+    datos_ = std::make_unique<host::TFormaProcesosDatos>();
+    TNmDelvoServicios s;
+    s.DCOMCnction = &datos_->DCOMCnction();
+    s.QryGeneral = &datos_->QryGeneral();
+    s.CdsGnEmpre = &datos_->CdsGnEmpre();
+    s.DtmGnLibre = libre_.get();
+    dtm_ = std::make_unique<TDtmNmDelvo>(s, nullptr, salida);
+    forma_ = std::make_unique<TFrmNmDelvo>(libre_.get(), dtm_.get(), datos_.get());
+    forma_->SetMensajes(&mensajes_);
+  }
+
+  int MovimientosNoR() const {
+    int n = 0;
+    for (auto it = resumen_.movementsByType.begin(); it != resumen_.movementsByType.end(); ++it)
+      if (it.key() != QLatin1String("R")) n += it.value();
+    return n;
+  }
+
+  // Types into the rate field through its key filter.
+  void Escribir(const QString& texto, int tecla = 0) {
+    for (QChar c : texto) {
+      QKeyEvent e(QEvent::KeyPress, tecla ? tecla : c.unicode(), Qt::NoModifier, QString(c));
+      QApplication::sendEvent(forma_->EValorPesosDolar, &e);
+    }
+  }
+
+  QString dir_, db_;
+  demodb::DemoSummary resumen_;
+  std::unique_ptr<TDtmGnLibre> libre_;
+  std::unique_ptr<host::TFormaProcesosDatos> datos_;
+  std::unique_ptr<TDtmNmDelvo> dtm_;
+  std::unique_ptr<TFrmNmDelvo> forma_;
+  Grabadora mensajes_;
+};
+
+TEST_F(FrmNmDelvoTest, CreationBindsTheSelectionAndTheGrid) {
+  Crear(dir_);
+  EXPECT_EQ(host::gStNombProg, QStringLiteral("ZNmDelvo"));
+  EXPECT_EQ(forma_->ZSDBQbe1->Dataset(), &dtm_->QryNmNCMov());
+  EXPECT_EQ(forma_->DtsNmNCMov->DataSet(), &dtm_->QryNmNCMov());
+  EXPECT_TRUE(dtm_->QryNmNCMov().Active());
+  EXPECT_EQ(forma_->DtsNmNCMov->rowCount(), MovimientosNoR());
+  EXPECT_FALSE(forma_->BitBtnErrores->isEnabled());
+  EXPECT_EQ(datos_->DCOMCnction().ServerGUID(),
+            QStringLiteral("{5D59D6C8-E153-41E3-A914-351030C2CA12}"));
+  EXPECT_EQ(forma_->size(), QSize(674, 497));
+
+  // The grid shows its nine columns, in order, titled with the fields' labels.
+  QHeaderView* h = forma_->DBGrid->horizontalHeader();
+  QStringList titulos;
+  for (int v = 0; v < h->count(); ++v) {
+    const int c = h->logicalIndex(v);
+    if (!forma_->DBGrid->isColumnHidden(c))
+      titulos << forma_->DtsNmNCMov->headerData(c, Qt::Horizontal).toString();
+  }
+  EXPECT_EQ(titulos,
+            (QStringList{"Codigo de Contabilización", "Tipo de Contabilización", "Fecha de Proceso",
+                         "Código de Cuenta", "Valor Transacción", "Naturaleza de la Transacción",
+                         "Código de Tercero", "Código Centro Costo", "Nombre Centro Costo"}));
+}
+
+TEST_F(FrmNmDelvoTest, RateFieldTakesDigitsAndTheDecimalSeparatorOnly) {
+  Crear(dir_);
+  const QChar sep = rtl::CurrentFormatSettings().DecimalSeparator;
+  Escribir(QStringLiteral("3a9-7 ") + sep + QStringLiteral("x5"));
+  EXPECT_EQ(forma_->EValorPesosDolar->text(), QStringLiteral("397") + sep + QStringLiteral("5"));
+  Escribir(QStringLiteral("\b"), Qt::Key_Backspace);  // discarded, as on the platform
+  EXPECT_EQ(forma_->EValorPesosDolar->text(), QStringLiteral("397") + sep + QStringLiteral("5"));
+  Escribir(QStringLiteral("1234567890123"));
+  EXPECT_EQ(forma_->EValorPesosDolar->text().size(), 13);
+}
+
+TEST_F(FrmNmDelvoTest, AcceptRefusesABadRateAndRunsWithAGoodOne) {
+  Crear(dir_);
+  const QString mensaje = QStringLiteral(
+      "No ha escrito un valor de Pesos por Dolar valido.\r\nDebe escribir el valor de la tasa "
+      "de cambio del Dolar");
+  const QChar sep = rtl::CurrentFormatSettings().DecimalSeparator;
+  for (const QString& malo : {QString(), QStringLiteral("1") + sep + QStringLiteral("2") + sep}) {
+    forma_->EValorPesosDolar->setText(malo);
+    forma_->BitBtnAcepta->click();
+    EXPECT_EQ(ErroresMostrados(), QStringList{mensaje});
+    EXPECT_TRUE(mensajes_.vistos.empty());
+    EXPECT_TRUE(dtm_->ArchivosEscritos().empty());
+  }
+
+  forma_->EValorPesosDolar->setText(QStringLiteral("3900") + sep + QStringLiteral("5"));
+  forma_->BitBtnAcepta->click();
+  EXPECT_TRUE(ErroresMostrados().isEmpty());
+  ASSERT_EQ(mensajes_.vistos.size(), 1u);
+  EXPECT_EQ(mensajes_.vistos[0].tipo, host::TTipoMensaje::Informacion);
+  EXPECT_TRUE(mensajes_.vistos[0].texto.startsWith(
+      QStringLiteral("Proceso Terminado Exitosamente\r\nTiempo de Ejecución: 0h")))
+      << mensajes_.vistos[0].texto.toStdString();
+  EXPECT_DOUBLE_EQ(dtm_->ValorDolar(), 3900.5);
+  EXPECT_FALSE(dtm_->ArchivosEscritos().empty());
+  EXPECT_FALSE(forma_->BitBtnErrores->isEnabled());
+  // The selection is shown again after the run.
+  EXPECT_TRUE(dtm_->QryNmNCMov().Active());
+}
+
+TEST_F(FrmNmDelvoTest, RunWithErrorsEnablesTheErrorsButtonForGood) {
+  // An output folder that cannot exist: every type records its error and the run ends.
+  Crear(QStringLiteral("/proc/no-se-puede/escribir"));
+  forma_->EValorPesosDolar->setText(QStringLiteral("0"));  // zero passes the check
+  forma_->BitBtnAcepta->click();
+  ASSERT_EQ(mensajes_.vistos.size(), 1u);
+  EXPECT_EQ(mensajes_.vistos[0].tipo, host::TTipoMensaje::Error);
+  EXPECT_TRUE(
+      mensajes_.vistos[0].texto.startsWith(QStringLiteral("Proceso Terminado con Errores\r\n")));
+  EXPECT_TRUE(forma_->BitBtnErrores->isEnabled());
+
+  // Errors: the report goes to the preview with the session's settings.
+  PreviewFalso preview;
+  libre_->SetReportPreview(&preview);
+  host::Application().SetTag(2);
+  forma_->BitBtnErrores->click();
+  EXPECT_TRUE(ErroresMostrados().isEmpty());
+  EXPECT_EQ(preview.veces, 1);
+  EXPECT_EQ(libre_->gSmCodigoEmpresa, 2);
+  EXPECT_EQ(libre_->gStCodUsua, QStringLiteral("ana"));
+  EXPECT_EQ(libre_->gStCodProg, QStringLiteral("ZNmDelvo"));
+  EXPECT_EQ(libre_->gStRptDefinicion,
+            QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora"));
+  EXPECT_EQ(datos_->QryGnEmpre().FieldByName(QStringLiteral("COD_EMPR")).AsInteger(), 2);
+  libre_->SetReportPreview(nullptr);
+}
+
+TEST_F(FrmNmDelvoTest, ReportPreviewOfTheFormServesTheGeneralLibrary) {
+  Crear(dir_);
+  EXPECT_EQ(libre_->ReportPreview(), forma_->PreviewAnfitrion());
+  ASSERT_EQ(forma_->ComponentesConReportes().size(), 2u);
+  EXPECT_EQ(forma_->ComponentesConReportes()[0], dtm_.get());
+  EXPECT_EQ(forma_->ComponentesConReportes()[1], libre_.get());
+}
+
+}  // namespace
