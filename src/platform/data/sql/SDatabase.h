@@ -42,6 +42,20 @@ class SDatabase {
   SDatabase(const SDatabase&) = delete;
   SDatabase& operator=(const SDatabase&) = delete;
 
+  // Component name, for messages.
+  const QString& Name() const { return name_; }
+  void SetName(const QString& name) { name_ = name; }
+
+  // Design-time settings of the suite's connections, kept as given: this connection never
+  // prompts for a login, opens no transaction of its own on connecting and leaves the
+  // isolation level to the server.
+  bool LoginPrompt() const { return login_prompt_; }
+  void SetLoginPrompt(bool value) { login_prompt_ = value; }
+  bool STransac() const { return s_transac_; }
+  void SetSTransac(bool value) { s_transac_ = value; }
+  int SIsolationLevel() const { return s_isolation_level_; }
+  void SetSIsolationLevel(int value) { s_isolation_level_ = value; }
+
   // As set, upper-cased; changing it closes the connection.
   const QString& DriverName() const { return driver_name_; }
   void SetDriverName(const QString& name);
@@ -102,8 +116,12 @@ class SDatabase {
   QString DriverMessage(const QSqlError& error) const;
   void CloseQueries();
 
+  QString name_;
   QString driver_name_;
   QString connection_name_;
+  bool login_prompt_ = false;
+  bool s_transac_ = false;
+  int s_isolation_level_ = 0;
   SConnectionParams params_;
   bool in_transaction_ = false;
   std::int64_t statement_count_ = 0;

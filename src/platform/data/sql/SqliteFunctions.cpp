@@ -1,6 +1,7 @@
 #include "platform/data/sql/SqliteFunctions.h"
 
-#include <QSqlDriver>
+#include "platform/data/sql/SqliteStatement.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -54,10 +55,7 @@ void Lower(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 bool RegisterSqliteFunctions(const QSqlDatabase& db) {
-  if (!db.isOpen() || !db.driver()) return false;
-  const QVariant v = db.driver()->handle();
-  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return false;
-  sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
+  sqlite3* handle = SqliteHandle(db);
   if (!handle) return false;
   const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
   bool ok = sqlite3_create_function_v2(handle, "CHR", 1, flags, nullptr, Chr, nullptr, nullptr,
