@@ -227,8 +227,14 @@ void TDataSet::Open() {
   d_->cur = d_->view.empty() ? -1 : 0;
   d_->bof = true;
   d_->eof = d_->view.empty();
+  // Views hear of the open after AfterOpen, which may still set labels and formats.
+  try {
+    if (AfterOpen) AfterOpen(*this);
+  } catch (...) {
+    d_->Notify(TDataSetEvent::Opened, -1);
+    throw;
+  }
   d_->Notify(TDataSetEvent::Opened, -1);
-  if (AfterOpen) AfterOpen(*this);
   if (AfterScroll) AfterScroll(*this);
 }
 
