@@ -6,11 +6,13 @@
 #include "host/core/QbeRestriction.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
+#include "host/core/SessionGlobals.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/InstallRoot.h"
+#include "platform/report/PreviewSink.h"
 #include "platform/rtl/TextFile.h"
 #include "process_form/core/NmDelvoLogic.h"
 #include "progress/core/InfoP50Logic.h"
@@ -249,6 +251,27 @@ int RunExport(const ExportOptions& o) {
       } catch (const rtl::Exception& e) {
         Err(QStringLiteral("znmdelvo: %1\n").arg(e.Message()));
       }
+    }
+
+    if (!o.report.isEmpty()) {
+      // The report the process form's Errors button prints, written to a PDF file.
+      report::PdfFilePreview pdf(o.report);
+      lib.SetReportPreview(&pdf);
+      lib.gStCodUsua = o.user.isEmpty() ? qEnvironmentVariable("USER") : o.user;
+      lib.gStRptDefinicion = QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora");
+      SClientDataSet empresa;
+      empresa.SetName(QStringLiteral("QryGnEmpre"));
+      empresa.SetProviderName(QStringLiteral("DtsPTemporal"));
+      empresa.SetRemoteServer(&cnx);
+      empresa.SetSQL({QStringLiteral("SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO"),
+                      QStringLiteral("FROM GN_EMPRE"),
+                      QStringLiteral("WHERE COD_EMPR = :PSM_COD_EMPR")});
+      empresa.Params().ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(
+          static_cast<std::int16_t>(o.company));
+      empresa.Open();
+      lib.GenerarRptError(host::gInSessionID, empresa, false);
+      lib.SetReportPreview(nullptr);
+      Out(QStringLiteral("%1: error report\n").arg(o.report));
     }
 
     switch (resultado) {

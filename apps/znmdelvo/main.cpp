@@ -5,15 +5,29 @@
 #include "Options.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
   // The run reads the clock for every movement; with TZ unset the C library looks at
   // /etc/localtime again each time, with it set the zone is read once.
   if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
-  QCoreApplication app(argc, argv);
+  // The PDF of the error report needs fonts and a painter: a GUI application on the
+  // display-free platform. Everything else runs on a plain core application.
+  bool report = false;
+  for (int i = 1; i < argc; ++i) {
+    if (qstrncmp(argv[i], "--report", 8) == 0) report = true;
+  }
+  std::unique_ptr<QCoreApplication> app;
+  if (report) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
   QCoreApplication::setApplicationName(QStringLiteral("znmdelvo"));
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();

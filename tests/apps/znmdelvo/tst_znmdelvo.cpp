@@ -131,6 +131,13 @@ TEST_F(ZnmdelvoCli, ErrorsGiveExitOneAndTheErrorFile) {
   EXPECT_TRUE(errores.startsWith(QStringLiteral("Tipo: "))) << errores.toStdString();
   EXPECT_TRUE(errores.endsWith(QStringLiteral("\r\n")));
 
+  // The error report as a PDF file.
+  const QString pdf = File(QStringLiteral("errores.pdf"));
+  const Result withReport = RunCli(Export(QStringLiteral("0"), {QStringLiteral("--report"), pdf}));
+  EXPECT_EQ(withReport.exitCode, 1) << withReport.err.toStdString();
+  EXPECT_TRUE(testsupport::ReadAll(pdf).startsWith("%PDF"));
+  EXPECT_TRUE(withReport.out.contains(pdf + QStringLiteral(": error report")));
+
   // The next good run deletes the old error file.
   ASSERT_EQ(RunCli(Export(QStringLiteral("4"))).exitCode, 0);
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("ZNmDelvo.Err"))));
