@@ -156,6 +156,9 @@ void SDatabase::Open() {
   if (!db.isValid())
     throw rtl::EDatabaseError(
         QStringLiteral("The database driver %1 (%2) is not available").arg(driver_name_, qtDriver));
+  // Statements prepared on an earlier session (one the server dropped, say) must not
+  // outlive it into the new one.
+  for (SQuery* q : std::vector<SQuery*>(queries_)) q->DropStatement();
   Configure(db);
   const bool ok = db.open();
   // The driver has what it needs; the password stays nowhere else.
@@ -182,8 +185,12 @@ void SDatabase::CloseQueries() {
 void SDatabase::Close() {
   if (!QSqlDatabase::contains(connection_name_)) return;
   QSqlDatabase db = Handle();
-  if (!db.isOpen()) return;
+  // A session the driver found broken reads as closed; its queries still let go.
   CloseQueries();
+  if (!db.isOpen()) {
+    in_transaction_ = false;
+    return;
+  }
   if (in_transaction_) {
     in_transaction_ = false;
     db.rollback();

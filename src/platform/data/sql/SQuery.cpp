@@ -92,6 +92,10 @@ void SQuery::ConnectionDestroyed() {
 
 void SQuery::ReleaseStatement() { prep_.reset(); }
 
+void SQuery::DropStatement() {
+  if (prep_) prep_->DropStatement();
+}
+
 // --- statement text ------------------------------------------------------------------
 
 void SQuery::SetSQL(const QString& text) {

@@ -93,6 +93,7 @@ class SQuery : public data::TDataSet {
 
   // Called by the connection.
   void ConnectionClosing();
+  void DropStatement();  // the prepared statement goes, the rows stay
   void ConnectionDestroyed();
 
  protected:
