@@ -5,6 +5,8 @@
 #include "platform/data/sql/SQuery.h"
 #include "platform/rtl/Exception.h"
 
+#include <QFileInfo>
+
 namespace host {
 
 namespace {
@@ -78,6 +80,13 @@ DataServer::~DataServer() {
 
 void DataServer::Connect(const QString& driverName, const SConnectionParams& params) {
   if (Connected()) Disconnect();
+  // The server reads the suite's database; it never makes one. SQLite would create an
+  // empty file at a mistyped path and fail later with a missing table.
+  const QString file = params.Database.trimmed();
+  if (driverName.trimmed().compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0 &&
+      !file.isEmpty() && file != QLatin1String(":memory:") &&
+      !file.startsWith(QLatin1String("file:")) && !QFileInfo::exists(file))
+    throw rtl::EDatabaseError(QStringLiteral("The database file \"%1\" does not exist").arg(file));
   database_.SetDriverName(driverName);
   database_.SetParams(params);
   database_.Open();

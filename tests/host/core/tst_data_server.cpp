@@ -6,9 +6,11 @@
 #include "host/core/SessionGlobals.h"
 #include "platform/rtl/Exception.h"
 #include "support/TestDatabase.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <memory>
@@ -447,6 +449,23 @@ TEST_F(SessionConnectionDb, AnUnreachableServerNeverShowsThePassword) {
   } catch (const rtl::EDatabaseError& e) {
     EXPECT_FALSE(e.Message().contains(QStringLiteral("Cl4ve-Secreta"))) << e.what();
   }
+  EXPECT_FALSE(conn.Connected());
+}
+
+TEST(DataServerFile, AMissingSqliteFileIsNotCreated) {
+  const QString path =
+      testsupport::ScratchDir(QStringLiteral("missing")) + QStringLiteral("/no-such.db");
+  SConnectionParams params;
+  params.Database = path;
+  SDCOMConnection conn;
+  conn.SetDatabase(QStringLiteral("SQLITE"), params);
+  try {
+    conn.Open();
+    FAIL() << "a missing file must not open";
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains(path)) << e.what();
+  }
+  EXPECT_FALSE(QFileInfo::exists(path));
   EXPECT_FALSE(conn.Connected());
 }
 
