@@ -388,3 +388,67 @@ TEST(SQueryDb, StatementLogShowsNoParameterValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// A company logo goes in and comes out byte for byte (one character per byte).
+TEST(SQueryDb, BlobsRoundTripByteForByte) {
+  TestDatabase tdb("sq_blob");
+  auto db = sqltest::Connect(tdb);
+  QByteArray bytes;
+  for (int i = 0; i < 256; ++i) bytes.append(static_cast<char>(i));
+  bytes.append(QByteArray("\x89PNG\r\n\x1a\n\0\0", 10));
+  SQuery ins(db.get());
+  ins.SetSQL("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, BMP_REPO) VALUES (:C, :N, :B)");
+  ins.ParamByName("C").SetAsSmallInt(9);
+  ins.ParamByName("N").SetAsString(QString::fromUtf8("Compañía"));
+  ins.ParamByName("B").SetDataType(TFieldType::Blob);
+  ins.ParamByName("B").SetValue(rtl::Variant(QString::fromLatin1(bytes)));
+  ins.ExecSQL();
+  SQuery q(db.get());
+  q.SetSQL("SELECT NOM_EMPR, BMP_REPO FROM GN_EMPRE WHERE COD_EMPR = :C");
+  q.ParamByName("C").SetAsSmallInt(9);
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("BMP_REPO").DataType(), TFieldType::Blob);
+  EXPECT_EQ(q.FieldByName("BMP_REPO").AsString().toLatin1(), bytes);
+  EXPECT_EQ(q.FieldByName("NOM_EMPR").AsString(), QString::fromUtf8("Compañía"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every failing row is counted, unless the caller allows fewer errors; either way nothing
+// of the batch stays in the table.
+TEST(SQueryDb, ApplyCountsFailedRowsUpToTheLimit) {
+  TestDatabase tdb("sq_apply_limit", false);
+  auto db = sqltest::Connect(tdb);
+  db->ExecSQL("CREATE TABLE T_AP (K INTEGER NOT NULL PRIMARY KEY, V VARCHAR(10) NOT NULL)");
+  SQuery q(db.get());
+  q.SetSQL("SELECT K, V FROM T_AP WHERE 1 = 0");
+  q.SetCachedUpdates(true);
+  q.Open();
+  const char* values[] = {"a", nullptr, "c", nullptr, "e"};
+  int k = 1;
+  for (const char* v : values) {
+    q.Append();
+    q.FieldByName("K").SetAsInteger(k++);
+    if (v) q.FieldByName("V").SetAsString(v);
+    q.Post();
+  }
+  ASSERT_EQ(q.ChangeCount(), 5);
+  EXPECT_EQ(q.ApplyUpdates(-1), 2);
+  EXPECT_EQ(q.UpdateErrors().size(), 2);
+  EXPECT_EQ(q.ApplyUpdates(0), 1);
+  EXPECT_EQ(q.ApplyUpdates(1), 2);
+  EXPECT_EQ(tdb.Scalar("SELECT COUNT(*) FROM T_AP").toInt(), 0);
+  EXPECT_EQ(q.ChangeCount(), 5);
+  EXPECT_FALSE(db->InTransaction());
+  // The table name comes from the statement; a name that is no identifier is refused.
+  q.SetUpdateTableName("T_AP; DROP TABLE T_AP");
+  EXPECT_THROW(q.ApplyUpdates(-1), rtl::EDatabaseError);
+  EXPECT_EQ(tdb.Scalar("SELECT COUNT(*) FROM T_AP").toInt(), 0);
+}
+
+}  // namespace
