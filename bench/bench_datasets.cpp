@@ -124,6 +124,7 @@ void BM_ResidentMillionMovements(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ds.RecordCount());
   state.counters["rss_MB_total"] = after;
   state.counters["rss_MB_dataset"] = after - before;
+  state.counters["storage_MB"] = static_cast<double>(ds.StorageBytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ResidentMillionMovements)->Iterations(1);
 

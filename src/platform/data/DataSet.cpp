@@ -411,6 +411,13 @@ void TDataSet::SetRecNo(int recNo) {
 int TDataSet::RecordCount() const { return d_->active ? static_cast<int>(d_->view.size()) : 0; }
 bool TDataSet::IsEmpty() const { return RecordCount() == 0; }
 
+std::size_t TDataSet::StorageBytes() const {
+  std::size_t n = d_->view.capacity() * 4 + d_->seq.capacity() * 4 + d_->deleted.capacity() / 8;
+  for (const auto& c : d_->columns) n += c.MemoryBytes();
+  for (const auto& ix : d_->locateIndexes) n += ix.entries.capacity() * sizeof(ix.entries[0]);
+  return n;
+}
+
 std::int64_t TDataSet::GetBookmark() const {
   if (!d_->active) return -1;
   return d_->CurrentPhysical();

@@ -109,6 +109,8 @@ class TDataSet {
   void SetRecNo(int recNo);  // out of range: no move
   int RecordCount() const;   // rows of the current view
   bool IsEmpty() const;
+  // Bytes the rows take in memory (columns, dictionaries, view), for diagnostics.
+  std::size_t StorageBytes() const;
 
   // An opaque, stable identity of the current row for GotoBookmark; valid until Close.
   std::int64_t GetBookmark() const;
