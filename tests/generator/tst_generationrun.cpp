@@ -2,6 +2,7 @@
 
 #include "general_library/UGnLibre.h"
 #include "host/core/Application.h"
+#include "host/core/DataServer.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
 #include "platform/rtl/Exception.h"
@@ -71,7 +72,7 @@ class GenerationRunDb : public ::testing::Test {
                   .arg(++rmt_)
                   .arg(empr)
                   .arg(cont)
-                  .arg(QLatin1String(tipo), QLatin1String(fecha), QLatin1String(cuenta))
+                  .arg(QLatin1String(tipo), QLatin1String(fecha), QString::fromUtf8(cuenta))
                   .arg(valor, 0, 'f', 2)
                   .arg(QLatin1String(nat), QLatin1String(tercero), QLatin1String(ccos)));
   }
@@ -81,7 +82,7 @@ class GenerationRunDb : public ::testing::Test {
                              "MAN_TERC) VALUES (%1, %2, '%3', %4, %5)")
                   .arg(empr)
                   .arg(cont)
-                  .arg(QLatin1String(cuenta), QLatin1String(ccos), QLatin1String(terc)));
+                  .arg(QString::fromUtf8(cuenta), QLatin1String(ccos), QLatin1String(terc)));
   }
 
   void Relacion(int empr, int cont, int ccos, const char* crel) {
@@ -373,6 +374,7 @@ TEST_F(GenerationRunDb, AccountRulesAndTheRelationLookUp) {
   Cuenta(1, 1, "11", "NULL", "'S'");
   Cuenta(1, 2, "10", "'S'", "'S'");
   Relacion(1, 1, 5, "R-1-5");
+  const std::int64_t prepared = cnx_.AppServer().Database().PrepareCount();
   EXPECT_TRUE(dtm_->ManejaCentroDeCosto(1, 1, QStringLiteral("10")));
   EXPECT_FALSE(dtm_->ManejaTercero(1, 1, QStringLiteral("10")));
   EXPECT_FALSE(dtm_->ManejaCentroDeCosto(1, 1, QStringLiteral("11")));
@@ -381,6 +383,8 @@ TEST_F(GenerationRunDb, AccountRulesAndTheRelationLookUp) {
   EXPECT_FALSE(dtm_->ManejaCentroDeCosto(1, 1, QStringLiteral("10 ")));  // compared unchanged
   EXPECT_TRUE(dtm_->ManejaTercero(1, 2, QStringLiteral("10")));
   EXPECT_EQ(dtm_->PreguntasReglas(), 5);
+  // One statement, prepared once and run again with its three values.
+  EXPECT_LE(cnx_.AppServer().Database().PrepareCount() - prepared, 1);
 
   // A relation row added after the first look-up is not seen by this module.
   Mov(1, 1, "N", "2021-04-30 00:00:00", "10", 4, "D", "7", "5");
@@ -411,6 +415,23 @@ TEST_F(GenerationRunDb, ThePreviewNamesCostCentresOfTheHostsCompany) {
   EXPECT_EQ(nombres, (QStringList{QString(), QStringLiteral("Ventas"), QString(), QStringLiteral("Ventas")}));
   EXPECT_EQ(q.FieldByName(QStringLiteral("FEC_PROC")).DisplayLabel(), QStringLiteral("Fecha de Proceso"));
   q.Close();
+}
+
+TEST_F(GenerationRunDb, LocaleAndCodePageOfTheFile) {
+  Cuenta(1, 1, "Cañón", "'N'", "'S'");
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "Cañón", 1234.5, "D", "900", "NULL");
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "Cañón", 1234.5, "C", "900", "NULL");
+  // A comma for decimals and a dot between date parts: the amounts keep their point, the
+  // period takes the locale's separator, the header date its hyphens.
+  auto de = rtl::FormatSettings::ForLocale(QStringLiteral("de_DE"));
+  ASSERT_EQ(de.DecimalSeparator, QLatin1Char(','));
+  ASSERT_EQ(de.DateSeparator, QLatin1Char('.'));
+  rtl::SetCurrentFormatSettings(de);
+  dtm_->IniciarProceso();
+  EXPECT_FALSE(dtm_->HuboError());
+  EXPECT_EQ(Bytes(kNomina), QByteArray("*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\n"
+                                       "00.00.000,Ca\xF1\xF3n,04.2021,NOMINA,1234.50,308.63,0,D,,900\r\n"
+                                       "00.00.000,Ca\xF1\xF3n,04.2021,NOMINA,1234.50,308.63,0,C,,900\r\n"));
 }
 
 }  // namespace
