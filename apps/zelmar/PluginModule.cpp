@@ -28,7 +28,6 @@ bool PluginModule::Open(const QString& path, QString& error) {
   } exports[] = {
       {"ZOpLoadDllW", reinterpret_cast<void**>(&ZOpLoadDllW)},
       {"ZOpUnLoadDll", reinterpret_cast<void**>(&ZOpUnLoadDll)},
-      {"CambiarTamano", reinterpret_cast<void**>(&CambiarTamano)},
   };
   for (const Export& e : exports) {
     *e.slot = dlsym(h, e.name);
@@ -37,7 +36,6 @@ bool PluginModule::Open(const QString& path, QString& error) {
           QStringLiteral("El módulo %1 no tiene la función %2").arg(path, QLatin1String(e.name));
       ZOpLoadDllW = nullptr;
       ZOpUnLoadDll = nullptr;
-      CambiarTamano = nullptr;
       dlclose(h);
       return false;
     }

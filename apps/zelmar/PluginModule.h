@@ -22,7 +22,6 @@ class PluginModule {
 
   boundary::api::ZOpLoadDllWFn ZOpLoadDllW = nullptr;
   boundary::api::ZOpUnLoadDllFn ZOpUnLoadDll = nullptr;
-  boundary::api::CambiarTamanoFn CambiarTamano = nullptr;
 
  private:
   void* handle_ = nullptr;

@@ -32,14 +32,16 @@ struct Juego {
 };
 
 // Every set of objects made by a load and not yet released, oldest first.
+// Never destroyed: the library's own teardown may still need them after the other
+// statics are gone, and objects left alive must not be released behind its back.
 std::vector<Juego>& Juegos() {
-  static std::vector<Juego> juegos;
-  return juegos;
+  static auto* juegos = new std::vector<Juego>;
+  return *juegos;
 }
 
 QPointer<TFrmNmDelvo>& Ventana() {
-  static QPointer<TFrmNmDelvo> ventana;
-  return ventana;
+  static auto* ventana = new QPointer<TFrmNmDelvo>;
+  return *ventana;
 }
 
 void Liberar(Juego& j) {

@@ -299,3 +299,33 @@ TEST_F(ExportsTest, ResizeByNumbersAndByTextsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that closes the library without unloading: what is still alive goes with it.
+TEST(ExportsTeardown, ClosingTheLibraryReleasesWhatTheHostLeft) {
+  // A copy of its own, so the other tests keep theirs open.
+  const QString copia =
+      testsupport::ScratchDir(QStringLiteral("teardown")) + QStringLiteral("/libZNmDelvoCopia.so");
+  ASSERT_TRUE(QFile::copy(RutaPlugin(), copia));
+  void* h = dlopen(copia.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  auto load = reinterpret_cast<api::ZOpLoadDllWFn>(dlsym(h, "ZOpLoadDllW"));
+  ASSERT_NE(load, nullptr);
+  const std::uint32_t handle =
+      load(0, u"SQLITE", DemoDb().c_str(), nullptr, nullptr, nullptr, u"1", nullptr, nullptr);
+  ASSERT_NE(handle, 0u);
+  ASSERT_NE(host::FindWindowByHandle(handle), nullptr);
+  EXPECT_EQ(dlclose(h), 0);
+  if (void* sigue = dlopen(copia.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD)) {
+    // The loader keeps the image mapped (the objects' code stays valid): release them.
+    reinterpret_cast<api::ZOpUnLoadDllFn>(dlsym(sigue, "ZOpUnLoadDll"))();
+    dlclose(sigue);
+    dlclose(sigue);
+    GTEST_SKIP() << "the dynamic loader keeps the library mapped after dlclose";
+  }
+  EXPECT_EQ(host::FindWindowByHandle(handle), nullptr);
+  QApplication::processEvents();
+}
+
+}  // namespace

@@ -58,6 +58,7 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
   DBGrid->setModel(DtsNmNCMov);
   DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   DBGrid->verticalHeader()->setDefaultSectionSize(18);
+  DBGrid->verticalHeader()->hide();
   QFont titulos(QStringLiteral("Arial"), 8);
   DBGrid->horizontalHeader()->setFont(titulos);
   QPalette pal = DBGrid->horizontalHeader()->palette();

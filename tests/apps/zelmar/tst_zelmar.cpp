@@ -77,6 +77,16 @@ TEST(Zelmar, PasswordIsNeverTakenFromTheCommandLine) {
   }
 }
 
+TEST(Zelmar, ADatabaseThatIsNotThereStopsTheLoad) {
+  const Salida s =
+      Ejecutar(Bin("zelmar"), {QStringLiteral("--alias"), QStringLiteral("/no/existe/zelmar.db")},
+               Offscreen());
+  EXPECT_EQ(s.codigo, 2);
+  EXPECT_TRUE(s.texto.contains(QStringLiteral("No existe la base de datos /no/existe/zelmar.db")))
+      << s.texto.toStdString();
+  EXPECT_TRUE(s.texto.contains(QStringLiteral("no entregó su ventana"))) << s.texto.toStdString();
+}
+
 TEST(Zelmar, LoadsEmbedsAndUnloadsOffscreen) {
   const QString dir = testsupport::ScratchDir(QStringLiteral("zelmar-offscreen"));
   const QString db = QDir(dir).filePath(QStringLiteral("demo.db"));
