@@ -30,13 +30,33 @@ StoreKind StoreKindOf(TFieldType type) {
 }
 
 std::uint32_t TextDict::Intern(const QString& s) {
-  auto it = index_.constFind(s);
-  if (it != index_.constEnd()) return it.value();
-  const auto code = static_cast<std::uint32_t>(strings_.size());
-  strings_.push_back(s);
-  index_.insert(s, code);
-  ranks_.clear();
-  return code;
+  if (slots_.empty()) slots_.assign(64, 0);
+  const std::size_t h = qHash(s);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = slots_[i];
+    if (slot == 0) {
+      const auto code = static_cast<std::uint32_t>(strings_.size());
+      strings_.push_back(s);
+      hashes_.push_back(h);
+      slots_[i] = code + 1;
+      ranks_.clear();
+      if (strings_.size() * 2 > slots_.size()) Grow();
+      return code;
+    }
+    if (hashes_[slot - 1] == h && strings_[slot - 1] == s) return slot - 1;
+  }
+}
+
+void TextDict::Grow() {
+  std::vector<std::uint32_t> bigger(slots_.size() * 2, 0);
+  const std::size_t mask = bigger.size() - 1;
+  for (std::uint32_t code = 0; code < strings_.size(); ++code) {
+    std::size_t i = hashes_[code] & mask;
+    while (bigger[i] != 0) i = (i + 1) & mask;
+    bigger[i] = code + 1;
+  }
+  slots_ = std::move(bigger);
 }
 
 const std::vector<std::uint32_t>& TextDict::Ranks() const {
@@ -53,19 +73,24 @@ const std::vector<std::uint32_t>& TextDict::Ranks() const {
 }
 
 void TextDict::Clear() {
-  strings_.clear();
-  index_.clear();
-  ranks_.clear();
+  strings_ = {};
+  hashes_ = {};
+  slots_ = {};
+  ranks_ = {};
 }
 
 std::size_t TextDict::MemoryBytes() const {
   std::size_t n = strings_.capacity() * sizeof(QString) + ranks_.capacity() * 4;
   for (const QString& s : strings_) n += static_cast<std::size_t>(s.capacity()) * 2 + 24;
-  n += static_cast<std::size_t>(index_.capacity()) * (sizeof(QString) + 8);
+  n += hashes_.capacity() * sizeof(std::size_t) + slots_.capacity() * 4;
   return n;
 }
 
-Column::Column(TFieldType type, int /*size*/) : type_(type), kind_(StoreKindOf(type)) {}
+Column::Column(TFieldType type, int size) : type_(type), kind_(StoreKindOf(type)) {
+  if (size > 0 && (type == TFieldType::String || type == TFieldType::FixedChar ||
+                   type == TFieldType::WideString))
+    cut_ = size;
+}
 
 void Column::Reserve(std::size_t rows) {
   nulls_.reserve(rows);
@@ -89,6 +114,12 @@ void Column::Reserve(std::size_t rows) {
   }
 }
 
+std::uint32_t Column::InternText(const rtl::Variant& v) {
+  const QString s = v.ToString();
+  if (cut_ > 0 && s.size() > cut_) return dict_.Intern(s.left(cut_));
+  return dict_.Intern(s);
+}
+
 void Column::Push(const rtl::Variant& v) {
   const bool null = v.IsEmptyOrNull();
   nulls_.push_back(null);
@@ -109,7 +140,7 @@ void Column::Push(const rtl::Variant& v) {
                                  : v.ToDouble()));
       break;
     case StoreKind::Text:
-      codes_.push_back(null ? 0 : dict_.Intern(v.ToString()));
+      codes_.push_back(null ? 0 : InternText(v));
       break;
     case StoreKind::Bool:
       bools_.push_back(null ? 0 : (v.ToBoolean() ? 1 : 0));
@@ -134,7 +165,7 @@ void Column::Set(std::uint32_t row, const rtl::Variant& v) {
       f64_[row] = null ? 0.0 : (v.Type() == rtl::VarType::Date ? v.ToDateTime() : v.ToDouble());
       break;
     case StoreKind::Text:
-      codes_[row] = null ? 0 : dict_.Intern(v.ToString());
+      codes_[row] = null ? 0 : InternText(v);
       break;
     case StoreKind::Bool:
       bools_[row] = null ? 0 : (v.ToBoolean() ? 1 : 0);
@@ -264,7 +295,8 @@ std::size_t Column::MemoryBytes() const {
 
 rtl::Variant CoerceForColumn(const TField& field, const rtl::Variant& v) {
   if (v.IsEmptyOrNull()) return rtl::Variant::Null();
-  if (StoresAsIs(field, v)) return v;
+  // Texts always go through Coerce, which cuts them to the field's size.
+  if (!IsTextType(field.DataType()) && StoresAsIs(field, v)) return v;
   return field.Coerce(v);
 }
 
@@ -275,8 +307,7 @@ bool StoresAsIs(const TField& field, const rtl::Variant& v) {
     case TFieldType::String:
     case TFieldType::FixedChar:
     case TFieldType::WideString:
-      if (t == rtl::VarType::String && (field.Size() <= 0 || v.ToString().size() <= field.Size()))
-        return true;
+      if (t == rtl::VarType::String) return true;
       break;
     case TFieldType::Memo:
     case TFieldType::WideMemo:

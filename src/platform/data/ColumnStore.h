@@ -31,8 +31,12 @@ class TextDict {
   std::size_t MemoryBytes() const;
 
  private:
+  void Grow();
+
   std::vector<QString> strings_;
-  QHash<QString, std::uint32_t> index_;
+  std::vector<std::size_t> hashes_;  // of each string
+  // Open addressing: code + 1 of the string in each slot, 0 for an empty slot.
+  std::vector<std::uint32_t> slots_;
   mutable std::vector<std::uint32_t> ranks_;
 };
 
@@ -45,7 +49,8 @@ class Column {
   std::size_t Rows() const { return nulls_.size(); }
 
   void Reserve(std::size_t rows);
-  // value must already be of the field's type (TField::Coerce) or null.
+  // value must already be of the field's type (TField::Coerce) or null; a text longer than
+  // the field's size is cut here.
   void Push(const rtl::Variant& value);
   void Set(std::uint32_t row, const rtl::Variant& value);
   void Clear();
@@ -66,8 +71,11 @@ class Column {
   std::size_t MemoryBytes() const;
 
  private:
+  std::uint32_t InternText(const rtl::Variant& v);
+
   TFieldType type_;
   StoreKind kind_;
+  int cut_ = 0;  // texts longer than this keep their first cut_ characters; 0: no limit
   std::vector<bool> nulls_;
   std::vector<std::int32_t> i32_;
   std::vector<std::int64_t> i64_;  // I64 and Cur (ten-thousandths)
@@ -80,7 +88,8 @@ class Column {
 // Converts a value for a column of field's type: a value of exactly the stored type passes
 // untouched, anything else goes through field.Coerce (which raises naming the field).
 rtl::Variant CoerceForColumn(const TField& field, const rtl::Variant& value);
-// Whether value is null or already of exactly the type the column stores.
+// Whether value is null or already of exactly the type the column stores (a text may still
+// need cutting to the size, which Column::Push does).
 bool StoresAsIs(const TField& field, const rtl::Variant& value);
 
 }  // namespace data::detail

@@ -60,8 +60,8 @@ void TDataSet::LoadRow(const std::vector<rtl::Variant>& values) {
   // Convert first, so that a value that does not convert leaves no half row behind; values
   // of the stored type (what a driver gives) go in untouched.
   const size_t columns = d.columns.size();
-  thread_local std::vector<const rtl::Variant*> source;
-  thread_local std::vector<rtl::Variant> converted;
+  std::vector<const rtl::Variant*>& source = d.loadSource;
+  std::vector<rtl::Variant>& converted = d.loadConverted;
   source.assign(columns, nullptr);
   converted.resize(columns);
   for (size_t i = 0; i < n; ++i) {

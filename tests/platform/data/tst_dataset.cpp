@@ -589,3 +589,29 @@ TEST(DataSetAdopt, TakesTheRowsAndLeavesTheSourceEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataSetTexts, ManyDistinctTextsReadBackAndSort) {
+  data::TClientDataSet ds;
+  ds.FieldDefs().Add("T", data::TFieldType::String, 6);
+  ds.CreateDataSet();
+  ds.DisableControls();
+  for (int i = 4999; i >= 0; --i)
+    ds.AppendRecord({rtl::Variant(QStringLiteral("k%1xyz").arg(i, 4, 10, QLatin1Char('0')))});
+  ds.EnableControls();
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("T").AsString(), "k4999x");  // cut to six characters
+  ds.SetIndexFieldNames("T");
+  int n = 0;
+  for (ds.First(); !ds.Eof(); ds.Next(), ++n)
+    ASSERT_EQ(ds.FieldByName("T").AsString(),
+              QStringLiteral("k%1x").arg(n, 4, 10, QLatin1Char('0')));
+  EXPECT_EQ(n, 5000);
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(ds.Locate("T", rtl::Variant("k1234x")));
+    EXPECT_EQ(ds.RecNo(), 1235);
+  }
+}
+
+}  // namespace
