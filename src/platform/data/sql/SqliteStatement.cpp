@@ -113,19 +113,22 @@ std::uint64_t ShortHash(const char* p, int n) {
   return h;
 }
 
-rtl::Variant TextOf(sqlite3_stmt* st, int i) {
-  const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-  const int n = sqlite3_column_bytes(st, i);
+rtl::Variant TextOf(sqlite3_value* v) {
+  const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  const int n = sqlite3_value_bytes(v);
   return rtl::Variant(QString::fromUtf8(p, n));
 }
 
 }  // namespace
 
 rtl::Variant SqliteStatement::Value(int i, TFieldType type) const {
-  return ValueOf(i, type, sqlite3_column_type(stmt_, i));
+  return ValueOf(i, type, sqlite3_column_value(stmt_, i));
 }
 
-rtl::Variant SqliteStatement::ValueOf(int i, TFieldType type, int storage) const {
+// The value comes from sqlite3_column_value: one call into the library per value, and the
+// connection is never shared between threads, so the unprotected value is safe to read.
+rtl::Variant SqliteStatement::ValueOf(int i, TFieldType type, sqlite3_value* v) const {
+  const int storage = sqlite3_value_type(v);
   if (storage == SQLITE_NULL) return rtl::Variant::Null();
   switch (type) {
     case TFieldType::String:
@@ -133,15 +136,15 @@ rtl::Variant SqliteStatement::ValueOf(int i, TFieldType type, int storage) const
     case TFieldType::WideString:
     case TFieldType::Memo:
     case TFieldType::WideMemo:
-      return TextOf(stmt_, i);
+      return TextOf(v);
     case TFieldType::ShortInt:
     case TFieldType::SmallInt:
     case TFieldType::Integer:
     case TFieldType::LargeInt:
     case TFieldType::Word: {
-      if (storage == SQLITE_FLOAT) return rtl::Variant(sqlite3_column_double(stmt_, i));
-      if (storage != SQLITE_INTEGER) return TextOf(stmt_, i);
-      const sqlite3_int64 n = sqlite3_column_int64(stmt_, i);
+      if (storage == SQLITE_FLOAT) return rtl::Variant(sqlite3_value_double(v));
+      if (storage != SQLITE_INTEGER) return TextOf(v);
+      const sqlite3_int64 n = sqlite3_value_int64(v);
       if (type == TFieldType::SmallInt && n >= -32768 && n <= 32767)
         return rtl::Variant(static_cast<std::int16_t>(n));
       if (type != TFieldType::LargeInt && n >= std::numeric_limits<std::int32_t>::min() &&
@@ -150,19 +153,22 @@ rtl::Variant SqliteStatement::ValueOf(int i, TFieldType type, int storage) const
       return rtl::Variant(static_cast<std::int64_t>(n));
     }
     case TFieldType::Float:
+      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+        return rtl::Variant(sqlite3_value_double(v));
+      return TextOf(v);
     case TFieldType::Currency:
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-        return rtl::Variant(sqlite3_column_double(stmt_, i));
-      return TextOf(stmt_, i);
+        return rtl::Variant::FromCurrency(sqlite3_value_double(v));
+      return TextOf(v);
     case TFieldType::Date:
     case TFieldType::DateTime:
     case TFieldType::Time: {
       rtl::TDateTime dt = 0;
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-        dt = sqlite3_column_double(stmt_, i);
+        dt = sqlite3_value_double(v);
       } else {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        const QByteArrayView text(p, sqlite3_column_bytes(stmt_, i));
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const QByteArrayView text(p, sqlite3_value_bytes(v));
         const bool ok = type == TFieldType::Time
                             ? (ParseIsoTime(text, dt) || ParseIsoDateTime(text, dt))
                             : ParseIsoDateTime(text, dt);
@@ -175,22 +181,22 @@ rtl::Variant SqliteStatement::ValueOf(int i, TFieldType type, int storage) const
       return rtl::Variant::FromDateTime(dt);
     }
     case TFieldType::Boolean:
-      if (storage == SQLITE_INTEGER) return rtl::Variant(sqlite3_column_int64(stmt_, i) != 0);
-      return TextOf(stmt_, i);
+      if (storage == SQLITE_INTEGER) return rtl::Variant(sqlite3_value_int64(v) != 0);
+      return TextOf(v);
     case TFieldType::Blob: {
-      const char* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-      return rtl::Variant(QString::fromLatin1(p, sqlite3_column_bytes(stmt_, i)));
+      const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+      return rtl::Variant(QString::fromLatin1(p, sqlite3_value_bytes(v)));
     }
     case TFieldType::Unknown:
       break;
   }
   switch (storage) {
     case SQLITE_INTEGER:
-      return rtl::Variant(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i)));
+      return rtl::Variant(static_cast<std::int64_t>(sqlite3_value_int64(v)));
     case SQLITE_FLOAT:
-      return rtl::Variant(sqlite3_column_double(stmt_, i));
+      return rtl::Variant(sqlite3_value_double(v));
     default:
-      return TextOf(stmt_, i);
+      return TextOf(v);
   }
 }
 
@@ -202,13 +208,13 @@ void SqliteStatement::FetchRow(const std::vector<TFieldType>& types,
     const TFieldType type = types[i];
     const bool cacheable = data::IsTextType(type) || type == TFieldType::DateTime;
     ColumnCache& cache = caches_[i];
-    const int storage = sqlite3_column_type(stmt_, i);
-    if (!cacheable || cache.off || storage != SQLITE_TEXT) {
-      row[i] = ValueOf(i, type, storage);
+    sqlite3_value* v = sqlite3_column_value(stmt_, i);
+    if (!cacheable || cache.off || sqlite3_value_type(v) != SQLITE_TEXT) {
+      row[i] = ValueOf(i, type, v);
       continue;
     }
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-    const int bytes = sqlite3_column_bytes(stmt_, i);
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const int bytes = sqlite3_value_bytes(v);
     Slot& slot = cache.entries[ShortHash(p, bytes) & (kSlots - 1)];
     ++cache.lookups;
     if (slot.used && slot.bytes.size() == static_cast<size_t>(bytes) &&
@@ -216,7 +222,7 @@ void SqliteStatement::FetchRow(const std::vector<TFieldType>& types,
       ++cache.hits;
       row[i] = slot.value;
     } else {
-      row[i] = ValueOf(i, type, storage);
+      row[i] = ValueOf(i, type, v);
       slot.bytes.assign(p, bytes);
       slot.value = row[i];
       slot.used = true;

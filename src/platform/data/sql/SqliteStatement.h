@@ -13,6 +13,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace sql {
 
@@ -62,7 +63,7 @@ class SqliteStatement {
   QString ErrorText() const;
 
  private:
-  rtl::Variant ValueOf(int i, data::TFieldType type, int storage) const;
+  rtl::Variant ValueOf(int i, data::TFieldType type, sqlite3_value* v) const;
 
   static constexpr unsigned kSlots = 32;
   struct Slot {
