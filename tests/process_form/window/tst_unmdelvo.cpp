@@ -223,6 +223,21 @@ TEST_F(FrmNmDelvoTest, RunWithErrorsEnablesTheErrorsButtonForGood) {
   libre_->SetReportPreview(nullptr);
 }
 
+TEST_F(FrmNmDelvoTest, QueryByExampleRestrictsWhatTheRunExports) {
+  Crear(dir_);
+  host::TQbeRestriccion r;
+  r.Agregar(host::TQbeRestriccion::Interpretar(QStringLiteral("TIP_CONT = N")));
+  forma_->ZSDBQbe1->SetRestriccion(r);
+  EXPECT_EQ(forma_->DtsNmNCMov->rowCount(), resumen_.movementsByType.value(QStringLiteral("N")));
+  forma_->EValorPesosDolar->setText(QStringLiteral("4000"));
+  forma_->BitBtnAcepta->click();
+  ASSERT_EQ(mensajes_.vistos.size(), 1u);
+  ASSERT_EQ(dtm_->ArchivosEscritos().size(), 1u);
+  EXPECT_TRUE(dtm_->ArchivosEscritos()[0].Ruta.endsWith(QStringLiteral("ZNmDelvo - Nomina.txt")));
+  // The restriction stays on the selection shown after the run.
+  EXPECT_EQ(forma_->DtsNmNCMov->rowCount(), resumen_.movementsByType.value(QStringLiteral("N")));
+}
+
 TEST_F(FrmNmDelvoTest, ReportPreviewOfTheFormServesTheGeneralLibrary) {
   Crear(dir_);
   EXPECT_EQ(libre_->ReportPreview(), forma_->PreviewAnfitrion());
