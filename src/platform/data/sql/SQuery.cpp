@@ -206,6 +206,11 @@ void SQuery::EnsurePrepared() {
   if (prep_->expanded.trimmed().isEmpty())
     throw rtl::EDatabaseError(
         QStringLiteral("%1: the statement is empty").arg(Name().isEmpty() ? "SQuery" : Name()));
+  // SQLite would prepare the first statement only, and PostgreSQL would run the second
+  // while preparing the first: one statement per query.
+  if ((db.IsSqlite() || db.IsPostgres()) && sql::HasSecondStatement(prep_->expanded))
+    throw rtl::EDatabaseError(QStringLiteral("Only one statement can be run at a time\nSQL: %1")
+                                  .arg(prep_->expanded.trimmed()));
   db.Open();
   db.CountPrepare();
   db.CountStatement();

@@ -98,6 +98,29 @@ PositionalText ToPositional(const QString& text) {
   return out;
 }
 
+bool HasSecondStatement(const QString& text) {
+  const qsizetype n = text.size();
+  bool ended = false;  // a ";" was seen
+  qsizetype i = 0;
+  while (i < n) {
+    const qsizetype skipped = SkipInert(text, i);
+    if (skipped != i) {
+      // A comment after the last ";" is no statement; a quoted text is.
+      const QChar c = text[i];
+      if (ended && (c == u'\'' || c == u'"')) return true;
+      i = skipped;
+      continue;
+    }
+    const QChar c = text[i];
+    if (c == u';')
+      ended = true;
+    else if (ended && !c.isSpace())
+      return true;
+    ++i;
+  }
+  return false;
+}
+
 namespace {
 
 // Matches "{IF name}" or "{FI}" at i; sets the marker's length and, for IF, the name.

@@ -31,6 +31,10 @@ struct PositionalText {
 };
 PositionalText ToPositional(const QString& text);
 
+// True when a second statement follows the first one's ";" (outside quoted text and
+// comments); a lone trailing ";" is no second statement.
+bool HasSecondStatement(const QString& text);
+
 // Expands "{IF NAME}" ... "{fi}" (keywords in any case, blocks may nest): the block's text
 // stays when NAME equals the driver name ignoring case, and goes otherwise. Markers inside
 // quoted literals are text. An unclosed block runs to the end of the text.

@@ -24,11 +24,25 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
 bool SqliteStatement::Prepare(sqlite3* db, const QString& text) {
   Finalize();
   caches_.clear();
+  tail_error_.clear();
   db_ = db;
   const QByteArray utf8 = text.toUtf8();
-  return sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr) ==
-             SQLITE_OK &&
-         stmt_ != nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, &tail) !=
+          SQLITE_OK ||
+      stmt_ == nullptr)
+    return false;
+  // SQLite prepares the first statement only; a second one must not be dropped unseen.
+  QByteArray rest(tail ? tail : "");
+  while (!rest.isEmpty() && (rest.front() == ';' || QChar::isSpace(uchar(rest.front()))))
+    rest.remove(0, 1);
+  if (!rest.isEmpty()) {
+    Finalize();
+    tail_error_ =
+        QStringLiteral("Only one statement can be run at a time; found more after the first");
+    return false;
+  }
+  return true;
 }
 
 void SqliteStatement::Finalize() {
@@ -93,6 +107,7 @@ int SqliteStatement::ValueType(int i) const { return sqlite3_column_type(stmt_, 
 int SqliteStatement::Changes() const { return sqlite3_changes(db_); }
 
 QString SqliteStatement::ErrorText() const {
+  if (!tail_error_.isEmpty()) return tail_error_;
   return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("no connection");
 }
 

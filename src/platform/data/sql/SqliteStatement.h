@@ -81,6 +81,7 @@ class SqliteStatement {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   std::vector<ColumnCache> caches_;
+  QString tail_error_;
 };
 
 }  // namespace sql

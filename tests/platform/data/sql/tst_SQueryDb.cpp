@@ -242,6 +242,16 @@ TEST(SQueryDb, ErrorsCarryTheDriverMessageAndTheStatement) {
     }
     EXPECT_FALSE(q.Active());
   }
+  // Two statements in one text are refused rather than half run.
+  db->ExecSQL("CREATE TABLE T_TWO (A INTEGER)");
+  SQuery two(db.get());
+  two.SetSQL(QStringList{"INSERT INTO T_TWO (A) VALUES (1);", "INSERT INTO T_TWO (A) VALUES (2);"});
+  EXPECT_THROW(two.ExecSQL(), rtl::EDatabaseError);
+  EXPECT_EQ(tdb.Scalar("SELECT COUNT(*) FROM T_TWO").toInt(), 0);
+  two.SetSQL("INSERT INTO T_TWO (A) VALUES (3);  ");
+  EXPECT_NO_THROW(two.ExecSQL());
+  EXPECT_EQ(tdb.Scalar("SELECT COUNT(*) FROM T_TWO").toInt(), 1);
+
   // A statement without rows cannot be opened, but runs.
   db->ExecSQL("CREATE TABLE T_E (A INTEGER)");
   SQuery ins(db.get());

@@ -47,6 +47,16 @@ TEST(SqlTextParams, DistinctNamesKeepFirstUseAndIgnoreCase) {
   EXPECT_TRUE(sql::ParamNames("SELECT 1").isEmpty());
 }
 
+TEST(SqlTextParams, SecondStatementsAreFoundOutsideQuotesAndComments) {
+  EXPECT_FALSE(sql::HasSecondStatement("SELECT 1"));
+  EXPECT_FALSE(sql::HasSecondStatement("SELECT 1;  \n"));
+  EXPECT_FALSE(sql::HasSecondStatement("SELECT ';DROP' FROM T; -- done"));
+  EXPECT_FALSE(sql::HasSecondStatement("SELECT 1; /* end */ ;"));
+  EXPECT_TRUE(sql::HasSecondStatement("SELECT 1; SELECT 2"));
+  EXPECT_TRUE(sql::HasSecondStatement("UPDATE T SET A = 1;\nDELETE FROM T"));
+  EXPECT_TRUE(sql::HasSecondStatement("SELECT 1; 'x'"));
+}
+
 struct MarkerCase {
   const char* text;
   const char* driver;
