@@ -219,6 +219,20 @@ TEST_F(DataSetTest, IndexPlacesPostedRowsAndRefusesUnknownFields) {
   EXPECT_EQ(datatest::Column(ds, "VAL_TRAN"), "0,20,30,55,100.5,1000,5000");
 }
 
+TEST_F(DataSetTest, InsertedRowsTakeTheirPlaceAmongEqualKeys) {
+  ds.SetRecNo(3);  // 110505 N, the second N
+  ds.Insert();
+  ds.FieldByName("COD_CUEN").SetAsString("INS");
+  ds.FieldByName("TIP_CONT").SetAsString("N");
+  ds.Post();
+  ds.SetIndexFieldNames("TIP_CONT");
+  EXPECT_EQ(datatest::Column(ds, "COD_CUEN"), "110505,INS,110505,510506,510506,110505,233595");
+  ds.First();
+  ds.Delete();  // the first N
+  ds.SetIndexFieldNames("");
+  EXPECT_EQ(datatest::Column(ds, "COD_CUEN"), "510506,INS,110505,233595,510506,110505");
+}
+
 TEST_F(DataSetTest, TwoRunsOverTheSameRowsGiveTheSameOrder) {
   TClientDataSet other;
   datatest::FillMovements(other);
