@@ -118,7 +118,10 @@ void TDtmNmDelvo::TerminarProceso() {
 void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::TListaRegistros& pLista) {
   data::TDataSet& movs = CDSNmNCMov();
   movs.SetIndexFieldNames(QStringLiteral("FEC_PROC"));
-  movs.SetFilter(QStringLiteral("TIP_CONT = '") + pStTipo + QStringLiteral("'"));
+  // The type comes from the data: a quote in it is doubled so that it stays a literal.
+  QString literal = pStTipo;
+  literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+  movs.SetFilter(QStringLiteral("TIP_CONT = '") + literal + QStringLiteral("'"));
   movs.SetFiltered(true);
 
   FCodigoAsiento = 0;

@@ -204,10 +204,14 @@ TEST_F(GenerationRunDb, PreviousFilesGoAndAnUnknownTypesFileGrows) {
   Mov(1, 1, "X", "2021-04-30 00:00:00", "1", 4, "D");
   for (const QString& f : {kNomina, kParafiscales, kProvisiones, QStringLiteral("ZNmDelvo.Err")})
     Touch(f);
+  Mov(1, 1, "''", "2021-04-30 00:00:00", "1", 8, "D");  // a quote stays a literal of the filter
   dtm_->IniciarProceso();
-  const QByteArray once("*ASIENTO*\r\n0000000001,,2021-04-30,A\r\n00.00.000,1,04/2021,,4.00,0.00,0,D,ND\r\n");
+  EXPECT_FALSE(dtm_->HuboError());
+  const QByteArray quote("*ASIENTO*\r\n0000000001,,2021-04-30,A\r\n00.00.000,1,04/2021,,8.00,0.00,0,D,ND\r\n");
+  const QByteArray x("*ASIENTO*\r\n0000000001,,2021-04-30,A\r\n00.00.000,1,04/2021,,4.00,0.00,0,D,ND\r\n");
   EXPECT_EQ(Files(), QStringList{kSinNombre});
-  EXPECT_EQ(Bytes(kSinNombre), once);
+  const QByteArray once = Bytes(kSinNombre);
+  EXPECT_TRUE(once == quote + x || once == x + quote) << once.toStdString();
   dtm_->IniciarProceso();
   EXPECT_EQ(Bytes(kSinNombre), once + once);
 }
