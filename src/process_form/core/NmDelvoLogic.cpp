@@ -54,6 +54,9 @@ QString TextoResultado(TResultadoProceso resultado) {
 }
 
 QString DuracionTexto(rtl::TDateTime span, const rtl::FormatSettings& fs) {
+  // A local clock put back during the run gives a negative span: shown as zero, as the
+  // progress window shows it, not as the time of day of a negative date.
+  if (span < 0) span = 0;
   return rtl::FormatDateTime(QStringLiteral("h\"h\":nn\"m\":ss\"s\":zzz\"ms\""), span, fs);
 }
 

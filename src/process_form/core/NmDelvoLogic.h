@@ -42,7 +42,7 @@ TResultadoProceso ResultadoDelProceso(bool continuarProceso, bool huboError);
 QString TextoResultado(TResultadoProceso resultado);
 
 // The span as h"h":nn"m":ss"s":zzz"ms" with the locale's time separator; whole days are
-// not shown (25 h 3 min gives 1h:03m:00s:000ms).
+// not shown (25 h 3 min gives 1h:03m:00s:000ms); a negative span is shown as zero.
 QString DuracionTexto(rtl::TDateTime span, const rtl::FormatSettings& fs);
 
 // Outcome text, CR LF, "Tiempo de Ejecución: " and the duration.

@@ -82,6 +82,7 @@ TEST(NmDelvoLogic, DurationText) {
   EXPECT_EQ(process_form::DuracionTexto(137045 * ms, us), QStringLiteral("0h:02m:17s:045ms"));
   EXPECT_EQ(process_form::DuracionTexto((25 * 3600 + 3 * 60) * 1000 * ms, us),
             QStringLiteral("1h:03m:00s:000ms"));
+  EXPECT_EQ(process_form::DuracionTexto(-1000 * ms, us), QStringLiteral("0h:00m:00s:000ms"));
   auto dot = us;
   dot.TimeSeparator = QLatin1Char('.');
   EXPECT_EQ(process_form::DuracionTexto(137045 * ms, dot), QStringLiteral("0h.02m.17s.045ms"));
