@@ -205,6 +205,7 @@ rtl::Variant TDataSet::Impl::ReadField(const TField& field) {
 TDataSet::TDataSet() : d_(std::make_unique<Impl>(*this)) {}
 
 TDataSet::~TDataSet() {
+  for (TDataSet* other : d_->watched) other->RemoveObserver(&d_->lookupWatch);
   const auto list = d_->observers;
   for (TDataSetObserver* o : list) o->DataSetChanged(*this, TDataSetEvent::Destroyed, -1);
 }
@@ -308,6 +309,11 @@ TField& TDataSet::AddField(const TFieldDef& def) {
     Raise(QStringLiteral("Lookup information for field '%1' is incomplete").arg(def.Name));
   d_->extraFields.push_back(std::make_unique<TField>(this, def));
   TField* f = d_->extraFields.back().get();
+  if (def.Kind == TFieldKind::Lookup && def.LookupDataSet != this &&
+      std::find(d_->watched.begin(), d_->watched.end(), def.LookupDataSet) == d_->watched.end()) {
+    def.LookupDataSet->AddObserver(&d_->lookupWatch);
+    d_->watched.push_back(def.LookupDataSet);
+  }
   d_->fields.push_back(f);
   d_->columnOf.push_back(-1);
   f->index_ = FieldCount() - 1;

@@ -16,7 +16,7 @@
 namespace data {
 
 struct TDataSet::Impl {
-  explicit Impl(TDataSet& owner) : self(owner) {}
+  explicit Impl(TDataSet& owner) : self(owner) { lookupWatch.owner = this; }
 
   TDataSet& self;
   QString name;
@@ -90,6 +90,19 @@ struct TDataSet::Impl {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> entries;  // (hash, view position)
   };
   std::vector<LocateIndex> locateIndexes;
+
+  // Watches the datasets our look-up fields read, so that one going away first leaves a
+  // field that reads null instead of a dangling pointer.
+  struct LookupWatch : TDataSetObserver {
+    Impl* owner = nullptr;
+    void DataSetChanged(TDataSet& dataSet, TDataSetEvent event, int) override {
+      if (event != TDataSetEvent::Destroyed) return;
+      for (auto& f : owner->extraFields)
+        if (f->def_.LookupDataSet == &dataSet) f->def_.LookupDataSet = nullptr;
+      std::erase(owner->watched, &dataSet);
+    }
+  } lookupWatch;
+  std::vector<TDataSet*> watched;
 
   int disabled = 0;
   bool changedWhileDisabled = false;

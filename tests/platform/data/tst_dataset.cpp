@@ -348,6 +348,25 @@ TEST(DataSetCalc, CalculatedFieldsAreComputedOnlyForRowsRead) {
   EXPECT_THROW(twice.SetAsInteger(3), rtl::EDatabaseError);  // only inside OnCalcFields
 }
 
+TEST(DataSetCalc, LookupDatasetGoingFirstLeavesANullField) {
+  TClientDataSet movs;
+  {
+    TClientDataSet companies;
+    companies.FieldDefs().Add("COD_EMPR", TFieldType::SmallInt);
+    companies.FieldDefs().Add("NOM_EMPR", TFieldType::String, 40);
+    companies.CreateDataSet();
+    companies.AppendRecord({Variant(1), Variant("Uno")});
+    movs.FieldDefs().Add("COD_EMPR", TFieldType::SmallInt);
+    movs.AddLookupField("NOMBRE", TFieldType::String, 40, "COD_EMPR", &companies, "COD_EMPR",
+                        "NOM_EMPR");
+    movs.CreateDataSet();
+    movs.AppendRecord({Variant(1)});
+    EXPECT_EQ(movs.FieldByName("NOMBRE").AsString(), "Uno");
+  }
+  EXPECT_EQ(movs.FieldByName("NOMBRE").LookupDataSet(), nullptr);
+  EXPECT_TRUE(movs.FieldByName("NOMBRE").IsNull());
+}
+
 TEST(DataSetCalc, LookupFieldShowsTheOtherDatasetsResult) {
   TClientDataSet companies;
   companies.FieldDefs().Add("COD_EMPR", TFieldType::SmallInt);
