@@ -1,0 +1,196 @@
+// Process flags (progress marks in a text file and in GN_DLOGF) and the record-number
+// generator that numbers them, per company and table, in GN_CORMT.
+#include "general_library/DatabaseLogParts.h"
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/InstallRoot.h"
+#include "platform/rtl/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+bool EsIdentificador(const QString& s) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  return re.match(s).hasMatch();
+}
+
+// The suite's fixed paths name the installation's folder; they are found below our root.
+QString RutaLocal(const QString& ruta) {
+  static const QRegularExpression raiz(
+      QStringLiteral("^[Cc]:[\\\\/][Zz][Ee][Ll][Mm][Aa][Rr]([\\\\/]|$)"));
+  return raiz.match(ruta).hasMatch() ? rtl::UnderInstallationRoot(ruta) : ruta;
+}
+
+const QString kSecuencial = QStringLiteral("SECUENCIAL");
+const QString kActualizar = QStringLiteral(
+    " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER "
+    "(NOM_TABL) = UPPER (:P_NOM_TABL)) ");
+
+}  // namespace
+
+void TDtmGnLibre::InicBanderas(const QString& pStArchivoBanderas, SDatabase& pDataBase,
+                               const QString& pStCodUsua, rtl::TDateTime pDtFecProc) {
+  TDatabaseLog& partes = DatabaseLogParts();
+  const QString ruta = RutaLocal(pStArchivoBanderas);
+  const QString carpeta = QFileInfo(ruta).absolutePath();
+  if (!QDir().mkpath(carpeta))
+    throw rtl::EInOutError(QStringLiteral("Cannot create folder \"%1\"").arg(carpeta));
+  partes.ArchivoBanderas = ruta;
+
+  for (SQuery* q : partes.SQueries()) q->SetConnection(&pDataBase);
+
+  // Preparing again gives a fresh flag query; the old one goes.
+  gQrTemporalB = nullptr;
+  partes.QrTemporalB = std::make_unique<SQuery>(&partes.DBGnLibre);
+  partes.QrTemporalB->SetName(QStringLiteral("QrTemporalB"));
+  gQrTemporalB = partes.QrTemporalB.get();
+
+  if (gStCodProg.isEmpty()) gStCodProg = NombreEjecutable();
+  if (gStCodUsua.isEmpty()) gStCodUsua = pStCodUsua;
+  if (gDtFecProc != pDtFecProc) gDtFecProc = pDtFecProc;
+
+  gDataIB = rtl::Variant(rtl::VariantArray{rtl::Variant(gSmCodigoEmpresa),
+                                           rtl::Variant(QStringLiteral("GN_DLOGF")),
+                                           rtl::Variant(QStringLiteral("RMT_FLAG"))});
+}
+
+QString TDtmGnLibre::ArchivoBanderas() const {
+  return databaseLog_ ? databaseLog_->ArchivoBanderas : QString();
+}
+
+void TDtmGnLibre::AbrirBanderas() {
+  const QString ruta = ArchivoBanderas();
+  if (ruta.isEmpty())
+    throw rtl::EInOutError(QStringLiteral("No flag file prepared: InicBanderas comes first"));
+  if (gTxArcBand && gTxArcBand->IsOpen()) gTxArcBand->Close();
+  // The flags of earlier runs stay: a new run's marks go after them.
+  gTxArcBand = rtl::FileExists(ruta) ? rtl::TextFileWriter::OpenExisting(ruta)
+                                     : rtl::TextFileWriter::Create(ruta);
+  gBoBanderasAbierto = true;
+}
+
+void TDtmGnLibre::GenerarBandera(const QString& pStMenBand) {
+  if (!gQrTemporalB)
+    throw rtl::EDatabaseError(
+        QStringLiteral("GenerarBandera: no flag query, InicBanderas comes first"));
+  if (!gTxArcBand) throw rtl::EInOutError(QStringLiteral("File not open"));
+  gTxArcBand->WriteLine(pStMenBand);
+
+  SQuery& q = *gQrTemporalB;
+  q.Close();
+  q.SetSQL(QStringLiteral(
+      "INSERT INTO GN_DLOGF(ACT_USUA, ACT_HORA, ACT_ESTA,                      COD_EMPR, "
+      "RMT_LOGP, COD_USUA, COD_PROG,                      FEC_PROC, RMT_FLAG, TXT_FLAG )        "
+      "       VALUES(:PSTACT_USUA, :PDTACT_HORA,                      :PSTACT_ESTA, "
+      ":PSMCOD_EMPR,                      :PINRMT_LOGP,                                    "
+      ":PSTCOD_USUA, :PSTCOD_PROG,                      :PDTFEC_PROC, :PINRMT_FLAG,           "
+      "           :PSTTXT_FLAG ) "));
+  q.ParamByName(QStringLiteral("PSTACT_USUA")).SetAsString(gStCodUsua);
+  q.ParamByName(QStringLiteral("PDTACT_HORA")).SetAsDateTime(rtl::Now());
+  q.ParamByName(QStringLiteral("PSTACT_ESTA")).SetAsString(QStringLiteral("A"));
+  q.ParamByName(QStringLiteral("PSMCOD_EMPR")).SetAsSmallInt(gSmCodigoEmpresa);
+  q.ParamByName(QStringLiteral("PINRMT_LOGP")).SetAsInteger(gInRmtLogP);
+  q.ParamByName(QStringLiteral("PSTCOD_USUA")).SetAsString(gStCodUsua);
+  q.ParamByName(QStringLiteral("PSTCOD_PROG")).SetAsString(gStCodProg);
+  q.ParamByName(QStringLiteral("PDTFEC_PROC")).SetAsDateTime(gDtFecProc);
+  q.ParamByName(QStringLiteral("PINRMT_FLAG")).SetAsInteger(GenerarRMT(gDataIB));
+  q.ParamByName(QStringLiteral("PSTTXT_FLAG")).SetAsString(pStMenBand);
+  q.ExecSQL();
+}
+
+void TDtmGnLibre::CerrarBanderas(rtl::TDateTime pDtHorInic, rtl::TDateTime pDtHorFina) {
+  Q_UNUSED(pDtHorInic);
+  Q_UNUSED(pDtHorFina);
+  if (gBoBanderasAbierto) {
+    // A failing close still leaves the module with no open mark and no flag query.
+    struct Limpieza {
+      TDtmGnLibre& m;
+      ~Limpieza() {
+        m.gBoBanderasAbierto = false;
+        m.gQrTemporalB = nullptr;
+        if (m.databaseLog_) m.databaseLog_->QrTemporalB.reset();
+      }
+    } limpieza{*this};
+    if (gTxArcBand) {
+      rtl::TextFileWriter archivo = std::move(*gTxArcBand);
+      gTxArcBand.reset();
+      archivo.Close();
+    }
+    return;
+  }
+  gBoBanderasAbierto = false;
+  gQrTemporalB = nullptr;
+  if (databaseLog_) databaseLog_->QrTemporalB.reset();
+}
+
+std::int32_t TDtmGnLibre::GenerarRMT(const rtl::Variant& pDataIn) {
+  const rtl::VariantArray& datos = pDataIn.Array();
+  if (datos.size() < 3)
+    throw rtl::EVariantError(
+        QStringLiteral("GenerarRMT: the request needs company, table and column"));
+  const std::int16_t empresa = static_cast<std::int16_t>(datos[0].ToInt32());
+  const QString tabla = datos[1].ToString();
+  const QString columna = datos[2].ToString();
+  // Both names go into the statement's text: only plain identifiers get there.
+  if (!EsIdentificador(tabla))
+    throw rtl::EDatabaseError(
+        QStringLiteral("GenerarRMT: \"%1\" no es un nombre de tabla válido").arg(tabla));
+  if (!EsIdentificador(columna))
+    throw rtl::EDatabaseError(
+        QStringLiteral("GenerarRMT: \"%1\" no es un nombre de columna válido").arg(columna));
+
+  SQuery q(&DBGnLibre());
+  q.SetName(QStringLiteral("QryGenerarRMT"));
+  const QString maximo = QStringLiteral(" SELECT MAX (") + columna +
+                         QStringLiteral(") AS SECUENCIAL ") + QStringLiteral(" FROM ") + tabla +
+                         QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR) ");
+  auto leerMaximo = [&]() -> rtl::Variant {
+    q.Close();
+    q.SetSQL(maximo);
+    q.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(empresa);
+    q.Open();
+    const rtl::Variant v = q.IsEmpty() ? rtl::Variant::Null() : q.FieldByName(kSecuencial).Value();
+    q.Close();
+    return v;
+  };
+
+  q.SetSQL(QStringLiteral(
+      " SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = "
+      "UPPER (:P_NOM_TABL)) "));
+  q.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(empresa);
+  q.ParamByName(QStringLiteral("P_NOM_TABL")).SetAsString(tabla);
+  q.Open();
+  const bool hayFila = !q.IsEmpty();
+  const rtl::Variant contador =
+      hayFila ? q.FieldByName(QStringLiteral("RMT_MAXI")).Value() : rtl::Variant::Null();
+  q.Close();
+
+  if (!contador.IsEmptyOrNull()) {
+    std::int32_t n = contador.ToInt32();
+    const rtl::Variant secuencial = leerMaximo();
+    if (!secuencial.IsEmptyOrNull() && secuencial.ToInt64() > n) n = secuencial.ToInt32();
+    n = n + 1;
+    q.SetSQL(kActualizar);
+    q.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(empresa);
+    q.ParamByName(QStringLiteral("P_NOM_TABL")).SetAsString(tabla);
+    q.ParamByName(QStringLiteral("P_RMT_MAXI")).SetAsInteger(n);
+    q.ExecSQL();
+    return n;
+  }
+
+  const rtl::Variant secuencial = leerMaximo();
+  const std::int32_t m = secuencial.IsEmptyOrNull() ? 0 : secuencial.ToInt32();
+  // A counter row with no number is set, not inserted again: there is one row per company
+  // and table, and a second insert would fail on its key every time.
+  q.SetSQL(hayFila ? kActualizar
+                   : QStringLiteral(" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER "
+                                    "(:P_NOM_TABL), :P_RMT_MAXI) "));
+  q.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(empresa);
+  q.ParamByName(QStringLiteral("P_NOM_TABL")).SetAsString(tabla);
+  q.ParamByName(QStringLiteral("P_RMT_MAXI")).SetAsInteger(m + 1);
+  q.ExecSQL();
+  return m + 1;
+}
