@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +28,19 @@ class Report;
 
 // A dynamic array of texts: the words of a phrase (SepararPalabras) and the like.
 using TArrayPalabras = QStringList;
+
+// Rounding mode of RedondearValor: nearest (halves up), upward, downward.
+enum TTipoRedondeo { trNormal, trPorArriba, trPorAbajo };
+// A range: element 0 the lower bound, element 1 the upper one.
+using TArrayVar = std::array<rtl::Variant, 2>;
+
+// A component of the application that holds datasets by name (a data module, a form):
+// what BuscarDataset asks once it has found the component by its name.
+class TContenedorDatasets {
+ public:
+  virtual ~TContenedorDatasets() = default;
+  virtual data::TDataSet* BuscarDatasetPorNombre(const QString& pStNombre) = 0;
+};
 
 // The suite's general library: one data module compiled into every plug-in, created at load
 // time with the host's application object as owner and living until the unload. Error
@@ -302,9 +317,142 @@ class TDtmGnLibre : public QObject {
                        const rtl::VariantArray& valores, const QString& error);
 
  public:
-  // --- Output file naming and installation settings,
-  //     rounding, calendar arithmetic, stopwatches, political-division lookups: each in
-  //     its own file ---
+
+  // --- Output file naming and installation settings (FileNaming.cpp) -----------------
+  // The first free name of the sequence folder + base + "_" + counter ("%.3d", from 1) +
+  // extension: a.txt gives a_001.txt, a_002.txt, ... The extension is the last dot's text
+  // of the file name, the base what comes before its first occurrence (no extension: an
+  // empty base). With pBoUseExist an existing name that nobody holds (ArchivoenUso false)
+  // is taken too. The name always stays in the given folder. Raises rtl::EInOutError when
+  // the 16-bit counter runs out.
+  static QString GenerarSecuenciaArchivo(const QString& pStFileName, bool pBoUseExist);
+  // pStFileName + a random 0..99 as "00#" + "." + pStFileExt, drawn again while the file
+  // exists and cannot be opened for writing. An extension with a folder separator is
+  // refused (rtl::EInOutError) so that it cannot move the file elsewhere; when no name of
+  // the hundred is free the same error says so instead of drawing for ever.
+  static void GenerarSecuenciaArchivo(const QString& pStFileName, const QString& pStFileExt,
+                                      QString& pStArchivoError);
+  // True when the file exists and cannot be opened exclusively (another holder's lock, no
+  // rights, read-only); false for no file.
+  static bool ArchivoenUso(const QString& pStFileName);
+  // The date-time written with [FormatoFechaServidor] Formato of the installation's
+  // Textos.ini; "No se ha configurado un formato para fecha de servidor" when unset.
+  static QString FechaServidor(rtl::TDateTime pDTFecha);
+  // [VERSION] MSSQL of Textos.ini as a whole number; 65 when missing or not a 16-bit number.
+  static std::int16_t VersionMSSQL();
+  // The installation settings file, "C:\Zelmar\Version\Textos.ini" below the root.
+  static QString ArchivoTextosIni();
+  // The dataset the application's component of the owner's name holds under the dataset's
+  // name, when the owner's name contains "_" and such a component exists (nullptr when it
+  // holds none of that name); otherwise pDataset itself. Our datasets carry no owner, so
+  // the caller names it; components answer through TContenedorDatasets.
+  static data::TDataSet* BuscarDataset(data::TDataSet* pDataset, const QObject* pOwner);
+  // The index of the first grid column bound to NomCampo (exact, case included); Grilla
+  // holds the field names of the grid's columns in order. rtl::EListError when none is.
+  static std::int32_t NumeroColumna(const QStringList& Grilla, const QString& NomCampo);
+
+  // --- Rounding (Rounding.cpp) --------------------------------------------------------
+  // To a multiple of 10^pSmPotenciaDiez, the power taken as a 32-bit float; a fraction of
+  // 0.5 or more goes up, negative values are truncated toward zero. A power that does not
+  // fit a float raises rtl::EMathError, one that underflows to 0 rtl::EZeroDivide.
+  static long double RedondearFloat(long double pExNumero, std::int16_t pSmPotenciaDiez);
+  // To a multiple of pNumeroDeRedondeo; whole and negative quotients come back unchanged.
+  // A step of 0 raises rtl::EZeroDivide.
+  static long double RedondearValor(long double pNumeroARedondear,
+                                    std::int32_t pNumeroDeRedondeo,
+                                    TTipoRedondeo pTipoRedondeo);
+  // Two decimals, the cents raised when what lies beyond them is over 0.45 of a cent.
+  static long double RedondearVenez(long double pExNumero);
+  // The common part of two ranges by the variant ordering; two nulls when they do not meet.
+  // Bounds that cannot be compared raise rtl::EVariantError.
+  static TArrayVar IntersecRangNum(const rtl::Variant& pVrRango1Izq,
+                                   const rtl::Variant& pVrRango1Der,
+                                   const rtl::Variant& pVrRango2Izq,
+                                   const rtl::Variant& pVrRango2Der);
+
+  // --- Calendar arithmetic (Calendar.cpp) ---------------------------------------------
+  // Inclusive day counts; calendar "A" actual, "C" commercial (30-day months), anything
+  // else 0. See DiasEntreConsol for the signed actual count.
+  static std::int16_t DiasEntre(rtl::TDateTime pDTFechaIni, rtl::TDateTime pDTFechaFin,
+                                const QString& pStTipoDeCalentario);
+  static std::int16_t DiasEntreConsol(rtl::TDateTime pDTFechaIni, rtl::TDateTime pDTFechaFin,
+                                      const QString& pStTipoDeCalentario);
+  // Commercial end day: February's last day and any 31st become 30.
+  static void ValidarLimFecCalCom(std::uint16_t& pWoYear, std::uint16_t& pWoMonth,
+                                  std::uint16_t& pWoDay);
+  // Commercial start day: a 31st becomes 30.
+  static void ValidarLimFecCalComInic(std::uint16_t& pWoYear, std::uint16_t& pWoMonth,
+                                      std::uint16_t& pWoDay);
+  // A date from a month that may lie outside 1..12 and a day clamped to the month's length;
+  // rtl::EConvertError for a day still invalid or a year out of range.
+  static rtl::TDateTime EncodeDateC(std::int16_t pSmAno, std::int16_t pSmMes, std::int16_t pSmDia);
+  // Adds days (D), weeks (S), months (M) or years (A, Y), units in any case; months and
+  // years clamp the day and give midnight. Another unit raises
+  // "Unidad de Tiempo inválida para la función SumaAFecha".
+  static rtl::TDateTime SumaAFecha(std::int16_t pSmCantidad, QChar pChUnidad,
+                                   rtl::TDateTime pTDFecha, bool pBoAjusteUnDia);
+  // SumaAFecha, but in the commercial calendar ('C') days skip the 31sts of the span.
+  static rtl::TDateTime SumaAFechaComerc(std::int16_t pSmCantidad, QChar pChUnidad,
+                                         rtl::TDateTime pTDFecha, bool pBoAjusteUnDia,
+                                         QChar pChTipoCalen);
+  static rtl::TDateTime EneroPrimero(rtl::TDateTime pDTFecha);
+  static rtl::TDateTime DiciembreUltimo(rtl::TDateTime pDTFecha);
+  static rtl::TDateTime PrimerDiaDelMes(rtl::TDateTime pDTFecha);
+  static rtl::TDateTime UltimoDiaDelMes(rtl::TDateTime pDTFecha);
+  static std::uint16_t Year(rtl::TDateTime pTDFecha);
+  static std::uint16_t Month(rtl::TDateTime pTDFecha);
+  static std::uint16_t Day(rtl::TDateTime pTDFecha);
+  static bool EsBisiesto(std::uint16_t Year);
+  // "ENERO".."DICIEMBRE" with 'C', "ENE".."DIC" with any other character; empty off range.
+  static QString NombreMes(std::int16_t pSmMes, QChar pChTipo);
+
+  // --- Stopwatches and elapsed time (Stopwatch.cpp) -----------------------------------
+  // 256 stopwatches shared by the whole plug-in. 'I' starts one and returns the moment,
+  // 'R' returns the span since its start (since the zero date-time when never started);
+  // another action raises "Accion inválida para la función Cronometro".
+  static rtl::TDateTime Cronometro(std::uint8_t pByCronometro, QChar pChAccion);
+  static void IniciarCronometro(std::uint8_t pByCronometro);
+  static rtl::TDateTime GetTiempoCronometro(std::uint8_t pByCronometro);
+  // Adds hours (H), minutes (M), seconds (S) or milliseconds (L) to the time of day and
+  // carries upward; another unit adds nothing. A result of 24 hours or more, or a part
+  // driven below zero, raises rtl::EConvertError.
+  static rtl::TDateTime SumaATiempo(std::int16_t pSmCantidad, QChar pChUnidad,
+                                    rtl::TDateTime pTDTiempo);
+  // "1D:2H:3M:4S." from the span in whole milliseconds, each part with its own sign.
+  static QString TimeEllapsed(rtl::TDateTime pDtHorInic, rtl::TDateTime pDtHorFina);
+  // The clock the stopwatches read (local now by default); an empty function restores it.
+  static void SetCronometroClock(std::function<rtl::TDateTime()> clock);
+
+  // --- Political-division lookups (DiviPol.cpp) ---------------------------------------
+  // The caches of gn_paise and gn_divip: closed until the first LocalQuerys, then kept.
+  SClientDataSet& QryPais();
+  SClientDataSet& QryDpto();
+  SClientDataSet& QryMpio();
+  SClientDataSet& QryLoca();
+  // The four names of the codes from the caches, each table read from the server on the
+  // first call only; "NO EXISTE" for a code not found. NomLoca stays empty for a null
+  // locality and for a locality 0 that is not found.
+  void LocalQuerys(SDCOMConnection& DComConnection, const rtl::Variant& Pais,
+                   const rtl::Variant& Dpto, const rtl::Variant& Mpio, const rtl::Variant& Loca,
+                   QString& NomPais, QString& NomDpto, QString& NomMpio, QString& NomLoca);
+  // Asks the server's "DiviPol" with the values (nulls sent as 0) and writes output element
+  // i, as text, into the field named pCampos[i] of the dataset (which the caller has put in
+  // edit). A failure of the server raises its message; a missing field the dataset's error;
+  // an output shorter than the names the variant array's index error (rtl::EVariantError).
+  static void DiviPol(SDCOMConnection& pConexion, data::TDataSet& pDataset,
+                      const rtl::VariantArray& pValores, const QStringList& pCampos);
+  // The same through any caller of the server method: (input, output, message) -> result.
+  using TLlamadaServidor = std::function<int(rtl::Variant&, rtl::Variant&, QString&)>;
+  static void DiviPol(const TLlamadaServidor& pLlamada, data::TDataSet& pDataset,
+                      const rtl::VariantArray& pValores, const QStringList& pCampos);
+
+ private:
+  // Political-division caches (DiviPol.cpp), made on first use.
+  struct TCachesDiviPol;
+  std::shared_ptr<TCachesDiviPol> cachesDiviPol_;
+  TCachesDiviPol& CachesDiviPol();
+
+ public:
 
  private:
   bool gBoCacheLogErrores = false;  // the database error log is cached
