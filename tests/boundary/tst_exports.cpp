@@ -203,7 +203,7 @@ TEST_F(ExportsTest, OverlongParameterIsRefusedWithAClearError) {
   EXPECT_EQ(errores[0], QStringLiteral("El parámetro 8 tiene más de 32767 caracteres"));
 
   char16_t* bstr = alloc(largo.c_str(), static_cast<std::uint32_t>(largo.size()));
-  EXPECT_EQ(loadBstr(0, u"", u"", u"", u"", u"", u"", u"", bstr), 0u);
+  EXPECT_EQ(loadBstr(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, bstr), 0u);
   release(bstr);
   EXPECT_EQ(ErroresMostrados().value(0),
             QStringLiteral("El parámetro 9 tiene más de 32767 caracteres"));
