@@ -25,7 +25,10 @@ QStringList SentenciaMovPorTipo(const QStringList& sentenciaMovimientos) {
                          QLatin1Char('"') + QStringLiteral("FROM ") + QLatin1Char('"') +
                          QStringLiteral(" en la sentencia SQL ") + texto);
   }
-  return {QStringLiteral("SELECT TIP_CONT"), texto.mid(pos), QStringLiteral("GROUP BY TIP_CONT")};
+  // The types in a fixed order, whatever way the database groups them: the shared file of
+  // "A" and "S" then has the same bytes on every backend and in every run.
+  return {QStringLiteral("SELECT TIP_CONT"), texto.mid(pos), QStringLiteral("GROUP BY TIP_CONT"),
+          QStringLiteral("ORDER BY TIP_CONT")};
 }
 
 QString SentenciaReglasCuenta() {

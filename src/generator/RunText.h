@@ -11,9 +11,9 @@ namespace generator {
 // every CR and every LF replaced by a blank.
 QString SentenciaEnUnaLinea(const QStringList& lineas);
 
-// The three lines of the type query: "SELECT TIP_CONT", the movement statement from its
-// first "FROM " (found without regard to case, the text kept in its own case, so the
-// user's restriction comes along) and "GROUP BY TIP_CONT". Raises rtl::Exception
+// The lines of the type query: "SELECT TIP_CONT", the movement statement from its first
+// "FROM " (found without regard to case, the text kept in its own case, so the user's
+// restriction comes along), "GROUP BY TIP_CONT" and "ORDER BY TIP_CONT". Raises rtl::Exception
 // "No fue posible encontrar la sentencia "FROM " en la sentencia SQL " + the text when
 // there is no "FROM ".
 QStringList SentenciaMovPorTipo(const QStringList& sentenciaMovimientos);

@@ -180,7 +180,7 @@ TEST_F(GenerationRunDb, TypesShareFilesAndNumberTheirEntries) {
   dtm_->IniciarProceso();
   EXPECT_FALSE(dtm_->HuboError());
   EXPECT_EQ(Files(), (QStringList{kParafiscales, kProvisiones}));
-  // A and S in the order the server gives the types, each numbered from 1.
+  // A before S on every backend, each numbered from 1.
   const QByteArray a("*ASIENTO*\r\n0000000001,72,2021-04-30,A\r\n"
                      "00.00.000,1,04/2021,PARAFISCALES,100.00,25.00,0,D,ND\r\n"
                      "00.00.000,1,04/2021,PARAFISCALES,100.00,25.00,0,C,ND\r\n"
@@ -191,7 +191,7 @@ TEST_F(GenerationRunDb, TypesShareFilesAndNumberTheirEntries) {
                      "*ASIENTO*\r\n0000000002,72,2021-04-30,A\r\n"
                      "00.00.000,1,04/2021,SEGURIDAD SOCIAL,8.00,2.00,0,C,ND\r\n");
   const QByteArray shared = Bytes(kParafiscales);
-  EXPECT_TRUE(shared == a + s || shared == s + a) << shared.toStdString();
+  EXPECT_EQ(shared, a + s);
   EXPECT_EQ(Bytes(kProvisiones), QByteArray("*ASIENTO*\r\n0000000001,73,2021-03-31,A\r\n"
                                             "00.00.000,1,03/2021,PROVISIONES,12.50,0.00,0,D,"
                                             "ND\r\n"));
@@ -211,7 +211,7 @@ TEST_F(GenerationRunDb, PreviousFilesGoAndAnUnknownTypesFileGrows) {
   const QByteArray x("*ASIENTO*\r\n0000000001,,2021-04-30,A\r\n00.00.000,1,04/2021,,4.00,0.00,0,D,ND\r\n");
   EXPECT_EQ(Files(), QStringList{kSinNombre});
   const QByteArray once = Bytes(kSinNombre);
-  EXPECT_TRUE(once == quote + x || once == x + quote) << once.toStdString();
+  EXPECT_EQ(once, quote + x);
   dtm_->IniciarProceso();
   EXPECT_EQ(Bytes(kSinNombre), once + once);
 }

@@ -25,10 +25,11 @@ TEST(RunText, TypeQueryFromTheFirstFrom) {
   };
   for (const auto& c : cases) {
     const QStringList got = generator::SentenciaMovPorTipo(c.movimientos);
-    ASSERT_EQ(got.size(), 3);
+    ASSERT_EQ(got.size(), 4);
     EXPECT_EQ(got[0], QStringLiteral("SELECT TIP_CONT"));
     EXPECT_EQ(got[1], c.desde);
     EXPECT_EQ(got[2], QStringLiteral("GROUP BY TIP_CONT"));
+    EXPECT_EQ(got[3], QStringLiteral("ORDER BY TIP_CONT"));
   }
 }
 
