@@ -207,9 +207,55 @@ TEST_F(DatabaseLogDb, AFailedApplyKeepsEveryRowPending) {
   EXPECT_THROW(lib_->AplicarLogCache(), rtl::EDatabaseError);
   EXPECT_EQ(lib_->QryInsGnDlogeCache().ChangeCount(), 2);
   db_->Exec(QStringLiteral("ALTER TABLE GN_DLOGX RENAME TO GN_DLOGE"));
+
+  // A row the database refuses: the apply reports it, nothing is written, all stay.
+  if (db_->IsPg()) {
+    db_->Exec(
+        QStringLiteral("CREATE FUNCTION rechazo_log() RETURNS trigger AS $$ BEGIN IF "
+                       "NEW.TXT_ERRO LIKE '%tres%' THEN RAISE EXCEPTION 'fila rechazada'; "
+                       "END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+    db_->Exec(
+        QStringLiteral("CREATE TRIGGER rechazo_log BEFORE INSERT ON GN_DLOGE FOR EACH ROW "
+                       "EXECUTE FUNCTION rechazo_log()"));
+  } else {
+    db_->Exec(
+        QStringLiteral("CREATE TRIGGER rechazo_log BEFORE INSERT ON GN_DLOGE WHEN "
+                       "NEW.TXT_ERRO LIKE '%tres%' BEGIN SELECT RAISE(ABORT, 'fila "
+                       "rechazada'); END"));
+  }
+  lib_->GrabarLog(Variant(3), QStringLiteral("tres"));
+  try {
+    lib_->AplicarLogCache();
+    FAIL() << "no error";
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("fila rechazada"))) << e.what();
+  }
+  EXPECT_EQ(Filas(), 0);
+  EXPECT_EQ(lib_->QryInsGnDlogeCache().ChangeCount(), 3);
+
+  db_->Exec(QStringLiteral("DROP TRIGGER rechazo_log") +
+            (db_->IsPg() ? QStringLiteral(" ON GN_DLOGE") : QString()));
   lib_->AplicarLogCache();
-  EXPECT_EQ(Filas(), 2);
+  EXPECT_EQ(Filas(), 3);
   EXPECT_EQ(lib_->QryInsGnDlogeCache().ChangeCount(), 0);
+}
+
+TEST_F(DatabaseLogDb, QryInsGnDlogeReadsTheRowsOfALogKey) {
+  Iniciar();
+  lib_->GrabarLog(Variant(1), QStringLiteral("uno"));
+  lib_->gInRmtThrd = 8;
+  lib_->GrabarLog(Variant(2), QStringLiteral("otro hilo"));
+  SQuery& q = lib_->QryInsGnDloge();
+  EXPECT_FALSE(q.ExpandedSQL().contains(QStringLiteral("NOLOCK")));
+  q.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(1);
+  q.ParamByName(QStringLiteral("PIN_RMT_LOGP")).SetAsInteger(77);
+  q.ParamByName(QStringLiteral("PST_COD_USUA")).SetAsString(QStringLiteral(" Admin "));
+  q.ParamByName(QStringLiteral("PST_COD_PROG")).SetAsString(QStringLiteral("znmdelvo"));
+  q.ParamByName(QStringLiteral("PIN_RMT_THRD")).SetAsInteger(3);
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName(QStringLiteral("TXT_ERRO")).AsString(), QStringLiteral("<b>1:</b>  uno"));
+  q.Close();
 }
 
 TEST_F(DatabaseLogDb, InicLogAfterTheCacheWritesDirectlyAgain) {
