@@ -43,10 +43,10 @@ QString PedirClave() {
   tcgetattr(STDIN_FILENO, &antes);
   termios sinEco = antes;
   sinEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &sinEco);
+  tcsetattr(STDIN_FILENO, TCSANOW, &sinEco);
   std::string linea;
   std::getline(std::cin, linea);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+  tcsetattr(STDIN_FILENO, TCSANOW, &antes);
   std::fprintf(stderr, "\n");
   return QString::fromLocal8Bit(linea.c_str());
 }
