@@ -2,6 +2,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/InstallRoot.h"
 #include "platform/rtl/TextFile.h"
 #include "support/TestSupport.h"
@@ -181,7 +182,18 @@ TEST_F(FileNaming, ReadOnlyFileCountsAsInUse) {
 // The installation settings file below a root the test chooses.
 class InstallationSettings : public ::testing::Test {
  protected:
-  void TearDown() override { rtl::SetInstallationRoot(QString()); }
+  void SetUp() override {
+    antes_ = rtl::CurrentFormatSettings();
+    rtl::FormatSettings fs = antes_;
+    fs.DateSeparator = u'/';
+    fs.TimeSeparator = u':';
+    rtl::SetCurrentFormatSettings(fs);
+  }
+  void TearDown() override {
+    rtl::SetInstallationRoot(QString());
+    rtl::SetCurrentFormatSettings(antes_);
+  }
+  rtl::FormatSettings antes_;
   static void Raiz(const QString& fixture) {
     rtl::SetInstallationRoot(testsupport::FixturePath(QStringLiteral("gnutil/") + fixture));
   }
@@ -218,15 +230,14 @@ TEST_F(InstallationSettings, VersionValues) {
   struct Caso {
     const char* valor;
     std::int16_t esperado;
-  } const casos[] = {{"90", 90},  {" 100 ", 100}, {"-3", -3},    {"$41", 65 + 0},
+  } const casos[] = {{"90", 90},  {" 100 ", 100}, {"-3", -3},    {"$50", 80},
                      {"7.5", 65}, {"", 65},       {"40000", 65}, {"x", 65}};
   for (const Caso& c : casos) {
     QFile f(dir + QStringLiteral("/Version/Textos.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(QByteArray("[VERSION]\r\nMSSQL=") + c.valor + "\r\n");
     f.close();
-    const std::int16_t esperado = QByteArray(c.valor) == "$41" ? 0x41 : c.esperado;
-    EXPECT_EQ(G::VersionMSSQL(), esperado) << c.valor;
+    EXPECT_EQ(G::VersionMSSQL(), c.esperado) << c.valor;
   }
 }
 
