@@ -7,12 +7,12 @@
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
 #include "host/core/SessionGlobals.h"
+#include "platform/report/PreviewSink.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/InstallRoot.h"
-#include "platform/report/PreviewSink.h"
 #include "platform/rtl/TextFile.h"
 #include "process_form/core/NmDelvoLogic.h"
 #include "progress/core/InfoP50Logic.h"
@@ -100,7 +100,8 @@ QString ReadPassword() {
   std::fputs("\n", tty);
   std::fclose(tty);
   QString password = got ? QString::fromUtf8(buffer) : QString();
-  while (password.endsWith(QLatin1Char('\n')) || password.endsWith(QLatin1Char('\r'))) password.chop(1);
+  while (password.endsWith(QLatin1Char('\n')) || password.endsWith(QLatin1Char('\r')))
+    password.chop(1);
   return password;
 }
 
@@ -111,7 +112,8 @@ data::TFieldType TipoColumnaMovimiento(const QString& campo) {
       c == QLatin1String("COD_CCOS"))
     return data::TFieldType::SmallInt;
   if (c == QLatin1String("FEC_PROC")) return data::TFieldType::DateTime;
-  if (c == QLatin1String("VAL_TRAN") || c == QLatin1String("COD_TERC")) return data::TFieldType::Float;
+  if (c == QLatin1String("VAL_TRAN") || c == QLatin1String("COD_TERC"))
+    return data::TFieldType::Float;
   return data::TFieldType::String;
 }
 
@@ -216,9 +218,10 @@ int RunExport(const ExportOptions& o) {
 
     const bool barra = !o.quiet;
     progress::InfoP50ViewFactory terminal = progress::InfoP50TerminalFactory(stderr);
-    dtm.SetVistaProgreso([&](progress::TInfoP50Logic& model) -> std::unique_ptr<progress::IInfoP50View> {
-      return std::make_unique<TVistaLineaComandos>(barra ? terminal(model) : nullptr, dtm);
-    });
+    dtm.SetVistaProgreso(
+        [&](progress::TInfoP50Logic& model) -> std::unique_ptr<progress::IInfoP50View> {
+          return std::make_unique<TVistaLineaComandos>(barra ? terminal(model) : nullptr, dtm);
+        });
     dtm.SetValorDolar(valorDolar);
 
     gStopRequested.store(false);
@@ -226,12 +229,16 @@ int RunExport(const ExportOptions& o) {
     dtm.IniciarProceso();
     std::signal(SIGINT, SIG_DFL);
 
-    const auto resultado = process_form::ResultadoDelProceso(dtm.ContinuarProceso(), dtm.HuboError());
+    const auto resultado =
+        process_form::ResultadoDelProceso(dtm.ContinuarProceso(), dtm.HuboError());
     Out(Lines(process_form::MensajeResultado(resultado, rtl::Now() - t0,
                                              rtl::CurrentFormatSettings())) +
         QLatin1Char('\n'));
     for (const auto& a : dtm.ArchivosEscritos()) {
-      Out(QStringLiteral("%1: %2 entries, %3 detail lines\n").arg(a.Ruta).arg(a.Asientos).arg(a.Detalles));
+      Out(QStringLiteral("%1: %2 entries, %3 detail lines\n")
+              .arg(a.Ruta)
+              .arg(a.Asientos)
+              .arg(a.Detalles));
     }
 
     if (lib.gBoIndErro) {
@@ -266,8 +273,9 @@ int RunExport(const ExportOptions& o) {
       empresa.SetSQL({QStringLiteral("SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO"),
                       QStringLiteral("FROM GN_EMPRE"),
                       QStringLiteral("WHERE COD_EMPR = :PSM_COD_EMPR")});
-      empresa.Params().ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(
-          static_cast<std::int16_t>(o.company));
+      empresa.Params()
+          .ParamByName(QStringLiteral("PSM_COD_EMPR"))
+          .SetAsSmallInt(static_cast<std::int16_t>(o.company));
       empresa.Open();
       lib.GenerarRptError(host::gInSessionID, empresa, false);
       lib.SetReportPreview(nullptr);

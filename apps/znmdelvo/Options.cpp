@@ -24,7 +24,8 @@ bool TakeValue(const QStringList& args, qsizetype& i, const QString& name, QStri
 int ToInt(const QString& name, const QString& text, int min, int max) {
   bool ok = false;
   const long long v = text.toLongLong(&ok);
-  if (!ok || v < min || v > max) Fail(QStringLiteral("%1: '%2' is not a valid number").arg(name, text));
+  if (!ok || v < min || v > max)
+    Fail(QStringLiteral("%1: '%2' is not a valid number").arg(name, text));
   return static_cast<int>(v);
 }
 
@@ -65,8 +66,9 @@ ExportOptions ParseExport(const QStringList& args, qsizetype i) {
     } else if (args[i] == QLatin1String("--password") ||
                args[i].startsWith(QLatin1String("--password="))) {
       // A password on the command line ends up in process lists and shell histories.
-      Fail(QStringLiteral("the password is read from ZELMAR_PASSWORD or asked for, never "
-                          "taken from the command line"));
+      Fail(
+          QStringLiteral("the password is read from ZELMAR_PASSWORD or asked for, never "
+                         "taken from the command line"));
     } else {
       Fail(QStringLiteral("unknown argument '%1'").arg(args[i]));
     }

@@ -20,7 +20,7 @@ struct ExportOptions {
   QString database;  // SQLite file
   QString driver;    // "SQLITE" (default), "PG", "MSSQL", "ORA"
   QString server;
-  QString alias;     // database name on the server
+  QString alias;  // database name on the server
   QString user;
   int port = 0;
   int company = 1;
@@ -28,9 +28,9 @@ struct ExportOptions {
   QString locale;
   QString root;
   QString output;
-  QStringList where;  // "COLUMN OP VALUE", each one restriction
-  QString report;     // PDF of the error report
-  bool quiet = false; // no progress bar
+  QStringList where;   // "COLUMN OP VALUE", each one restriction
+  QString report;      // PDF of the error report
+  bool quiet = false;  // no progress bar
 };
 
 struct DemoDbOptions {

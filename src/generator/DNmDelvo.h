@@ -83,7 +83,9 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   TNotifyEvent OnFinalProceso;
 
   // The view each type's progress window gets (the window, the terminal bar, none).
-  void SetVistaProgreso(progress::InfoP50ViewFactory factory) { vistaProgreso_ = std::move(factory); }
+  void SetVistaProgreso(progress::InfoP50ViewFactory factory) {
+    vistaProgreso_ = std::move(factory);
+  }
 
   // The files the last run wrote, in the order they were first written.
   struct TArchivoEscrito {

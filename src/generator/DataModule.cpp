@@ -79,16 +79,20 @@ void TDtmNmDelvo::CrearComponentes() {
   CDSMovPorTipo_ = Dataset(QStringLiteral("CDSMovPorTipo"), QStringLiteral("DSPMovPorTipo"), cnx);
 
   QryNmNcrco_ = Dataset(QStringLiteral("QryNmNcrco"), QStringLiteral("DtsPNmNcrco"), cnx);
-  QryNmNcrco_->SetSQL({QStringLiteral("SELECT *"), QStringLiteral("FROM NM_NCRCO"),
-                       QStringLiteral(" ")});
+  QryNmNcrco_->SetSQL(
+      {QStringLiteral("SELECT *"), QStringLiteral("FROM NM_NCRCO"), QStringLiteral(" ")});
   CDSNmNcrco_ = Dataset(QStringLiteral("CDSNmNcrco"), QStringLiteral("DSPNmNcrco"), cnx);
 
   QryGnCCost_ = Dataset(QStringLiteral("QryGnCCost"), QStringLiteral("DtsPGnCCost"), cnx);
   QryGnCCost_->SetSQL({QStringLiteral("SELECT COD_CCOS, NOM_CCOS"), QStringLiteral("FROM GN_CCOST"),
                        QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR"),
                        QStringLiteral("     AND COD_CCOS =:COD_CCOS ")});
-  QryGnCCost_->Params().ParamByName(QStringLiteral("P_COD_EMPR")).SetDataType(data::TFieldType::Integer);
-  QryGnCCost_->Params().ParamByName(QStringLiteral("P_COD_EMPR")).SetParamType(data::TParamType::Input);
+  QryGnCCost_->Params()
+      .ParamByName(QStringLiteral("P_COD_EMPR"))
+      .SetDataType(data::TFieldType::Integer);
+  QryGnCCost_->Params()
+      .ParamByName(QStringLiteral("P_COD_EMPR"))
+      .SetParamType(data::TParamType::Input);
   CDSGnCCost_ = Dataset(QStringLiteral("CDSGnCCost"), QStringLiteral("DSPGnCCost"), cnx);
   CDSGnCCost_->Params().CreateParam(data::TFieldType::Integer, QStringLiteral("P_COD_EMPR"),
                                     data::TParamType::Input);
@@ -137,8 +141,7 @@ generator::TMovimiento TDtmNmDelvo::MovimientoActual() const {
 
 QString TDtmNmDelvo::EncabezadoAsiento() {
   return generator::EncabezadoAsiento(FCodigoAsiento, estadoTipo_.TipoActual,
-                                      campos_.FEC_PROC->AsDateTime(),
-                                      rtl::CurrentFormatSettings());
+                                      campos_.FEC_PROC->AsDateTime(), rtl::CurrentFormatSettings());
 }
 
 QString TDtmNmDelvo::DetalleMovimiento() {

@@ -16,22 +16,11 @@ namespace {
 
 const QString kMensajeProceso = QStringLiteral("Plano Interfaz Contable Tessora...");
 
-// Restores the screen links of the movement selection whatever happens.
-class TEnlacesSuspendidos {
- public:
-  explicit TEnlacesSuspendidos(data::TDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
-  ~TEnlacesSuspendidos() { ds_.EnableControls(); }
-  TEnlacesSuspendidos(const TEnlacesSuspendidos&) = delete;
-  TEnlacesSuspendidos& operator=(const TEnlacesSuspendidos&) = delete;
-
- private:
-  data::TDataSet& ds_;
-};
-
 }  // namespace
 
 void TDtmNmDelvo::IniciarProceso() {
-  TEnlacesSuspendidos enlaces(QryNmNCMov());
+  // The screen links of the movement selection come back whatever happens.
+  data::TDisableControlsGuard enlaces(QryNmNCMov());
   FHuboError = false;
   archivosEscritos_.clear();
   // Each run reads the account set-up afresh, once per account.
@@ -73,7 +62,8 @@ void TDtmNmDelvo::PrepararConsultas() {
 
 void TDtmNmDelvo::BorrarArchivosAnteriores() {
   // The file of "S" is the one of "A".
-  for (const char* tipo : {"A", "P", "N"}) BorrarArchivo(NombreArchivoTipo(QString::fromLatin1(tipo)));
+  for (const char* tipo : {"A", "P", "N"})
+    BorrarArchivo(NombreArchivoTipo(QString::fromLatin1(tipo)));
   BorrarArchivo(FRutaArchivoErrores);
 }
 
@@ -148,8 +138,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::TLista
   movs.First();
   while (!movs.Eof() && FContinuarProceso) {
     const QString cuenta = campos_.COD_CUEN->AsString();
-    ventana.EmpleadoActual(campos_.COD_CONT->AsFloat(),
-                           QStringLiteral("  Cuenta: ") + cuenta);
+    ventana.EmpleadoActual(campos_.COD_CONT->AsFloat(), QStringLiteral("  Cuenta: ") + cuenta);
     ++estadoTipo_.MovimientosIniciados;
     try {
       if (OnInicioDocumento) OnInicioDocumento(this, QStringLiteral("Cuenta: ") + cuenta);

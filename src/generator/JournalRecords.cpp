@@ -156,11 +156,10 @@ void TListaRegistros::Clear() {
 }
 
 void GrabarRegistros(const QString& path, const TListaRegistros& lista) {
-  rtl::TextFileWriter file = rtl::FileExists(path)
-                                 ? rtl::TextFileWriter::OpenExisting(path, rtl::ShareMode::DenyWrite,
-                                                                     lista.CodePage())
-                                 : rtl::TextFileWriter::Create(path, rtl::ShareMode::DenyWrite,
-                                                               lista.CodePage());
+  rtl::TextFileWriter file =
+      rtl::FileExists(path)
+          ? rtl::TextFileWriter::OpenExisting(path, rtl::ShareMode::DenyWrite, lista.CodePage())
+          : rtl::TextFileWriter::Create(path, rtl::ShareMode::DenyWrite, lista.CodePage());
   // On a failed write the writer closes the file as it leaves scope.
   file.WriteBytes(lista.Bytes());
   file.Close();

@@ -9,7 +9,8 @@ namespace {
 QStringList Entries(TDtmGnLibre& lib) {
   QStringList out;
   data::TClientDataSet& cds = lib.CdsRptErrores();
-  for (cds.First(); !cds.Eof(); cds.Next()) out << cds.FieldByName(QStringLiteral("TXT_ERRO")).AsString();
+  for (cds.First(); !cds.Eof(); cds.Next())
+    out << cds.FieldByName(QStringLiteral("TXT_ERRO")).AsString();
   return out;
 }
 
@@ -83,9 +84,9 @@ TEST(ErrorList, CopiarErroresAppendsThePacketAsItIs) {
   lib.GrabarLogQ2Cli(QStringLiteral("local"));
   lib.gBoIndErro = false;
   lib.CopiarErrores(packet);
-  EXPECT_EQ(Entries(lib), (QStringList{QStringLiteral("local"),
-                                       QStringLiteral("<b>9:</b>  [ODBC]remoto"),
-                                       QString(1024, QLatin1Char('y'))}));
+  EXPECT_EQ(Entries(lib),
+            (QStringList{QStringLiteral("local"), QStringLiteral("<b>9:</b>  [ODBC]remoto"),
+                         QString(1024, QLatin1Char('y'))}));
   EXPECT_FALSE(lib.gBoIndErro);
 
   // A packet that does not load copies nothing.

@@ -64,8 +64,7 @@ class GenerationRunDb : public ::testing::Test {
   }
 
   void Mov(int empr, int cont, const char* tipo, const char* fecha, const char* cuenta,
-           double valor, const char* nat, const char* tercero = "NULL",
-           const char* ccos = "NULL") {
+           double valor, const char* nat, const char* tercero = "NULL", const char* ccos = "NULL") {
     db_->Exec(QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
                              "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN, COD_TERC, COD_CCOS) "
                              "VALUES (%1, %2, %3, '%4', '%5', '%6', %7, '%8', %9, %10)")
@@ -181,15 +180,17 @@ TEST_F(GenerationRunDb, TypesShareFilesAndNumberTheirEntries) {
   EXPECT_FALSE(dtm_->HuboError());
   EXPECT_EQ(Files(), (QStringList{kParafiscales, kProvisiones}));
   // A before S on every backend, each numbered from 1.
-  const QByteArray a("*ASIENTO*\r\n0000000001,72,2021-04-30,A\r\n"
-                     "00.00.000,1,04/2021,PARAFISCALES,100.00,25.00,0,D,ND\r\n"
-                     "00.00.000,1,04/2021,PARAFISCALES,100.00,25.00,0,C,ND\r\n"
-                     "*ASIENTO*\r\n0000000002,72,2021-05-31,A\r\n"
-                     "00.00.000,1,05/2021,PARAFISCALES,40.00,0.00,0,D,ND\r\n");
-  const QByteArray s("*ASIENTO*\r\n0000000001,72,2021-04-30,A\r\n"
-                     "00.00.000,1,04/2021,SEGURIDAD SOCIAL,8.00,2.00,0,D,ND\r\n"
-                     "*ASIENTO*\r\n0000000002,72,2021-04-30,A\r\n"
-                     "00.00.000,1,04/2021,SEGURIDAD SOCIAL,8.00,2.00,0,C,ND\r\n");
+  const QByteArray a(
+      "*ASIENTO*\r\n0000000001,72,2021-04-30,A\r\n"
+      "00.00.000,1,04/2021,PARAFISCALES,100.00,25.00,0,D,ND\r\n"
+      "00.00.000,1,04/2021,PARAFISCALES,100.00,25.00,0,C,ND\r\n"
+      "*ASIENTO*\r\n0000000002,72,2021-05-31,A\r\n"
+      "00.00.000,1,05/2021,PARAFISCALES,40.00,0.00,0,D,ND\r\n");
+  const QByteArray s(
+      "*ASIENTO*\r\n0000000001,72,2021-04-30,A\r\n"
+      "00.00.000,1,04/2021,SEGURIDAD SOCIAL,8.00,2.00,0,D,ND\r\n"
+      "*ASIENTO*\r\n0000000002,72,2021-04-30,A\r\n"
+      "00.00.000,1,04/2021,SEGURIDAD SOCIAL,8.00,2.00,0,C,ND\r\n");
   const QByteArray shared = Bytes(kParafiscales);
   EXPECT_EQ(shared, a + s);
   EXPECT_EQ(Bytes(kProvisiones), QByteArray("*ASIENTO*\r\n0000000001,73,2021-03-31,A\r\n"
@@ -207,8 +208,10 @@ TEST_F(GenerationRunDb, PreviousFilesGoAndAnUnknownTypesFileGrows) {
   Mov(1, 1, "''", "2021-04-30 00:00:00", "1", 8, "D");  // a quote stays a literal of the filter
   dtm_->IniciarProceso();
   EXPECT_FALSE(dtm_->HuboError());
-  const QByteArray quote("*ASIENTO*\r\n0000000001,,2021-04-30,A\r\n00.00.000,1,04/2021,,8.00,0.00,0,D,ND\r\n");
-  const QByteArray x("*ASIENTO*\r\n0000000001,,2021-04-30,A\r\n00.00.000,1,04/2021,,4.00,0.00,0,D,ND\r\n");
+  const QByteArray quote(
+      "*ASIENTO*\r\n0000000001,,2021-04-30,A\r\n00.00.000,1,04/2021,,8.00,0.00,0,D,ND\r\n");
+  const QByteArray x(
+      "*ASIENTO*\r\n0000000001,,2021-04-30,A\r\n00.00.000,1,04/2021,,4.00,0.00,0,D,ND\r\n");
   EXPECT_EQ(Files(), QStringList{kSinNombre});
   const QByteArray once = Bytes(kSinNombre);
   EXPECT_EQ(once, quote + x);
@@ -238,8 +241,9 @@ TEST_F(GenerationRunDb, RunsThatCannotStartTouchNothing) {
   dtm_->OnFinalProceso = [&](QObject*) { ++eventos; };
 
   // A statement whose FROM is followed by a tab runs, but holds no "FROM ".
-  QStringList lineas = {QStringLiteral("SELECT COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, COD_CUEN, "
-                                       "VAL_TRAN, NAT_TRAN, COD_TERC, COD_CCOS FROM\tNM_NCMOV")};
+  QStringList lineas = {
+      QStringLiteral("SELECT COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, COD_CUEN, "
+                     "VAL_TRAN, NAT_TRAN, COD_TERC, COD_CCOS FROM\tNM_NCMOV")};
   dtm_->QryNmNCMov().SetSQL(lineas);
   try {
     dtm_->IniciarProceso();
@@ -307,7 +311,8 @@ TEST_F(GenerationRunDb, MovementFailuresAreRecordedAndTheRunGoesOn) {
   dtm_->IniciarProceso();
   EXPECT_TRUE(dtm_->HuboError());
   EXPECT_EQ(finDocs, 0);
-  EXPECT_EQ(Errors(), QStringList(3, QStringLiteral("<b>Tipo: N:</b>  Floating point division by zero")));
+  EXPECT_EQ(Errors(),
+            QStringList(3, QStringLiteral("<b>Tipo: N:</b>  Floating point division by zero")));
   EXPECT_EQ(Bytes(kNomina), QByteArray("*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\n"
                                        "*ASIENTO*\r\n0000000002,71,2021-05-31,A\r\n"));
 
@@ -374,7 +379,7 @@ TEST_F(GenerationRunDb, TheRestrictionAndItsValuesReachTheTypeQuery) {
 }
 
 TEST_F(GenerationRunDb, AccountRulesAndTheRelationLookUp) {
-  Cuenta(1, 1, "10", "'S'", "'s'");    // lower-case: no third party
+  Cuenta(1, 1, "10", "'S'", "'s'");  // lower-case: no third party
   Cuenta(1, 1, "11", "NULL", "'S'");
   Cuenta(1, 2, "10", "'S'", "'S'");
   Relacion(1, 1, 5, "R-1-5");
@@ -383,7 +388,7 @@ TEST_F(GenerationRunDb, AccountRulesAndTheRelationLookUp) {
   EXPECT_FALSE(dtm_->ManejaTercero(1, 1, QStringLiteral("10")));
   EXPECT_FALSE(dtm_->ManejaCentroDeCosto(1, 1, QStringLiteral("11")));
   EXPECT_TRUE(dtm_->ManejaTercero(1, 1, QStringLiteral("11")));
-  EXPECT_FALSE(dtm_->ManejaCentroDeCosto(1, 1, QStringLiteral("12")));  // no row
+  EXPECT_FALSE(dtm_->ManejaCentroDeCosto(1, 1, QStringLiteral("12")));   // no row
   EXPECT_FALSE(dtm_->ManejaCentroDeCosto(1, 1, QStringLiteral("10 ")));  // compared unchanged
   EXPECT_TRUE(dtm_->ManejaTercero(1, 2, QStringLiteral("10")));
   EXPECT_EQ(dtm_->PreguntasReglas(), 5);
@@ -402,8 +407,10 @@ TEST_F(GenerationRunDb, AccountRulesAndTheRelationLookUp) {
 }
 
 TEST_F(GenerationRunDb, ThePreviewNamesCostCentresOfTheHostsCompany) {
-  db_->Exec(QStringLiteral("INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES (1, 3, 'Ventas')"));
-  db_->Exec(QStringLiteral("INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES (2, 3, 'Otra')"));
+  db_->Exec(QStringLiteral(
+      "INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES (1, 3, 'Ventas')"));
+  db_->Exec(
+      QStringLiteral("INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES (2, 3, 'Otra')"));
   Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D", "NULL", "3");
   Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D", "NULL", "NULL");
   Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D", "NULL", "9");
@@ -416,8 +423,10 @@ TEST_F(GenerationRunDb, ThePreviewNamesCostCentresOfTheHostsCompany) {
   for (q.First(); !q.Eof(); q.Next())
     nombres << q.FieldByName(QStringLiteral("DtfNmbCCosto")).AsString();
   // Null cost centre first; company 2's row still shows company 1's name.
-  EXPECT_EQ(nombres, (QStringList{QString(), QStringLiteral("Ventas"), QString(), QStringLiteral("Ventas")}));
-  EXPECT_EQ(q.FieldByName(QStringLiteral("FEC_PROC")).DisplayLabel(), QStringLiteral("Fecha de Proceso"));
+  EXPECT_EQ(nombres, (QStringList{QString(), QStringLiteral("Ventas"), QString(),
+                                  QStringLiteral("Ventas")}));
+  EXPECT_EQ(q.FieldByName(QStringLiteral("FEC_PROC")).DisplayLabel(),
+            QStringLiteral("Fecha de Proceso"));
   q.Close();
 }
 
@@ -433,9 +442,10 @@ TEST_F(GenerationRunDb, LocaleAndCodePageOfTheFile) {
   rtl::SetCurrentFormatSettings(de);
   dtm_->IniciarProceso();
   EXPECT_FALSE(dtm_->HuboError());
-  EXPECT_EQ(Bytes(kNomina), QByteArray("*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\n"
-                                       "00.00.000,Ca\xF1\xF3n,04.2021,NOMINA,1234.50,308.63,0,D,,900\r\n"
-                                       "00.00.000,Ca\xF1\xF3n,04.2021,NOMINA,1234.50,308.63,0,C,,900\r\n"));
+  EXPECT_EQ(Bytes(kNomina),
+            QByteArray("*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\n"
+                       "00.00.000,Ca\xF1\xF3n,04.2021,NOMINA,1234.50,308.63,0,D,,900\r\n"
+                       "00.00.000,Ca\xF1\xF3n,04.2021,NOMINA,1234.50,308.63,0,C,,900\r\n"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "generator/JournalRecords.h"
 
-#include "support/TestSupport.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ using generator::TMovimiento;
 // Account set-up held in maps, with a switch to make a question fail.
 class FakeReglas : public generator::IReglasCuenta {
  public:
-  std::map<QString, bool> centro;    // account -> handles cost centres
-  std::map<QString, bool> tercero;   // account -> handles third parties
+  std::map<QString, bool> centro;            // account -> handles cost centres
+  std::map<QString, bool> tercero;           // account -> handles third parties
   std::map<std::int16_t, QString> relacion;  // cost centre -> relation code
   bool fallaCentro = false;
   bool fallaTercero = false;
@@ -85,22 +85,22 @@ TEST(JournalRecords, WorkedExampleByteForByte) {
   reglas.tercero[QStringLiteral("510")] = true;
   reglas.relacion[3] = QStringLiteral("01.02.003");
   const auto fs = Us();
-  const QStringList records =
-      BuildType(QStringLiteral("N"),
-                {Mov(QStringLiteral("N"), QStringLiteral("510"), 250.0, QStringLiteral("D"), 900, 3),
-                 Mov(QStringLiteral("N"), QStringLiteral("250"), 250.0, QStringLiteral("C"))},
-                4.0, reglas, fs);
+  const QStringList records = BuildType(
+      QStringLiteral("N"),
+      {Mov(QStringLiteral("N"), QStringLiteral("510"), 250.0, QStringLiteral("D"), 900, 3),
+       Mov(QStringLiteral("N"), QStringLiteral("250"), 250.0, QStringLiteral("C"))},
+      4.0, reglas, fs);
 
   TListaRegistros lista(QStringLiteral("windows-1252"));
   for (const auto& r : records) lista.Add(r);
   EXPECT_EQ(lista.Count(), 3);  // marker and header are one entry
 
-  const QString path = testsupport::ScratchDir(QStringLiteral("worked")) +
-                       QStringLiteral("/ZNmDelvo - Nomina.txt");
+  const QString path =
+      testsupport::ScratchDir(QStringLiteral("worked")) + QStringLiteral("/ZNmDelvo - Nomina.txt");
   generator::GrabarRegistros(path, lista);
   EXPECT_EQ(testsupport::ReadAll(path),
-            testsupport::ReadAll(testsupport::FixturePath(
-                QStringLiteral("generator/worked_example_nomina.txt"))));
+            testsupport::ReadAll(
+                testsupport::FixturePath(QStringLiteral("generator/worked_example_nomina.txt"))));
 }
 
 TEST(JournalRecords, HeaderCodesAndNumbering) {
@@ -184,19 +184,21 @@ TEST(JournalRecords, DollarBalancingOnTheTypesLastLine) {
   FakeReglas reglas;
   const auto fs = Us();
   // 100 debit and two credits of 50 at 3: the last credit absorbs the hundredth.
-  QStringList l = BuildType(QStringLiteral("N"),
-                            {Mov(QStringLiteral("N"), QStringLiteral("1"), 100, QStringLiteral("D")),
-                             Mov(QStringLiteral("N"), QStringLiteral("2"), 50, QStringLiteral("C")),
-                             Mov(QStringLiteral("N"), QStringLiteral("3"), 50, QStringLiteral("C"))},
-                            3.0, reglas, fs);
+  QStringList l =
+      BuildType(QStringLiteral("N"),
+                {Mov(QStringLiteral("N"), QStringLiteral("1"), 100, QStringLiteral("D")),
+                 Mov(QStringLiteral("N"), QStringLiteral("2"), 50, QStringLiteral("C")),
+                 Mov(QStringLiteral("N"), QStringLiteral("3"), 50, QStringLiteral("C"))},
+                3.0, reglas, fs);
   EXPECT_EQ(Dolares(l[1]), QStringLiteral("33.33"));
   EXPECT_EQ(Dolares(l[2]), QStringLiteral("16.67"));
   EXPECT_EQ(Dolares(l[3]), QStringLiteral("16.66"));
 
   // A lone debit of 40 at 4 is balanced to nothing; the totals keep the unadjusted amount.
   TEstadoTipo estado;
-  l = BuildType(QStringLiteral("N"), {Mov(QStringLiteral("N"), QStringLiteral("1"), 40, QStringLiteral("D"))},
-                4.0, reglas, fs, &estado);
+  l = BuildType(QStringLiteral("N"),
+                {Mov(QStringLiteral("N"), QStringLiteral("1"), 40, QStringLiteral("D"))}, 4.0,
+                reglas, fs, &estado);
   EXPECT_EQ(Dolares(l[1]), QStringLiteral("0.00"));
   EXPECT_DOUBLE_EQ(estado.TotalDebitoDolar, 10.0);
 
@@ -210,8 +212,9 @@ TEST(JournalRecords, DollarBalancingOnTheTypesLastLine) {
   EXPECT_DOUBLE_EQ(estado.TotalCreditoDolar, 0.0);
 
   // A lower-case "d" is no debit.
-  l = BuildType(QStringLiteral("N"), {Mov(QStringLiteral("N"), QStringLiteral("1"), 40, QStringLiteral("d"))},
-                4.0, reglas, fs, &estado);
+  l = BuildType(QStringLiteral("N"),
+                {Mov(QStringLiteral("N"), QStringLiteral("1"), 40, QStringLiteral("d"))}, 4.0,
+                reglas, fs, &estado);
   EXPECT_EQ(Dolares(l[1]), QStringLiteral("10.00"));
   EXPECT_DOUBLE_EQ(estado.TotalDebitoDolar, 0.0);
 }
@@ -224,7 +227,8 @@ TEST(JournalRecords, DetailFieldsFollowTheRules) {
   TEstadoTipo estado;
   estado.RegistrosTipo = 99;
 
-  TMovimiento m = Mov(QStringLiteral("s"), QStringLiteral("510   "), -150, QStringLiteral("D"), 12.5, 7);
+  TMovimiento m =
+      Mov(QStringLiteral("s"), QStringLiteral("510   "), -150, QStringLiteral("D"), 12.5, 7);
   // Cost centre without a relation row: the line starts with a comma.
   EXPECT_EQ(generator::DetalleMovimiento(m, reglas, estado, 1.0, fs),
             QStringLiteral(",510   ,04/2021,SEGURIDAD SOCIAL,-150.00,-150.00,0,D,,13"));
@@ -280,8 +284,8 @@ TEST(JournalRecords, FailedWritesRaise) {
   if (QFile::exists(QStringLiteral("/dev/full"))) {
     EXPECT_THROW(generator::GrabarRegistros(QStringLiteral("/dev/full"), lista), rtl::EInOutError);
   }
-  const QString missing = testsupport::ScratchDir(QStringLiteral("missing")) +
-                          QStringLiteral("/no/such/folder/f.txt");
+  const QString missing =
+      testsupport::ScratchDir(QStringLiteral("missing")) + QStringLiteral("/no/such/folder/f.txt");
   EXPECT_THROW(generator::GrabarRegistros(missing, lista), rtl::EInOutError);
 }
 

@@ -21,7 +21,8 @@ struct Result {
   QString err;
 };
 
-Result RunCli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+Result RunCli(const QStringList& args,
+              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(Program(), args);
@@ -38,8 +39,8 @@ class ZnmdelvoCli : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new QString(testsupport::ScratchDir(QStringLiteral("cli")));
-    const Result r = RunCli({QStringLiteral("demo-db"), Db(), QStringLiteral("--movements"),
-                          QStringLiteral("3000")});
+    const Result r = RunCli(
+        {QStringLiteral("demo-db"), Db(), QStringLiteral("--movements"), QStringLiteral("3000")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   }
   static void TearDownTestSuite() {
@@ -48,14 +49,19 @@ class ZnmdelvoCli : public ::testing::Test {
   }
   static QString Db() { return *dir_ + QStringLiteral("/demo.sqlite"); }
 
-  void SetUp() override {
-    out_ = testsupport::ScratchDir(QStringLiteral("cli-out"));
-  }
+  void SetUp() override { out_ = testsupport::ScratchDir(QStringLiteral("cli-out")); }
 
   QStringList Export(const QString& rate, const QStringList& extra = {}) const {
-    return QStringList{QStringLiteral("export"), QStringLiteral("--database"), Db(),
-                       QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--rate"),
-                       rate, QStringLiteral("--output"), out_, QStringLiteral("--quiet")} +
+    return QStringList{QStringLiteral("export"),
+                       QStringLiteral("--database"),
+                       Db(),
+                       QStringLiteral("--company"),
+                       QStringLiteral("1"),
+                       QStringLiteral("--rate"),
+                       rate,
+                       QStringLiteral("--output"),
+                       out_,
+                       QStringLiteral("--quiet")} +
            extra;
   }
   QString File(const QString& name) const { return out_ + QLatin1Char('/') + name; }
@@ -71,7 +77,8 @@ const QString kInvalidRate = QStringLiteral(
     "Debe escribir el valor de la tasa de cambio del Dolar");
 
 TEST_F(ZnmdelvoCli, ExportWritesTheFilesAndSaysWhere) {
-  const Result r = RunCli(Export(QStringLiteral("3950.25"), {QStringLiteral("--locale"), QStringLiteral("en_US")}));
+  const Result r = RunCli(
+      Export(QStringLiteral("3950.25"), {QStringLiteral("--locale"), QStringLiteral("en_US")}));
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_GE(lines.size(), 5) << r.out.toStdString();
@@ -88,7 +95,8 @@ TEST_F(ZnmdelvoCli, ExportWritesTheFilesAndSaysWhere) {
     EXPECT_TRUE(bytes.startsWith("*ASIENTO*\r\n0000000001,7"));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
   }
-  EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral(": \\d+ entries, \\d+ detail lines"))));
+  EXPECT_TRUE(
+      r.out.contains(QRegularExpression(QStringLiteral(": \\d+ entries, \\d+ detail lines"))));
 
   // The same data, the same bytes.
   const QByteArray first = testsupport::ReadAll(File(QStringLiteral("ZNmDelvo - Nomina.txt")));
@@ -106,17 +114,18 @@ TEST_F(ZnmdelvoCli, RatesAreCheckedAsTheFormChecksThem) {
     const char* locale;
     int code;
   } cases[] = {
-      {"", "en_US", 2},       {"12a", "en_US", 2},     {"1.2.3", "en_US", 2},
-      {"-5", "en_US", 2},     {"3950,25", "en_US", 2}, {"12345678901234", "en_US", 2},
+      {"", "en_US", 2},        {"12a", "en_US", 2},     {"1.2.3", "en_US", 2},
+      {"-5", "en_US", 2},      {"3950,25", "en_US", 2}, {"12345678901234", "en_US", 2},
       {"3950.25", "es_CO", 2}, {"3950,25", "es_CO", 0},
   };
   for (const auto& c : cases) {
     const Result r = RunCli(Export(QString::fromUtf8(c.rate),
-                                {QStringLiteral("--locale"), QString::fromUtf8(c.locale)}));
+                                   {QStringLiteral("--locale"), QString::fromUtf8(c.locale)}));
     EXPECT_EQ(r.exitCode, c.code) << c.rate << " " << c.locale << " " << r.err.toStdString();
     if (c.code == 2) {
       EXPECT_TRUE(r.err.contains(kInvalidRate)) << r.err.toStdString();
-      EXPECT_EQ(testsupport::ReadAll(File(QStringLiteral("ZNmDelvo - Nomina.txt"))), QByteArray("old"));
+      EXPECT_EQ(testsupport::ReadAll(File(QStringLiteral("ZNmDelvo - Nomina.txt"))),
+                QByteArray("old"));
     }
   }
 }
@@ -127,7 +136,8 @@ TEST_F(ZnmdelvoCli, ErrorsGiveExitOneAndTheErrorFile) {
   EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
   EXPECT_TRUE(r.out.startsWith(QStringLiteral("Proceso Terminado con Errores\n")));
   EXPECT_TRUE(r.err.contains(QStringLiteral("Tipo: N:  Floating point division by zero")));
-  const QString errores = QString::fromLatin1(testsupport::ReadAll(File(QStringLiteral("ZNmDelvo.Err"))));
+  const QString errores =
+      QString::fromLatin1(testsupport::ReadAll(File(QStringLiteral("ZNmDelvo.Err"))));
   EXPECT_TRUE(errores.startsWith(QStringLiteral("Tipo: "))) << errores.toStdString();
   EXPECT_TRUE(errores.endsWith(QStringLiteral("\r\n")));
 
@@ -144,13 +154,15 @@ TEST_F(ZnmdelvoCli, ErrorsGiveExitOneAndTheErrorFile) {
 }
 
 TEST_F(ZnmdelvoCli, RestrictionsAreBoundValues) {
-  Result r = RunCli(Export(QStringLiteral("4"), {QStringLiteral("--where"), QStringLiteral("TIP_CONT = P")}));
+  Result r = RunCli(
+      Export(QStringLiteral("4"), {QStringLiteral("--where"), QStringLiteral("TIP_CONT = P")}));
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(QDir(out_).entryList(QDir::Files), QStringList{QStringLiteral("ZNmDelvo - Provisiones.txt")});
+  EXPECT_EQ(QDir(out_).entryList(QDir::Files),
+            QStringList{QStringLiteral("ZNmDelvo - Provisiones.txt")});
 
   // A value is never SQL: this one just matches nothing.
-  r = RunCli(Export(QStringLiteral("4"), {QStringLiteral("--where"),
-                                      QStringLiteral("COD_CUEN = \"x' OR '1'='1\"")}));
+  r = RunCli(Export(QStringLiteral("4"),
+                    {QStringLiteral("--where"), QStringLiteral("COD_CUEN = \"x' OR '1'='1\"")}));
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_TRUE(QDir(out_).entryList(QDir::Files).isEmpty());
 
@@ -175,8 +187,8 @@ TEST_F(ZnmdelvoCli, UsageAndStartFailures) {
       {{QStringLiteral("export"), QStringLiteral("--database"), Db(), QStringLiteral("--rate"),
         QStringLiteral("1"), QStringLiteral("--locale"), QStringLiteral("xx_NOPE")},
        2},
-      {{QStringLiteral("export"), QStringLiteral("--database"), out_ + QStringLiteral("/none.sqlite"),
-        QStringLiteral("--rate"), QStringLiteral("1")},
+      {{QStringLiteral("export"), QStringLiteral("--database"),
+        out_ + QStringLiteral("/none.sqlite"), QStringLiteral("--rate"), QStringLiteral("1")},
        4},
       {{QStringLiteral("demo-db")}, 2},
       {{QStringLiteral("--help")}, 0},
@@ -190,13 +202,14 @@ TEST_F(ZnmdelvoCli, UsageAndStartFailures) {
 
 TEST_F(ZnmdelvoCli, CtrlCAbortsTheRun) {
   const QString big = out_ + QStringLiteral("/big.sqlite");
-  ASSERT_EQ(RunCli({QStringLiteral("demo-db"), big, QStringLiteral("--movements"), QStringLiteral("400000")})
+  ASSERT_EQ(RunCli({QStringLiteral("demo-db"), big, QStringLiteral("--movements"),
+                    QStringLiteral("400000")})
                 .exitCode,
             0);
   QProcess p;
-  p.start(Program(), {QStringLiteral("export"), QStringLiteral("--database"), big,
-                      QStringLiteral("--rate"), QStringLiteral("4"), QStringLiteral("--output"),
-                      out_, QStringLiteral("--quiet")});
+  p.start(Program(),
+          {QStringLiteral("export"), QStringLiteral("--database"), big, QStringLiteral("--rate"),
+           QStringLiteral("4"), QStringLiteral("--output"), out_, QStringLiteral("--quiet")});
   ASSERT_TRUE(p.waitForStarted());
   QThread::msleep(300);
   ::kill(static_cast<pid_t>(p.processId()), SIGINT);

@@ -24,9 +24,9 @@ TEST(NmDelvoLogic, KeyFilterLetsOnlyDigitsAndTheDecimalSeparatorThrough) {
     bool usPasses;
     bool coPasses;
   } cases[] = {
-      {u'.', true, false}, {u',', false, true}, {u'a', false, false}, {u'-', false, false},
-      {u' ', false, false}, {8, false, false},  {u'\r', false, false}, {0x0660, false, false},
-      {0x2024, false, false},
+      {u'.', true, false},   {u',', false, true},    {u'a', false, false},
+      {u'-', false, false},  {u' ', false, false},   {8, false, false},
+      {u'\r', false, false}, {0x0660, false, false}, {0x2024, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(!process_form::FiltrarTeclaValorDolar(QChar(c.key), us).isNull(), c.usPasses)
@@ -86,8 +86,9 @@ TEST(NmDelvoLogic, DurationText) {
   auto dot = us;
   dot.TimeSeparator = QLatin1Char('.');
   EXPECT_EQ(process_form::DuracionTexto(137045 * ms, dot), QStringLiteral("0h.02m.17s.045ms"));
-  EXPECT_EQ(process_form::MensajeResultado(TResultadoProceso::ConErrores, 137045 * ms, us),
-            QStringLiteral("Proceso Terminado con Errores\r\nTiempo de Ejecución: 0h:02m:17s:045ms"));
+  EXPECT_EQ(
+      process_form::MensajeResultado(TResultadoProceso::ConErrores, 137045 * ms, us),
+      QStringLiteral("Proceso Terminado con Errores\r\nTiempo de Ejecución: 0h:02m:17s:045ms"));
 }
 
 }  // namespace
