@@ -192,7 +192,8 @@ void BM_SQueryFetchMovements(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kMovements);
 }
-BENCHMARK(BM_SQueryFetchMovements)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Wall-clock time: the fetch decodes on a reader thread while the rows are loaded.
+BENCHMARK(BM_SQueryFetchMovements)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The floor: the same rows stepped through the C API, every column read once.
 void BM_Sqlite3CApiFetchMovements(benchmark::State& state) {

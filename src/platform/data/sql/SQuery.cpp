@@ -394,11 +394,17 @@ void SQuery::OpenSqlite() {
     row.resize(n);
     sql::SqliteStatement::Step step =
         prep_->hasRow ? sql::SqliteStatement::Step::Row : sql::SqliteStatement::Step::Done;
-    while (step == sql::SqliteStatement::Step::Row) {
+    // Small results stay on this thread; a long one is decoded by a reader thread while
+    // this one loads the rows.
+    constexpr int kSerialRows = 4096;
+    for (int loaded = 0; step == sql::SqliteStatement::Step::Row && loaded < kSerialRows;
+         ++loaded) {
       st.FetchRow(types, row);
       LoadRow(row);
       step = st.Next();
     }
+    if (step == sql::SqliteStatement::Step::Row)
+      step = st.ReadRest(types, [this](const std::vector<rtl::Variant>& r) { LoadRow(r); });
     if (step == sql::SqliteStatement::Step::Error)
       prep_->db->RaiseError(QSqlError(QStringLiteral("Unable to fetch row"), st.ErrorText(),
                                       QSqlError::StatementError),

@@ -7,8 +7,13 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace sql {
 
@@ -215,8 +220,7 @@ rtl::Variant SqliteStatement::ValueOf(int i, TFieldType type, sqlite3_value* v) 
   }
 }
 
-void SqliteStatement::FetchRow(const std::vector<TFieldType>& types,
-                               std::vector<rtl::Variant>& row) {
+void SqliteStatement::FetchRowInto(const std::vector<TFieldType>& types, rtl::Variant* row) {
   const int n = static_cast<int>(types.size());
   if (caches_.size() != types.size()) caches_.assign(types.size(), ColumnCache());
   for (int i = 0; i < n; ++i) {
@@ -244,6 +248,92 @@ void SqliteStatement::FetchRow(const std::vector<TFieldType>& types,
     }
     if (cache.lookups == 4096 && cache.hits < cache.lookups / 2) cache.off = true;
   }
+}
+
+SqliteStatement::Step SqliteStatement::ReadRest(const std::vector<TFieldType>& types,
+                                                const RowSink& sink) {
+  const size_t n = types.size();
+  constexpr int kBatchRows = 2048;
+  constexpr size_t kMaxQueued = 4;
+  struct Batch {
+    std::vector<rtl::Variant> values;
+    int rows = 0;
+  };
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<Batch> full;
+  std::vector<Batch> spare;
+  bool done = false;
+  bool abort = false;
+  Step last = Step::Row;
+  std::exception_ptr error;
+
+  std::thread reader([&] {
+    Step step = Step::Row;
+    try {
+      while (step == Step::Row) {
+        Batch b;
+        {
+          std::lock_guard<std::mutex> lk(m);
+          if (!spare.empty()) {
+            b = std::move(spare.back());
+            spare.pop_back();
+          }
+        }
+        b.values.resize(n * kBatchRows);
+        b.rows = 0;
+        while (b.rows < kBatchRows && step == Step::Row) {
+          FetchRowInto(types, b.values.data() + static_cast<size_t>(b.rows) * n);
+          ++b.rows;
+          step = Next();
+        }
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, [&] { return full.size() < kMaxQueued || abort; });
+        if (abort) break;
+        full.push_back(std::move(b));
+        cv.notify_all();
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lk(m);
+    done = true;
+    last = step;
+    cv.notify_all();
+  });
+
+  std::vector<rtl::Variant> row(n);
+  try {
+    for (;;) {
+      Batch b;
+      {
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, [&] { return !full.empty() || done; });
+        if (full.empty()) break;
+        b = std::move(full.front());
+        full.pop_front();
+        cv.notify_all();
+      }
+      for (int r = 0; r < b.rows; ++r) {
+        rtl::Variant* src = b.values.data() + static_cast<size_t>(r) * n;
+        for (size_t c = 0; c < n; ++c) row[c] = std::move(src[c]);
+        sink(row);
+      }
+      std::lock_guard<std::mutex> lk(m);
+      spare.push_back(std::move(b));
+    }
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> lk(m);
+      abort = true;
+      cv.notify_all();
+    }
+    reader.join();
+    throw;
+  }
+  reader.join();
+  if (error) std::rethrow_exception(error);
+  return last;
 }
 
 }  // namespace sql

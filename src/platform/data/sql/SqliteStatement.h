@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,17 @@ class SqliteStatement {
   // The whole current row, the columns held as `types`. Texts and date-times that repeat
   // (types, dates, codes) are taken from a small cache per column instead of being decoded
   // again; a column whose values rarely repeat stops using it.
-  void FetchRow(const std::vector<data::TFieldType>& types, std::vector<rtl::Variant>& row);
+  void FetchRow(const std::vector<data::TFieldType>& types, std::vector<rtl::Variant>& row) {
+    FetchRowInto(types, row.data());
+  }
+  void FetchRowInto(const std::vector<data::TFieldType>& types, rtl::Variant* row);
+
+  // From a row the statement stands on, every remaining row, each handed to sink on the
+  // calling thread while a reader thread steps SQLite and decodes the next rows (the
+  // connection is used by that thread alone meanwhile). Returns how the stepping ended
+  // (Done or Error); an exception of the reader or of sink reaches the caller.
+  using RowSink = std::function<void(const std::vector<rtl::Variant>&)>;
+  Step ReadRest(const std::vector<data::TFieldType>& types, const RowSink& sink);
   // Rows changed by the last statement of the connection.
   int Changes() const;
 

@@ -462,3 +462,56 @@ TEST(SQueryDb, ApplyCountsFailedRowsUpToTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long results are decoded on a reader thread: every row arrives, in order, and a value
+// that does not decode still fails the open cleanly.
+TEST(SQueryDb, LongResultsLoadEveryRowInOrder) {
+  TestDatabase tdb("sq_long", false);
+  auto db = sqltest::Connect(tdb);
+  db->ExecSQL("CREATE TABLE T_L (K INTEGER, S VARCHAR(10), TS TIMESTAMP, V DOUBLE PRECISION)");
+  // The server has no reader thread; fewer rows keep its round trips short.
+  const int kRows = tdb.IsPg() ? 5000 : 20000;
+  db->StartTransaction();
+  SQuery ins(db.get());
+  ins.SetSQL("INSERT INTO T_L (K, S, TS, V) VALUES (:K, :S, :TS, :V)");
+  for (int i = 0; i < kRows; ++i) {
+    ins.ParamByName("K").SetAsInteger(i);
+    ins.ParamByName("S").SetAsString(QStringLiteral("s%1").arg(i % 7));
+    ins.ParamByName("TS").SetAsDateTime(rtl::EncodeDate(2021, 1 + i % 12, 28));
+    ins.ParamByName("V").SetAsFloat(i * 0.5);
+    ins.ExecSQL();
+  }
+  db->Commit();
+
+  SQuery q(db.get());
+  q.SetSQL("SELECT K, S, TS, V FROM T_L ORDER BY K");
+  for (int run = 0; run < 2; ++run) {
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), kRows);
+    int i = 0;
+    bool inOrder = true;
+    for (q.First(); !q.Eof(); q.Next(), ++i) {
+      inOrder = inOrder && q.FieldByName("K").AsInteger() == i &&
+                q.FieldByName("S").AsString() == QStringLiteral("s%1").arg(i % 7) &&
+                q.FieldByName("TS").AsDateTime() == rtl::EncodeDate(2021, 1 + i % 12, 28) &&
+                q.FieldByName("V").AsFloat() == i * 0.5;
+    }
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(i, kRows);
+    q.Close();
+  }
+
+  if (!tdb.IsPg()) {
+    // A date-time text that is none, far into the result.
+    db->ExecSQL("UPDATE T_L SET TS = 'not a date' WHERE K = 15000");
+    EXPECT_THROW(q.Open(), rtl::EConvertError);
+    EXPECT_FALSE(q.Active());
+    db->ExecSQL("UPDATE T_L SET TS = '2021-01-28 00:00:00' WHERE K = 15000");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), kRows);
+  }
+}
+
+}  // namespace
