@@ -416,23 +416,46 @@ void TQbeAplicador::Aplicar(const TQbeRestriccion& r) {
   if (!campos.isEmpty()) r.ValidarCampos(campos);
   TomarBase();
   const QString nueva = AplicarRestriccionSql(base_, r);
-  destino_.DataSet->Close();
-  destino_.EscribirSentencia(nueva);
-  producida_ = destino_.LeerSentencia();
-  data::TParams& params = destino_.Params();
-  for (const auto& [nombre, valor] : r.Parametros()) params.AddParam(nombre).SetValue(valor);
-  restriccion_ = r;
-  Reabrir();
+  Cambiar(nueva, r.Parametros(), r);
 }
 
 void TQbeAplicador::Limpiar() {
   if (!destino_.Valido()) return;
   TomarBase();
+  Cambiar(base_, {}, TQbeRestriccion());
+}
+
+void TQbeAplicador::Cambiar(const QString& sentencia,
+                            const std::vector<std::pair<QString, rtl::Variant>>& valores,
+                            const TQbeRestriccion& r) {
+  // What the dataset had, to put back when the new selection does not open: the user
+  // keeps the rows he was looking at.
+  const QString anterior = destino_.LeerSentencia();
+  const data::TParams parametrosAnteriores = destino_.Params();
+  const QString producidaAnterior = producida_;
+  const bool estabaAbierto = destino_.DataSet->Active();
   destino_.DataSet->Close();
-  destino_.EscribirSentencia(base_);
-  producida_ = destino_.LeerSentencia();
-  restriccion_.Limpiar();
-  Reabrir();
+  try {
+    destino_.EscribirSentencia(sentencia);
+    producida_ = destino_.LeerSentencia();
+    data::TParams& params = destino_.Params();
+    for (const auto& [nombre, valor] : valores) params.AddParam(nombre).SetValue(valor);
+    Reabrir();
+  } catch (...) {
+    destino_.DataSet->Close();
+    destino_.EscribirSentencia(anterior);
+    destino_.Params().AssignValues(parametrosAnteriores);
+    producida_ = producidaAnterior;
+    if (estabaAbierto) {
+      try {
+        Reabrir();
+      } catch (...) {
+        // The error that matters is the new selection's.
+      }
+    }
+    throw;
+  }
+  restriccion_ = r;
 }
 
 void TQbeAplicador::Reabrir() { destino_.DataSet->Open(); }

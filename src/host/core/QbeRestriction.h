@@ -130,7 +130,8 @@ class TQbeAplicador {
   data::TFieldType TipoCampo(const QString& campo) const;
 
   // Rewrites the statement, binds the values and reopens the dataset. A restriction that
-  // names an unknown column is refused before anything changes.
+  // names an unknown column is refused before anything changes; one whose selection does
+  // not open leaves the previous statement, values and rows in place and raises.
   void Aplicar(const TQbeRestriccion& restriccion);
   // The base statement back, without conditions, and the dataset reopened.
   void Limpiar();
@@ -139,6 +140,9 @@ class TQbeAplicador {
  private:
   void TomarBase();
   void Reabrir();
+  void Cambiar(const QString& sentencia,
+               const std::vector<std::pair<QString, rtl::Variant>>& valores,
+               const TQbeRestriccion& r);
 
   TQbeDestino destino_;
   QString base_;

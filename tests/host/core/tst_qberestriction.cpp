@@ -2,6 +2,8 @@
 
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Param.h"
 #include "platform/data/sql/SDatabase.h"
 #include "platform/data/sql/SQuery.h"
 #include "platform/rtl/Exception.h"
@@ -134,6 +136,52 @@ TEST(QbeRestriction, ValuesAreTypedForTheirColumn) {
                rtl::EConvertError);
   EXPECT_THROW(host::ValorTipado(QStringLiteral("mañana"), data::TFieldType::Date),
                rtl::EConvertError);
+}
+
+// A dataset whose next open fails, as a lost connection would make it.
+class ConjuntoFragil : public data::TDataSet {
+ public:
+  ConjuntoFragil() {
+    FieldDefs().Add(QStringLiteral("COD_CUEN"), data::TFieldType::String, 20);
+    destino.DataSet = this;
+    destino.LeerSentencia = [this] { return sentencia; };
+    destino.EscribirSentencia = [this](const QString& s) { sentencia = s; };
+    destino.Params = [this]() -> data::TParams& { return params; };
+  }
+  QString sentencia = QStringLiteral("SELECT COD_CUEN FROM T");
+  data::TParams params;
+  host::TQbeDestino destino;
+  bool fallar = false;
+
+ protected:
+  void DoOpen() override {
+    if (fallar) throw rtl::EDatabaseError(QStringLiteral("se cayó la conexión"));
+    data::TDataSet::DoOpen();
+  }
+};
+
+TEST(QbeRestriction, ASelectionThatDoesNotOpenLeavesThePreviousOne) {
+  ConjuntoFragil ds;
+  host::TQbeAplicador qbe(ds.destino);
+  TQbeRestriccion r1;
+  r1.Agregar(Cond("COD_CUEN", TQbeOperador::Igual, rtl::Variant(QStringLiteral("5105"))));
+  qbe.Aplicar(r1);
+  ASSERT_TRUE(ds.Active());
+  const QString antes = ds.sentencia;
+
+  ds.fallar = true;
+  TQbeRestriccion r2;
+  r2.Agregar(Cond("COD_CUEN", TQbeOperador::Distinto, rtl::Variant(QStringLiteral("9"))));
+  EXPECT_THROW(qbe.Aplicar(r2), rtl::EDatabaseError);
+  EXPECT_EQ(ds.sentencia, antes);
+  EXPECT_EQ(qbe.Restriccion().Condiciones().size(), 1u);
+  EXPECT_EQ(qbe.Restriccion().Condiciones()[0].Operador, TQbeOperador::Igual);
+  EXPECT_EQ(ds.params.ParamByName(QStringLiteral("PQBE_1")).AsString(), QStringLiteral("5105"));
+
+  ds.fallar = false;
+  qbe.Limpiar();
+  EXPECT_EQ(ds.sentencia, QStringLiteral("SELECT COD_CUEN FROM T"));
+  EXPECT_TRUE(ds.Active());
 }
 
 // The restriction on a real statement: hostile values reach the database only as

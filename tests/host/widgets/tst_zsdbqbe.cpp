@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -113,6 +115,24 @@ TEST_F(ZSDBQbeDb, RestrictionWithoutTheDialog) {
   EXPECT_EQ(Cuentas(), (QStringList{QStringLiteral("5110"), QStringLiteral("2505")}));
   qbe_.SetRestriccion(host::TQbeRestriccion());
   EXPECT_EQ(qry_->RecordCount(), 4);
+}
+
+// The dialog as the user sees it, kept in the build tree for a look.
+TEST_F(ZSDBQbeDb, DialogRendersItsConditions) {
+  qbe_.EjecutarDialogo = [](host::TDlgQbe& d) {
+    EXPECT_TRUE(Condicion(d, "COD_CUEN", "Contiene", QStringLiteral("51")));
+    EXPECT_TRUE(Condicion(d, "VAL_TRAN", "Entre", QStringLiteral("5"), QStringLiteral("25")));
+    d.CmbOperador->setCurrentIndex(d.CmbOperador->findText(QStringLiteral("Entre")));
+    const QImage img = d.grab().toImage();
+    QDir().mkpath(QStringLiteral(ZNM_BINARY_DIR "/artifacts"));
+    img.save(QStringLiteral(ZNM_BINARY_DIR "/artifacts/qbe-dialog.png"));
+    EXPECT_EQ(d.LstCondiciones->item(0)->text(), QStringLiteral("COD_CUEN Contiene 51"));
+    EXPECT_EQ(d.LstCondiciones->item(1)->text(), QStringLiteral("VAL_TRAN Entre 5 y 25"));
+    EXPECT_TRUE(d.EValor2->isEnabled());
+    return int(QDialog::Accepted);
+  };
+  qbe_.Consultar();
+  EXPECT_EQ(Cuentas(), (QStringList{QStringLiteral("5105"), QStringLiteral("5110")}));
 }
 
 TEST(ZSDBQbe, UnboundButtonSaysSo) {
