@@ -88,8 +88,8 @@ class SQuery : public data::TDataSet {
 
   // Editing, tracked for cached updates (the dataset's Post and Delete are virtual, so
   // the implicit posts of navigation, Append and AppendRecord come here as well).
-  void Post();
-  void Delete();
+  void Post() override;
+  void Delete() override;
 
   // Called by the connection.
   void ConnectionClosing();
