@@ -174,13 +174,9 @@ void SQuery::SetPrepared(bool value) {
     Unprepare();
 }
 
-void SQuery::Prepare() {
-  prepared_wanted_ = true;
-  EnsurePrepared();
-}
+void SQuery::Prepare() { EnsurePrepared(); }
 
 void SQuery::Unprepare() {
-  prepared_wanted_ = false;
   if (Active()) Close();
   ReleaseStatement();
 }
@@ -470,11 +466,10 @@ void SQuery::Delete() {
 
 QString SQuery::TargetTable() const {
   if (!update_table_.isEmpty()) return update_table_;
-  // The first table after FROM, outside quoted text.
+  // The first name after FROM: the cached statements are plain one-table selections.
   static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_.]*)"),
                                        QRegularExpression::CaseInsensitiveOption);
-  QString text = text_;
-  const QRegularExpressionMatch m = from.match(text);
+  const QRegularExpressionMatch m = from.match(text_);
   return m.hasMatch() ? m.captured(1) : QString();
 }
 

@@ -130,7 +130,6 @@ class SQuery : public data::TDataSet {
   int company_ = 0;
   bool debug_mode_ = false;
   bool slog_sql_ = false;
-  bool prepared_wanted_ = false;
 
   bool cached_updates_ = false;
   std::vector<Pending> pending_;
