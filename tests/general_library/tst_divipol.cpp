@@ -88,6 +88,7 @@ TEST_F(DiviPolDb, LocalQuerysNamesByTheFullKeyPath) {
       {0, 0, 0, 0, "NO EXISTE", "NO EXISTE", "NO EXISTE", ""},
       {57, 0, 0, 0, "COLOMBIA", "NO EXISTE", "NO EXISTE", ""},
       {99, 5, 1, 3, "NO EXISTE", "NO EXISTE", "NO EXISTE", "NO EXISTE"},
+      {null, null, null, null, "NO EXISTE", "NO EXISTE", "NO EXISTE", ""},
       // Keys of another type that are equal by the variant rules.
       {std::int16_t(57), 5.0, "1", 3, "COLOMBIA", "ANTIOQUIA", "MEDELLIN", "SAN ANTONIO DE PRADO"},
   };
