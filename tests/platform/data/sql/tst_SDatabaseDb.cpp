@@ -2,11 +2,13 @@
 
 #include "platform/data/sql/SQuery.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/IniFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -349,6 +351,28 @@ TEST(SDatabaseOdbc, UnreachableServerRaisesWithoutThePassword) {
     EXPECT_FALSE(e.Message().contains("Zq9-secret-Pw")) << e.Message().toStdString();
   }
   EXPECT_FALSE(ms.Connected());
+}
+
+}  // namespace
+
+namespace {
+
+// Installation settings give where to connect, never the password.
+TEST(SDatabaseOdbc, SettingsFileGivesEverythingButThePassword) {
+  const QString path = testsupport::ScratchDir("sdb_ini") + QStringLiteral("/conexion.ini");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(
+      "[DBGnLibre]\r\nServer=sqlhost\r\nDatabase=Nomina\r\nUserName=zelmar\r\n"
+      "Password=Zq9-secret\r\nPort=1433\r\nOdbcDriver=FreeTDS\r\n");
+  f.close();
+  const SConnectionParams p = SConnectionParams::FromIni(rtl::IniFile(path), "DBGnLibre");
+  EXPECT_EQ(p.Server, QStringLiteral("sqlhost"));
+  EXPECT_EQ(p.Database, QStringLiteral("Nomina"));
+  EXPECT_EQ(p.UserName, QStringLiteral("zelmar"));
+  EXPECT_EQ(p.Port, 1433);
+  EXPECT_EQ(p.OdbcDriver, QStringLiteral("FreeTDS"));
+  EXPECT_TRUE(p.Password.isEmpty());
 }
 
 }  // namespace
