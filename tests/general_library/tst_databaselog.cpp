@@ -5,6 +5,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TextFile.h"
+#include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
@@ -19,16 +20,6 @@ namespace {
 using rtl::Variant;
 using testsupport::TestDatabase;
 
-SConnectionParams ConnectionParams(const testsupport::DbParams& p) {
-  SConnectionParams c;
-  c.Database = p.database;
-  c.Server = p.server;
-  c.Port = p.port;
-  c.UserName = p.user;
-  c.Password = p.password;
-  return c;
-}
-
 const QString kCrLf = QStringLiteral("\r\n");
 
 // A log started on a scratch database for company 1, session 77, thread 3.
@@ -40,7 +31,7 @@ class DatabaseLogDb : public ::testing::Test {
         QStringLiteral("INSERT INTO GN_PROGR (COD_PROG, NOM_PROG) VALUES "
                        "('ZNMDELVO', 'Interfaz contable')"));
     database_ = std::make_unique<SDatabase>(db_->Params().driverName);
-    database_->SetParams(ConnectionParams(db_->Params()));
+    database_->SetParams(testsupport::ToConnectionParams(db_->Params()));
     database_->Open();
     lib_ = std::make_unique<TDtmGnLibre>();
   }
@@ -288,7 +279,7 @@ class LimpiezaLogDb : public DatabaseLogDb {
                 valores);
     }
     conn_ = std::make_unique<SDCOMConnection>();
-    conn_->SetDatabase(db_->Params().driverName, ConnectionParams(db_->Params()));
+    conn_->SetDatabase(db_->Params().driverName, testsupport::ToConnectionParams(db_->Params()));
   }
   std::unique_ptr<SDCOMConnection> conn_;
 };
@@ -351,7 +342,7 @@ TEST_F(LimpiezaLogDb, LimpiarRegistroProcComparesUserAndProgramAsGiven) {
 TEST_F(DatabaseLogDb, TheOwnConnectionRunsNoSessionSettingsOnThisDriver) {
   EXPECT_EQ(lib_->DBGnLibre().DriverName(), QStringLiteral("MSSQL"));
   lib_->DBGnLibre().SetDriverName(db_->Params().driverName);
-  lib_->DBGnLibre().SetParams(ConnectionParams(db_->Params()));
+  lib_->DBGnLibre().SetParams(testsupport::ToConnectionParams(db_->Params()));
   const auto antes = lib_->DBGnLibre().StatementCount();
   lib_->DBGnLibre().Open();
   EXPECT_TRUE(lib_->DBGnLibre().Connected());

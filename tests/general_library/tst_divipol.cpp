@@ -5,6 +5,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/sql/SDatabase.h"
 #include "platform/rtl/Exception.h"
+#include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,7 @@ const QString kNoExiste = QStringLiteral("NO EXISTE");
 
 std::unique_ptr<SDCOMConnection> Conectar(const TestDatabase& db) {
   const testsupport::DbParams& p = db.Params();
-  SConnectionParams c;
-  c.Database = p.database;
-  c.Server = p.server;
-  c.Port = p.port;
-  c.UserName = p.user;
-  c.Password = p.password;
+  const SConnectionParams c = testsupport::ToConnectionParams(p);
   auto conn = std::make_unique<SDCOMConnection>();
   conn->SetDatabase(p.driverName, c);
   conn->Open();

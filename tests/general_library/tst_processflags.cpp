@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/InstallRoot.h"
 #include "platform/rtl/TextFile.h"
+#include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
@@ -22,16 +23,6 @@ using rtl::Variant;
 using rtl::VariantArray;
 using testsupport::TestDatabase;
 
-SConnectionParams ConnectionParams(const testsupport::DbParams& p) {
-  SConnectionParams c;
-  c.Database = p.database;
-  c.Server = p.server;
-  c.Port = p.port;
-  c.UserName = p.user;
-  c.Password = p.password;
-  return c;
-}
-
 // The module's own connection pointed at a scratch database, as the installation's
 // settings would point it at the suite's.
 class RecordNumbersDb : public ::testing::Test {
@@ -40,7 +31,7 @@ class RecordNumbersDb : public ::testing::Test {
     db_ = std::make_unique<TestDatabase>(QStringLiteral("rmt"));
     lib_ = std::make_unique<TDtmGnLibre>();
     lib_->DBGnLibre().SetDriverName(db_->Params().driverName);
-    lib_->DBGnLibre().SetParams(ConnectionParams(db_->Params()));
+    lib_->DBGnLibre().SetParams(testsupport::ToConnectionParams(db_->Params()));
   }
 
   void Bandera(int empresa, int numero) {
@@ -142,7 +133,7 @@ class ProcessFlagsDb : public RecordNumbersDb {
   void SetUp() override {
     RecordNumbersDb::SetUp();
     database_ = std::make_unique<SDatabase>(db_->Params().driverName);
-    database_->SetParams(ConnectionParams(db_->Params()));
+    database_->SetParams(testsupport::ToConnectionParams(db_->Params()));
     carpeta_ = testsupport::ScratchDir(QStringLiteral("banderas"));
     ruta_ = carpeta_ + QStringLiteral("/uno/dos/banderas.txt");
     lib_->gSmCodigoEmpresa = 1;

@@ -5,6 +5,7 @@
 #include "platform/data/sql/SDatabase.h"
 #include "platform/data/sql/SQuery.h"
 #include "platform/rtl/Exception.h"
+#include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,6 @@ namespace {
 using rtl::Variant;
 using rtl::VariantArray;
 using testsupport::TestDatabase;
-
-SConnectionParams ConnectionParams(const testsupport::DbParams& p) {
-  SConnectionParams c;
-  c.Database = p.database;
-  c.Server = p.server;
-  c.Port = p.port;
-  c.UserName = p.user;
-  c.Password = p.password;
-  return c;
-}
 
 const QString kCentro = QStringLiteral(
     "SELECT NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = :PSM_COD_EMPR AND COD_CCOS = :PSM_COD_CCOS");
@@ -39,7 +30,7 @@ class ReConsultarDb : public ::testing::Test {
     db_->Exec(QStringLiteral("INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES "
                              "(1, 10, 'Nomina'), (1, 20, 'Ventas'), (2, 10, 'Planta')"));
     conn_ = std::make_unique<SDCOMConnection>();
-    conn_->SetDatabase(db_->Params().driverName, ConnectionParams(db_->Params()));
+    conn_->SetDatabase(db_->Params().driverName, testsupport::ToConnectionParams(db_->Params()));
     conn_->Open();
     cds_ = std::make_unique<SClientDataSet>();
     cds_->SetName(QStringLiteral("QryCentro"));
@@ -49,7 +40,7 @@ class ReConsultarDb : public ::testing::Test {
 
     database_ = std::make_unique<SDatabase>();
     database_->SetDriverName(db_->Params().driverName);
-    database_->SetParams(ConnectionParams(db_->Params()));
+    database_->SetParams(testsupport::ToConnectionParams(db_->Params()));
     database_->Open();
     qry_ = std::make_unique<SQuery>(database_.get());
     qry_->SetName(QStringLiteral("QryDirecta"));

@@ -7,6 +7,7 @@
 #include "host/core/SDCOMConnection.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
+#include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
@@ -33,12 +34,7 @@ class GenerationRunDb : public ::testing::Test {
     db_ = std::make_unique<testsupport::TestDatabase>(QStringLiteral("genrun"));
     out_ = testsupport::ScratchDir(QStringLiteral("genrun"));
     const auto& p = db_->Params();
-    SConnectionParams cp;
-    cp.Database = p.database;
-    cp.Server = p.server;
-    cp.Port = p.port;
-    cp.UserName = p.user;
-    cp.Password = p.password;
+    const SConnectionParams cp = testsupport::ToConnectionParams(p);
     cnx_.SetDatabase(p.driverName, cp);
     qryGeneral_.SetName(QStringLiteral("QryGeneral"));
     qryGeneral_.SetProviderName(QStringLiteral("DtsPTemporal"));

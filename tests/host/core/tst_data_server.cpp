@@ -5,6 +5,7 @@
 #include "host/core/SProvider.h"
 #include "host/core/SessionGlobals.h"
 #include "platform/rtl/Exception.h"
+#include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
@@ -18,16 +19,6 @@
 namespace {
 
 using testsupport::TestDatabase;
-
-SConnectionParams ConnectionParams(const testsupport::DbParams& p) {
-  SConnectionParams c;
-  c.Database = p.database;
-  c.Server = p.server;
-  c.Port = p.port;
-  c.UserName = p.user;
-  c.Password = p.password;
-  return c;
-}
 
 const QStringList kMovementLines = {
     QStringLiteral("SELECT COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, "),
@@ -46,7 +37,7 @@ class DataServerDb : public ::testing::Test {
     o.movements = 400;
     summary_ = demodb::WriteDemoData(qdb, o);
     conn_ = std::make_unique<SDCOMConnection>();
-    conn_->SetDatabase(db_->Params().driverName, ConnectionParams(db_->Params()));
+    conn_->SetDatabase(db_->Params().driverName, testsupport::ToConnectionParams(db_->Params()));
   }
   void TearDown() override {
     conn_.reset();

@@ -7,6 +7,7 @@
 #include "platform/data/sql/SDatabase.h"
 #include "platform/data/sql/SQuery.h"
 #include "platform/rtl/Exception.h"
+#include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -290,12 +291,7 @@ TEST(QbeRestrictionServerDb, ClientDataSetOfAProviderIsRestricted) {
                 .arg(n * 10));
   }
   const auto& p = db.Params();
-  SConnectionParams cp;
-  cp.Database = p.database;
-  cp.Server = p.server;
-  cp.Port = p.port;
-  cp.UserName = p.user;
-  cp.Password = p.password;
+  const SConnectionParams cp = testsupport::ToConnectionParams(p);
   SDCOMConnection cnx;
   cnx.SetDatabase(p.driverName, cp);
   {
