@@ -8,6 +8,8 @@
 #include "platform/rtl/TextFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <limits>
@@ -43,9 +45,18 @@ QString Candidato(const NombreArchivo& n, const QString& base, int k) {
       .arg(n.carpeta, base, QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0')), n.extension);
 }
 
+// A file that nobody may write is read-only, also for root, who could still open it: on the
+// suite's own system the read-only mark stops every writer.
+bool SoloLectura(const QString& ruta) {
+  constexpr QFile::Permissions kEscritura =
+      QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+  return (QFileInfo(ruta).permissions() & kEscritura) == 0;
+}
+
 // An existing file that another program holds for writing, or that we may not write,
 // does not open here.
 bool AbreParaEscribir(const QString& ruta) {
+  if (SoloLectura(ruta)) return false;
   try {
     rtl::TextFileWriter w = rtl::TextFileWriter::OpenExisting(ruta, rtl::ShareMode::DenyNone);
     w.Close();
@@ -110,6 +121,7 @@ void TDtmGnLibre::GenerarSecuenciaArchivo(const QString& pStFileName, const QStr
 
 bool TDtmGnLibre::ArchivoenUso(const QString& pStFileName) {
   if (!rtl::FileExists(pStFileName)) return false;
+  if (SoloLectura(pStFileName)) return true;
   try {
     rtl::TextFileWriter w =
         rtl::TextFileWriter::OpenExisting(pStFileName, rtl::ShareMode::Exclusive);

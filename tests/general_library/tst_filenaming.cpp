@@ -19,7 +19,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -169,14 +168,22 @@ TEST_F(FileNaming, ArchivoenUso) {
 }
 
 TEST_F(FileNaming, ReadOnlyFileCountsAsInUse) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
-  const QString ruta = dir_ + QStringLiteral("solo.txt");
+  // Also for root, whom the system would let write it.
+  const QString ruta = dir_ + QStringLiteral("solo_001.txt");
   Crear(ruta);
   ::chmod(QFile::encodeName(ruta).constData(), 0444);
   EXPECT_TRUE(G::ArchivoenUso(ruta));
+  EXPECT_EQ(G::GenerarSecuenciaArchivo(dir_ + QStringLiteral("solo.txt"), true),
+            dir_ + QStringLiteral("solo_002.txt"));
+  // Every name of the random form read-only but 042: the draw ends there.
+  for (int r = 0; r <= 99; ++r) {
+    const QString nombre = dir_ + QStringLiteral("solo%1.txt").arg(r, 3, 10, QLatin1Char('0'));
+    Crear(nombre);
+    if (r != 42) ::chmod(QFile::encodeName(nombre).constData(), 0444);
+  }
   QString nombre;
-  EXPECT_NO_THROW(
-      G::GenerarSecuenciaArchivo(dir_ + QStringLiteral("solo"), QStringLiteral("txt"), nombre));
+  G::GenerarSecuenciaArchivo(dir_ + QStringLiteral("solo"), QStringLiteral("txt"), nombre);
+  EXPECT_EQ(nombre, dir_ + QStringLiteral("solo042.txt"));
 }
 
 // The installation settings file below a root the test chooses.
