@@ -63,8 +63,9 @@ QString TDtmGnLibre::FormatearNumero(long double pExNumero, const QString& pStSe
   }
   const int decimals = pSmDecimales > 0 ? pSmDecimales : 0;
   // The power of ten is a 32-bit float, as it always was: from 11 decimals on it is not
-  // exact, and past 38 it does not exist.
-  const float power = std::pow(10.0f, static_cast<float>(decimals));
+  // exact, and past 38 it does not exist. A negative count gives a power below one, so the
+  // fraction rounds to nothing and the whole part is written as it is.
+  const float power = std::pow(10.0f, static_cast<float>(pSmDecimales));
   if (std::isinf(power)) {
     throw rtl::EMathError(
         QStringLiteral("Número de decimales fuera de rango en FormatearNumero: %1")
@@ -99,10 +100,9 @@ QString TDtmGnLibre::FormatearNumero(long double pExNumero, const QString& pStSe
   // No minus for a value that is written as all zeros.
   if (negative && (whole != 0 || rounded != 0)) result += u'-';
   result += WholeDigits(whole);
-  if (decimals > 0) {
-    result += pStSeparador;
-    result += decimalText;
-  }
+  // The separator goes in whatever the count of decimals: with none it closes the number.
+  result += pStSeparador;
+  result += decimalText;
   return result;
 }
 

@@ -100,8 +100,8 @@ class TDtmGnLibre : public QObject {
   // Integer part, separator, and exactly pSmDecimales decimals, no grouping, whatever the
   // locale. A rounding that reaches a whole unit carries into the integer part (0.999 with
   // two decimals gives "1,00"); a negative value gets one leading minus ("-3,50") unless
-  // everything rounds to zero; with no decimals (0 or less) the value is rounded to a whole
-  // number and written without separator. Raises rtl::EMathError for an infinite or NaN
+  // everything rounds to zero; with 0 decimals the fraction rounds into the whole part and
+  // with fewer it is dropped, the separator closing the number ("4," and "3," for 3.7). Raises rtl::EMathError for an infinite or NaN
   // value and for more decimals than a 32-bit float power of ten can hold (over 38).
   static QString FormatearNumero(long double pExNumero, const QString& pStSeparador,
                                  std::int16_t pSmDecimales);

@@ -144,11 +144,14 @@ TEST_F(Formatting, FormatearNumeroWritesWholePartSeparatorAndFixedDecimals) {
       // ... but none for a value that is written as all zeros.
       {-0.001, ",", 2, "0,00"},
       {-0.0, ",", 2, "0,00"},
-      // No decimals: rounded to a whole number, no separator.
-      {3.7, ",", 0, "4"},
-      {3.2, ",", 0, "3"},
-      {-2.5, ",", 0, "-3"},
-      {3.7, ",", -2, "4"},
+      // No decimals: the separator still closes the number; with 0 the fraction rounds into
+      // the whole part (the carry above), with fewer its power of ten leaves nothing of it.
+      {3.7, ",", 0, "4,"},
+      {3.2, ",", 0, "3,"},
+      {-2.5, ",", 0, "-3,"},
+      {3.7, "", 0, "4"},
+      {3.7, ",", -2, "3,"},
+      {-3.7, ",", -1, "-3,"},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(G::FormatearNumero(c.numero, QString::fromLatin1(c.separador),
