@@ -3,9 +3,8 @@
 #include "platform/rtl/DateTimeInternal.h"
 #include "platform/rtl/Exception.h"
 
-#include <QDateTime>
-
 #include <cmath>
+#include <ctime>
 
 namespace rtl {
 
@@ -97,18 +96,16 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
       day > DaysInMonth(year, month))
     return false;
   result = static_cast<double>(
-      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-      kEpochCivil);
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochCivil);
   return true;
 }
 
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result) {
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-      msec < 0 || msec > 999)
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
+      msec > 999)
     return false;
-  const std::int64_t ms = ((static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second) *
-                              1000 +
-                          msec;
+  const std::int64_t ms =
+      ((static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second) * 1000 + msec;
   result = static_cast<double>(ms) / static_cast<double>(kMsPerDay);
   return true;
 }
@@ -127,8 +124,7 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec) {
   return result;
 }
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int msec) {
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
   const TDateTime date = EncodeDate(year, month, day);
   const TDateTime time = EncodeTime(hour, minute, second, msec);
   // Before the epoch the fraction counts forward from the day's midnight with its
@@ -177,17 +173,75 @@ TDateTime TimeOf(TDateTime value) {
   return static_cast<double>(ms) / static_cast<double>(kMsPerDay);
 }
 
-TDateTime Now() {
-  const QDateTime now = QDateTime::currentDateTime();
-  const QDate d = now.date();
-  const TDateTime date = EncodeDate(d.year(), d.month(), d.day());
-  return date + static_cast<double>(now.time().msecsSinceStartOfDay()) /
-                    static_cast<double>(kMsPerDay);
+namespace {
+
+// Reading the local time through QDateTime costs a look at the time-zone file per call,
+// and the progress window reads the clock at every item of a long run. So the offset of
+// local time from UTC is kept for a short window of UTC seconds and the clock itself is
+// read with clock_gettime. The window is only trusted when the offset is the same at
+// both of its ends (no change of offset comes within seconds of another); near a change
+// it shrinks to the current second, and offsets only change on whole seconds.
+constexpr std::int64_t kOffsetWindowSeconds = 4;
+
+struct OffsetCache {
+  std::int64_t from = 1;  // UTC seconds [from, until) the offset holds for; empty at start
+  std::int64_t until = 0;
+  std::int64_t offsetSeconds = 0;
+};
+
+thread_local OffsetCache tOffset;
+
+bool OffsetAt(std::int64_t utcSeconds, std::int64_t& offset) {
+  const time_t t = static_cast<time_t>(utcSeconds);
+  tm local{};
+  if (localtime_r(&t, &local) == nullptr) return false;
+  offset = local.tm_gmtoff;
+  return true;
 }
 
-TDateTime Today() {
-  const QDate d = QDate::currentDate();
-  return EncodeDate(d.year(), d.month(), d.day());
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
+
+std::int64_t LocalOffsetSeconds(std::int64_t utcSeconds) {
+  OffsetCache& c = tOffset;
+  if (utcSeconds >= c.from && utcSeconds < c.until) return c.offsetSeconds;
+  // Picks up a changed TZ or /etc/localtime, as QDateTime does on every call.
+  tzset();
+  std::int64_t offset = 0;
+  if (!OffsetAt(utcSeconds, offset)) return 0;
+  std::int64_t later = 0;
+  const bool steady = OffsetAt(utcSeconds + kOffsetWindowSeconds, later) && later == offset;
+  c.from = utcSeconds;
+  c.until = utcSeconds + (steady ? kOffsetWindowSeconds : 1);
+  c.offsetSeconds = offset;
+  return offset;
+}
+
+}  // namespace
+
+namespace detail {
+
+TDateTime LocalSerialFromUtcMs(std::int64_t utcMs) {
+  const std::int64_t localMs = utcMs + LocalOffsetSeconds(FloorDiv(utcMs, 1000)) * 1000;
+  const std::int64_t day = FloorDiv(localMs, kMsPerDay);
+  const std::int64_t msOfDay = localMs - day * kMsPerDay;
+  return static_cast<double>(day - kEpochCivil) +
+         static_cast<double>(msOfDay) / static_cast<double>(kMsPerDay);
+}
+
+void ForgetLocalOffset() { tOffset = OffsetCache{}; }
+
+}  // namespace detail
+
+TDateTime Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const std::int64_t utcMs = static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return detail::LocalSerialFromUtcMs(utcMs);
+}
+
+TDateTime Today() { return std::floor(Now()); }
 
 }  // namespace rtl

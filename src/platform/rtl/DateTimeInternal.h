@@ -16,4 +16,9 @@ bool SerialToDate(std::int64_t serialDay, DateParts& parts);
 TimeParts MsToTime(std::int64_t msOfDay);
 int SerialDayOfWeek(std::int64_t serialDay);  // 1 = Sunday ... 7 = Saturday
 
+// What Now() gives for a moment in milliseconds since 1970 UTC, through its cached offset
+// of local time; ForgetLocalOffset drops that cache (after the time zone was changed).
+TDateTime LocalSerialFromUtcMs(std::int64_t utcMs);
+void ForgetLocalOffset();
+
 }  // namespace rtl::detail
