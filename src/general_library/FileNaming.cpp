@@ -103,7 +103,8 @@ void TDtmGnLibre::GenerarSecuenciaArchivo(const QString& pStFileName, const QStr
   auto libre = [](const QString& ruta) { return !rtl::FileExists(ruta) || AbreParaEscribir(ruta); };
 
   // Drawing for as long as every drawn name is held would never end with all hundred
-  // held: after a hundred draws every number is tried once, and then it is an error.
+  // held: after a hundred draws every number is tried once in order, and when none is free
+  // it is an error.
   for (int intento = 0; intento < 100; ++intento) {
     pStArchivoError = nombre(numero(azar));
     if (libre(pStArchivoError)) return;
