@@ -18,7 +18,8 @@ void AsignarParametro(data::TParam& param, const rtl::Variant& value) {
       param.SetAsString(value.ToString());
       return;
     case TFieldType::SmallInt:
-      param.SetAsSmallInt(static_cast<std::int16_t>(value.ToInt32()));
+      // A key beyond 16 bits is refused rather than cut: wrapped, it would find another row.
+      param.SetAsSmallInt(value.ToInt16());
       return;
     case TFieldType::Integer:
     case TFieldType::Word:

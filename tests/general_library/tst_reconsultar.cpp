@@ -180,4 +180,10 @@ TEST(ReConsultarAssignment, ByParameterAndValueType) {
     EXPECT_EQ(p.DataType(), c.storedType) << data::FieldTypeName(c.paramType).toStdString();
     EXPECT_EQ(p.Value().Type(), c.storedValue) << data::FieldTypeName(c.paramType).toStdString();
   }
+  // A value that does not fit the 16-bit parameter is refused, not wrapped to another key.
+  SQuery qry;
+  qry.SetSQL(QStringLiteral("SELECT 1 WHERE 1 = :P"));
+  qry.Params()[0].SetDataType(TFieldType::SmallInt);
+  EXPECT_THROW(TDtmGnLibre::ReConsultar(qry, {Variant(70000)}), rtl::EVariantError);
+  EXPECT_TRUE(qry.Params()[0].IsNull());
 }
