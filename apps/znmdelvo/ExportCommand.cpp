@@ -3,6 +3,7 @@
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
 #include "host/core/Application.h"
+#include "host/core/FormaProcesosDatos.h"
 #include "host/core/QbeRestriction.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
@@ -185,12 +186,15 @@ int RunExport(const ExportOptions& o) {
 
   const rtl::TDateTime t0 = rtl::Now();
   try {
-    SDCOMConnection cnx;
+    // The base form's non-visual part, without its window: the connection, the company
+    // datasets and the general-purpose query the account rules are asked on.
+    host::TFormaProcesosDatos datos;
+    SDCOMConnection& cnx = datos.DCOMCnction();
     cnx.SetServerGUID(QStringLiteral("{5D59D6C8-E153-41E3-A914-351030C2CA12}"));
     cnx.SetServerName(QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));
     cnx.SetDatabase(o.driver, params);
     params.Password.fill(QLatin1Char('\0'));
-    cnx.Open();
+    datos.Abrir();
 
     host::Application().SetTag(o.company);
     TDtmGnLibre lib;
@@ -198,14 +202,10 @@ int RunExport(const ExportOptions& o) {
     lib.gSmCodigoEmpresa = static_cast<std::int16_t>(o.company);
     lib.gStCodProg = QStringLiteral("ZNmDelvo");
 
-    SClientDataSet qryGeneral;
-    qryGeneral.SetName(QStringLiteral("QryGeneral"));
-    qryGeneral.SetProviderName(QStringLiteral("DtsPTemporal"));
-    qryGeneral.SetRemoteServer(&cnx);
-
     TNmDelvoServicios servicios;
     servicios.DCOMCnction = &cnx;
-    servicios.QryGeneral = &qryGeneral;
+    servicios.QryGeneral = &datos.QryGeneral();
+    servicios.CdsGnEmpre = &datos.CdsGnEmpre();
     servicios.DtmGnLibre = &lib;
     TDtmNmDelvo dtm(servicios, nullptr, o.output);
 
@@ -266,18 +266,8 @@ int RunExport(const ExportOptions& o) {
       lib.SetReportPreview(&pdf);
       lib.gStCodUsua = o.user.isEmpty() ? qEnvironmentVariable("USER") : o.user;
       lib.gStRptDefinicion = QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora");
-      SClientDataSet empresa;
-      empresa.SetName(QStringLiteral("QryGnEmpre"));
-      empresa.SetProviderName(QStringLiteral("DtsPTemporal"));
-      empresa.SetRemoteServer(&cnx);
-      empresa.SetSQL({QStringLiteral("SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO"),
-                      QStringLiteral("FROM GN_EMPRE"),
-                      QStringLiteral("WHERE COD_EMPR = :PSM_COD_EMPR")});
-      empresa.Params()
-          .ParamByName(QStringLiteral("PSM_COD_EMPR"))
-          .SetAsSmallInt(static_cast<std::int16_t>(o.company));
-      empresa.Open();
-      lib.GenerarRptError(host::gInSessionID, empresa, false);
+      lib.GenerarRptError(host::gInSessionID, datos.EmpresaReporte(lib.gSmCodigoEmpresa),
+                          false);
       lib.SetReportPreview(nullptr);
       Out(QStringLiteral("%1: error report\n").arg(o.report));
     }
