@@ -19,6 +19,7 @@
 class SClientDataSet;
 class SDatabase;
 class SDCOMConnection;
+class SProvider;
 class SQuery;
 namespace report {
 class IReportPreview;
@@ -60,7 +61,8 @@ class TDtmGnLibre : public QObject {
   // Error list CdsRptErrores (TXT_ERRO, 1024 characters; not open at creation) and
   //   CdsRptErrorAux (TEX_EROR memo), server rows QryGnDloge (SClientDataSet on
   //   "DtsPGnDloge"), report RptErrores and its data sources frxDtsErrorres,
-  //   frxDtsGnDloge, frxDtsGnEmpre: come with the error list (ErrorList.cpp).
+  //   frxDtsGnDloge, frxDtsGnEmpre: come with the error list and report (ErrorList.cpp,
+  //   ErrorReport.cpp).
   // Own connection DBGnLibre (SDatabase), statements QryUpdGnDloge, QryGnProgr,
   //   QryGnDlogeCount, QryGnDlogeIns, QryInsGnDloge (SQuery), cached writer
   //   QryInsGnDlogeCache, scratch query QryTemporal: come with the database error log
@@ -79,7 +81,8 @@ class TDtmGnLibre : public QObject {
   // The flag statement's query on DBGnLibre: made by InicBanderas, released (null) by
   // CerrarBanderas; the module owns it.
   SQuery* gQrTemporalB = nullptr;
-  // gDtsProvider (SProvider): provider slot for the processes (comes with the datasets).
+  // A provider slot for the processes: they set and use it; the module never does.
+  SProvider* gDtsProvider = nullptr;
   QString gStCodUsua;        // user written into logs and flags, shown in the report
   QString gStCodProg;        // program written into logs and flags, shown in the report
   QString gStRptDefinicion;  // second title line of the report

@@ -14,6 +14,25 @@ QStringList Entries(TDtmGnLibre& lib) {
   return out;
 }
 
+// Nothing is set up at creation: the processes find every field empty, zero or false.
+TEST(ErrorList, AFreshModuleHasEveryFieldEmptyAndTheListClosed) {
+  TDtmGnLibre lib;
+  EXPECT_EQ(lib.gSmCodigoEmpresa, 0);
+  EXPECT_FALSE(lib.gTxArcErro.has_value());
+  EXPECT_FALSE(lib.gTxArcBand.has_value());
+  EXPECT_FALSE(lib.gBoBanderasAbierto || lib.gBoIndErro || lib.gBoArchivoAbierto);
+  EXPECT_EQ(lib.gQrTemporalB, nullptr);
+  EXPECT_EQ(lib.gDtsProvider, nullptr);
+  EXPECT_TRUE(lib.gStCodUsua.isEmpty() && lib.gStCodProg.isEmpty() &&
+              lib.gStRptDefinicion.isEmpty() && lib.gStTituloRpt.isEmpty());
+  EXPECT_EQ(lib.gDtFecProc, 0);
+  EXPECT_EQ(lib.gInRmtLogP, 0);
+  EXPECT_EQ(lib.gInRmtThrd, 0);
+  EXPECT_TRUE(lib.gDataIB.IsEmpty());
+  EXPECT_FALSE(lib.CacheLogErrores());
+  EXPECT_FALSE(lib.CdsRptErrores().Active());
+}
+
 TEST(ErrorList, EntriesWithCodes) {
   TDtmGnLibre lib;
   lib.InicLog();
