@@ -26,8 +26,10 @@ bench: build
 	scripts/run-bench $(BUILD)
 
 # The test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# System libraries' own leaks (libdbus, fontconfig) are suppressed for every test and child.
 sanitize:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DZNM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp" \
+	  $(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DZNM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 clean:
 	rm -rf $(BUILD) build-asan

@@ -108,6 +108,7 @@ struct Despedida {
       } catch (...) {
       }
     }
+    boundary::LiberarEstado();
   }
 } despedida;
 

@@ -11,7 +11,6 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Text.h"
 #include "process_form/window/UNmDelvo.h"
-#include "progress/window/UINFOP50.h"
 
 #include <QCoreApplication>
 
@@ -31,17 +30,21 @@ struct Juego {
   QPointer<TFrmNmDelvo> forma;
 };
 
-// Every set of objects made by a load and not yet released, oldest first.
-// Never destroyed: the library's own teardown may still need them after the other
-// statics are gone, and objects left alive must not be released behind its back.
+// Every set of objects made by a load and not yet released, oldest first, and the form
+// the last load handed out. Plain pointers, made on first use, without destructors of
+// their own: the library's teardown may still need them after the other statics are gone,
+// and objects left alive must not be released behind its back. LiberarEstado frees them.
+std::vector<Juego>* gJuegos = nullptr;
+QPointer<TFrmNmDelvo>* gVentana = nullptr;
+
 std::vector<Juego>& Juegos() {
-  static auto* juegos = new std::vector<Juego>;
-  return *juegos;
+  if (!gJuegos) gJuegos = new std::vector<Juego>;
+  return *gJuegos;
 }
 
 QPointer<TFrmNmDelvo>& Ventana() {
-  static auto* ventana = new QPointer<TFrmNmDelvo>;
-  return *ventana;
+  if (!gVentana) gVentana = new QPointer<TFrmNmDelvo>;
+  return *gVentana;
 }
 
 void Liberar(Juego& j) {
@@ -56,10 +59,10 @@ void Liberar(Juego& j) {
 
 }  // namespace
 
-TDtmGnLibre* DtmGnLibre() { return Juegos().empty() ? nullptr : Juegos().back().libre.data(); }
-TDtmNmDelvo* DtmNmDelvo() { return Juegos().empty() ? nullptr : Juegos().back().generador.data(); }
-TFrmNmDelvo* FrmNmDelvo() { return Juegos().empty() ? nullptr : Juegos().back().forma.data(); }
-TFrmNmDelvo* FrmNmDelvoVentana() { return Ventana().data(); }
+TDtmGnLibre* DtmGnLibre() { return JuegosVivos() ? Juegos().back().libre.data() : nullptr; }
+TDtmNmDelvo* DtmNmDelvo() { return JuegosVivos() ? Juegos().back().generador.data() : nullptr; }
+TFrmNmDelvo* FrmNmDelvo() { return JuegosVivos() ? Juegos().back().forma.data() : nullptr; }
+TFrmNmDelvo* FrmNmDelvoVentana() { return gVentana ? gVentana->data() : nullptr; }
 
 std::uint32_t Cargar(const ParametrosCarga& p) {
   host::gStParSrv = p.servidor;
@@ -98,23 +101,32 @@ std::uint32_t Cargar(const ParametrosCarga& p) {
   servicios.CdsGnEmpre = &datos.CdsGnEmpre();
   servicios.DtmGnLibre = Juegos()[n].libre;
   Juegos()[n].generador = new TDtmNmDelvo(servicios, owner);
-  Juegos()[n].generador->SetVistaProgreso(progress::InfoP50WindowFactory());
   Juegos()[n].forma = new TFrmNmDelvo(Juegos()[n].libre, Juegos()[n].generador, &datos);
   Ventana() = Juegos()[n].forma;
   return host::WindowHandle(Ventana());
 }
 
 void Descargar() {
-  auto& juegos = Juegos();
+  if (!gJuegos) return;
+  auto& juegos = *gJuegos;
   while (!juegos.empty()) {
     Juego j = std::move(juegos.back());
     juegos.pop_back();
     Liberar(j);
   }
-  Ventana().clear();
+  if (gVentana) gVentana->clear();
 }
 
-int JuegosVivos() { return static_cast<int>(Juegos().size()); }
+int JuegosVivos() { return gJuegos ? static_cast<int>(gJuegos->size()) : 0; }
+
+void LiberarEstado() {
+  // Sets still alive (no application left to release them in) keep their bookkeeping.
+  if (JuegosVivos() > 0) return;
+  delete gJuegos;
+  gJuegos = nullptr;
+  delete gVentana;
+  gVentana = nullptr;
+}
 
 void CambiarAltura(std::int32_t alto) {
   if (TFrmNmDelvo* f = FrmNmDelvoVentana()) f->CambiarAltura(alto);

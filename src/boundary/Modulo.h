@@ -46,6 +46,10 @@ void Descargar();
 // How many sets of objects are alive (tests and the library's own teardown use it).
 int JuegosVivos();
 
+// Frees the module's own bookkeeping when no set is alive: the library's teardown calls
+// it, so that a host that opens and closes the library again and again loses nothing.
+void LiberarEstado();
+
 // The base form's resize operations on the form of the most recent load. With no form
 // loaded they do nothing: the host may resize its frame before loading or after closing.
 void CambiarAltura(std::int32_t alto);

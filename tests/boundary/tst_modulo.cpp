@@ -98,6 +98,9 @@ TEST_F(ModuloTest, UnloadReleasesEverySetOnce) {
   EXPECT_NE(libre1, libre2);
   EXPECT_TRUE(libre1 && forma1);  // the first set stays while the host may show it
   EXPECT_EQ(boundary::JuegosVivos(), 2);
+  boundary::LiberarEstado();  // the library's teardown keeps what is still alive
+  EXPECT_EQ(boundary::JuegosVivos(), 2);
+  EXPECT_EQ(boundary::DtmGnLibre(), libre2);
 
   boundary::Descargar();
   EXPECT_FALSE(libre1 || forma1 || libre2);
@@ -105,6 +108,13 @@ TEST_F(ModuloTest, UnloadReleasesEverySetOnce) {
   EXPECT_EQ(boundary::FrmNmDelvoVentana(), nullptr);
   boundary::Descargar();
   EXPECT_EQ(boundary::JuegosVivos(), 0);
+
+  // With its bookkeeping freed the module loads as on the first day.
+  boundary::LiberarEstado();
+  boundary::Descargar();
+  EXPECT_EQ(boundary::FrmNmDelvoVentana(), nullptr);
+  EXPECT_NE(boundary::Cargar(Parametros(QString(), QString())), 0u);
+  EXPECT_EQ(boundary::JuegosVivos(), 1);
 }
 
 TEST_F(ModuloTest, FormDestroyedByTheHostIsNotReleasedAgain) {

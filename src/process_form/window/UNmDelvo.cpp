@@ -16,6 +16,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/DataSetTableModel.h"
 #include "process_form/core/NmDelvoLogic.h"
+#include "progress/window/UINFOP50.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -35,6 +36,8 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
   setWindowTitle(
       QStringLiteral("GESTIÓN ADMÓN DE REC HUMANOS - Nómina - Plano Interfaz Contable Tessora"));
   SetDatos(datos);
+  // Runs started from this window show their progress in the process information window.
+  if (generador_) generador_->SetVistaProgreso(progress::InfoP50WindowFactory());
   if (datos) {
     datos->DCOMCnction().SetServerGUID(QStringLiteral("{5D59D6C8-E153-41E3-A914-351030C2CA12}"));
     datos->DCOMCnction().SetServerName(QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));
@@ -126,8 +129,10 @@ bool TFrmNmDelvo::eventFilter(QObject* watched, QEvent* event) {
   if (watched == EValorPesosDolar && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
     // Only keys that type a character reach the key filter; Delete and the arrows type
-    // none and keep working, as they did on the platform.
-    if (!k->text().isEmpty() && k->key() != Qt::Key_Delete) {
+    // none and keep working, as they did on the platform, and Tab moves on to the next
+    // control before any key filter sees it.
+    const bool navegacion = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+    if (!k->text().isEmpty() && k->key() != Qt::Key_Delete && !navegacion) {
       QChar key = k->text().at(0);
       EValorPesosDolarKeyPress(EValorPesosDolar, key);
       if (key.isNull()) return true;
@@ -141,8 +146,19 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
   const double valor = process_form::ConvertirValorDolar(EValorPesosDolar->text(), fs);
   if (!generador_) throw rtl::Exception(QStringLiteral("El generador no está cargado"));
   generador_->SetValorDolar(valor);
+  // The progress window lets clicks through while the run goes on: a second Accept then
+  // would start a run inside this one, over the same datasets and files. Accept stays
+  // off until the run is over, however it ends.
+  struct TAceptaApagado {
+    QPushButton* boton;
+    explicit TAceptaApagado(QPushButton* b) : boton(b) { boton->setEnabled(false); }
+    ~TAceptaApagado() { boton->setEnabled(true); }
+  };
   const rtl::TDateTime t0 = rtl::Now();
-  generador_->IniciarProceso();
+  {
+    TAceptaApagado apagado(BitBtnAcepta);
+    generador_->IniciarProceso();
+  }
   const process_form::TResultadoProceso r =
       process_form::ResultadoDelProceso(generador_->ContinuarProceso(), generador_->HuboError());
   const QString mensaje = process_form::MensajeResultado(r, rtl::Now() - t0, fs);

@@ -23,8 +23,7 @@ struct Salida {
   QString texto;  // standard output and error together
 };
 
-Salida Ejecutar(const QString& programa, const QStringList& args,
-                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+Salida Ejecutar(const QString& programa, const QStringList& args, const QProcessEnvironment& env,
                 int msMaximo = 60000) {
   QProcess p;
   p.setProcessEnvironment(env);
@@ -42,8 +41,22 @@ Salida Ejecutar(const QString& programa, const QStringList& args,
   return s;
 }
 
-QProcessEnvironment Offscreen() {
+// The children inherit this program's environment, with the leak checker of a sanitizer
+// build told about the system libraries' own leaks (libdbus under X) even when the test
+// runs outside `make sanitize`.
+QProcessEnvironment Heredado() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+  if (!lsan.contains(QLatin1String("suppressions="))) {
+    if (!lsan.isEmpty()) lsan += QLatin1Char(':');
+    lsan += QStringLiteral("suppressions=" ZNM_SOURCE_DIR "/tests/lsan.supp");
+    env.insert(QStringLiteral("LSAN_OPTIONS"), lsan);
+  }
+  return env;
+}
+
+QProcessEnvironment Offscreen() {
+  QProcessEnvironment env = Heredado();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   return env;
 }
@@ -117,7 +130,7 @@ TEST(Zelmar, SmokeUnderXvfbWithScreenshot) {
   const QString png = artefactos + QStringLiteral("/zelmar-smoke.png");
   QFile::remove(png);
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = Heredado();
   env.remove(QStringLiteral("QT_QPA_PLATFORM"));
   env.insert(QStringLiteral("ZELMAR_PASSWORD"), QStringLiteral("clave-de-prueba-7731"));
   const QString guion = QStringLiteral(

@@ -16,6 +16,7 @@
 #include "platform/report/PreviewSink.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/DataSetTableModel.h"
+#include "progress/window/UINFOP50.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include <QTableView>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -221,6 +223,53 @@ TEST_F(FrmNmDelvoTest, RunWithErrorsEnablesTheErrorsButtonForGood) {
             QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora"));
   EXPECT_EQ(datos_->QryGnEmpre().FieldByName(QStringLiteral("COD_EMPR")).AsInteger(), 2);
   libre_->SetReportPreview(nullptr);
+}
+
+TEST_F(FrmNmDelvoTest, TabLeavesTheRateField) {
+  Crear(dir_);
+  forma_->show();
+  QApplication::setActiveWindow(forma_.get());
+  forma_->EValorPesosDolar->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), forma_->EValorPesosDolar);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+  QApplication::sendEvent(forma_->EValorPesosDolar, &tab);
+  EXPECT_NE(QApplication::focusWidget(), forma_->EValorPesosDolar);
+  EXPECT_TRUE(forma_->EValorPesosDolar->text().isEmpty());
+}
+
+// While a run goes on its progress window is up and Accept cannot start a second run
+// inside it; Accept comes back however the run ends.
+TEST_F(FrmNmDelvoTest, AcceptIsOffWhileTheRunShowsItsProgress) {
+  Crear(dir_);
+  struct Visto {
+    bool aceptaActivo = true;
+    bool ventanaProgreso = false;
+  } visto;
+  int documentos = 0;
+  dtm_->OnInicioDocumento = [&](QObject*, const QString&) {
+    if (documentos++ > 0) return;
+    visto.aceptaActivo = forma_->BitBtnAcepta->isEnabled();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<progress::TFrmInfoP50*>(w) && w->isVisible()) visto.ventanaProgreso = true;
+    forma_->BitBtnAcepta->click();  // ignored: the button is off
+  };
+  forma_->EValorPesosDolar->setText(QStringLiteral("4000"));
+  forma_->BitBtnAcepta->click();
+  EXPECT_FALSE(visto.aceptaActivo);
+  EXPECT_TRUE(visto.ventanaProgreso);
+  EXPECT_EQ(mensajes_.vistos.size(), 1u);
+  EXPECT_TRUE(forma_->BitBtnAcepta->isEnabled());
+
+  // An error that leaves the run: no outcome message, Errors stays off, Accept is back.
+  mensajes_.vistos.clear();
+  dtm_->OnInicioDocumento = [](QObject*, const QString&) {
+    throw std::runtime_error("fallo del anfitrion");
+  };
+  forma_->BitBtnAcepta->click();
+  EXPECT_EQ(ErroresMostrados(), QStringList{QStringLiteral("fallo del anfitrion")});
+  EXPECT_TRUE(mensajes_.vistos.empty());
+  EXPECT_FALSE(forma_->BitBtnErrores->isEnabled());
+  EXPECT_TRUE(forma_->BitBtnAcepta->isEnabled());
 }
 
 TEST_F(FrmNmDelvoTest, QueryByExampleRestrictsWhatTheRunExports) {
