@@ -194,9 +194,11 @@ void DataServer::Fetch(SClientDataSet& client) {
     case SProvider::Kind::Twin: {
       SProvider& twin = ProviderByName(provider.TwinOf());
       twin.CurrentStatement(statement, params);
-      // The requesting client's own parameters are laid over the twin's.
+      // The requesting client's own parameters are laid over the twin's; one it declares
+      // without a value leaves the twin's value (the restriction's) in place.
       const data::TParams& own = client.Params();
       for (int i = 0; i < own.Count(); ++i) {
+        if (own[i].IsNull()) continue;
         data::TParam& p = params.AddParam(own[i].Name());
         p.SetDataType(own[i].DataType());
         p.SetValue(own[i].Value());
@@ -261,7 +263,9 @@ int DataServer::EjecutarSQL(const rtl::Variant& statementAndValues, rtl::Variant
     SQuery& q = MethodQuery(QStringLiteral("EjecutarSQL"), statement);
     data::TParams& params = q.Params();
     const int given = static_cast<int>(values.size()) - 1;
-    if (given > params.Count())
+    // A parameter left without its value would run as null: a delete that removes
+    // nothing would be reported as done.
+    if (given != params.Count())
       throw rtl::EDatabaseError(QStringLiteral("%1 values for %2 parameters\nSQL: %3")
                                     .arg(given)
                                     .arg(params.Count())
@@ -269,8 +273,7 @@ int DataServer::EjecutarSQL(const rtl::Variant& statementAndValues, rtl::Variant
     for (int i = 0; i < params.Count(); ++i) {
       data::TParam& p = params[i];
       p.SetDataType(data::TFieldType::Unknown);
-      const rtl::Variant& v =
-          i < given ? values[static_cast<std::size_t>(i) + 1] : rtl::Variant::Null();
+      const rtl::Variant& v = values[static_cast<std::size_t>(i) + 1];
       p.SetValue(v.IsEmpty() ? rtl::Variant::Null() : v);
     }
     Guarded([&] { q.ExecSQL(); });

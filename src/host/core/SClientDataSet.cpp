@@ -70,12 +70,20 @@ void SClientDataSet::SetCommandText(const QString& text) {
   // The text exactly as given, also when its lines are the ones held already.
   commandText_ = text;
   syncedLines_ = sql_.Items();
+  Given();
 }
 
 void SClientDataSet::SetSQL(const QStringList& lines) {
   sql_.Clear();
   for (const QString& l : lines) sql_.Add(l);
   Sync();
+  Given();
+}
+
+void SClientDataSet::Given() {
+  // A twin answers with the statement last given to its provider, so the client given one
+  // becomes the provider's client again, opened or not.
+  if (!attached_ && !sql_.Items().empty()) Reattach();
 }
 
 data::TParams& SClientDataSet::Params() {

@@ -57,6 +57,7 @@ class SClientDataSet : public data::TClientDataSet {
   void Sync();
   void Reattach();
   void Detach();
+  void Given();
   void LoadRowsFrom(data::TDataSet& source);
 
   QString providerName_;

@@ -14,7 +14,12 @@ SProvider::~SProvider() {
 
 void SProvider::Attach(SClientDataSet* client) {
   if (client_ == client) return;
-  if (client_) Detach(client_);
+  if (SClientDataSet* previous = client_) {
+    // The previous client must know it no longer holds the statement, or it would not
+    // come back when it asks or is given a statement again.
+    Detach(previous);
+    previous->ProviderGone(this);
+  }
   client_ = client;
 }
 

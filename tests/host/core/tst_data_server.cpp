@@ -103,26 +103,36 @@ TEST_F(DataServerDb, TwinAnswersWithTheStatementItsTwinHoldsNow) {
 }
 
 TEST_F(DataServerDb, TwinFollowsTheClientThatAskedLast) {
-  auto first = Client(QStringLiteral("DtsPNmNcrco"),
-                      {QStringLiteral("SELECT * FROM NM_NCRCO WHERE COD_EMPR = 1")});
-  auto second = Client(QStringLiteral("DtsPNmNcrco"),
-                       {QStringLiteral("SELECT * FROM NM_NCRCO WHERE COD_EMPR = 2")});
+  const QString one = QStringLiteral("SELECT * FROM NM_NCRCO WHERE COD_EMPR = 1");
+  const QString two = QStringLiteral("SELECT * FROM NM_NCRCO WHERE COD_EMPR = 2 AND COD_CCOS = 1");
+  const QString three = QStringLiteral("SELECT * FROM NM_NCRCO WHERE COD_CCOS IN (1, 2)");
+  const int ones = Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_EMPR = 1"));
+  const int twos =
+      Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_EMPR = 2 AND COD_CCOS = 1"));
+  const int threes =
+      Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_CCOS IN (1, 2)"));
+  ASSERT_NE(ones, twos);
+  ASSERT_NE(ones, threes);
+  auto first = Client(QStringLiteral("DtsPNmNcrco"), {one});
+  auto second = Client(QStringLiteral("DtsPNmNcrco"), {two});
   auto twin = Client(QStringLiteral("DSPNmNcrco"));
   first->Open();
   twin->Open();
-  EXPECT_EQ(twin->RecordCount(),
-            Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_EMPR = 1")));
+  EXPECT_EQ(twin->RecordCount(), ones);
+  twin->Close();
+  // Given a statement without opening: that is the statement the twin answers with.
+  first->SetSQL({three});
+  twin->Open();
+  EXPECT_EQ(twin->RecordCount(), threes);
   twin->Close();
   second->Open();
   first.reset();  // an earlier client going away changes nothing
   twin->Open();
-  EXPECT_EQ(twin->RecordCount(),
-            Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_EMPR = 2")));
+  EXPECT_EQ(twin->RecordCount(), twos);
   twin->Close();
   second.reset();
   twin->Open();
-  EXPECT_EQ(twin->RecordCount(),
-            Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_EMPR = 2")));
+  EXPECT_EQ(twin->RecordCount(), twos);
 }
 
 TEST_F(DataServerDb, MovementTwinCarriesTheRestrictionAndItsValues) {
@@ -135,6 +145,9 @@ TEST_F(DataServerDb, MovementTwinCarriesTheRestrictionAndItsValues) {
       .ParamByName(QStringLiteral("PDT_FEC_PROC"))
       .SetAsDateTime(rtl::EncodeDate(2021, 2, 1));
   auto cds = Client(QStringLiteral("DSPNmNCMov"));
+  // A parameter the twin's client declares without a value keeps the restriction's.
+  cds->Params().CreateParam(data::TFieldType::SmallInt, QStringLiteral("PSM_COD_EMPR"),
+                            data::TParamType::Input);
   cds->Open();
   const int expected =
       Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCMOV WHERE TIP_CONT <> 'R' AND COD_EMPR = 2 "
@@ -282,6 +295,10 @@ TEST_F(DataServerDb, EjecutarSQLBindsValuesByPosition) {
       {"more values than parameters",
        rtl::Variant(
            rtl::VariantArray{QStringLiteral("DELETE FROM GN_LOGPR WHERE COD_EMPR = :E"), 1, 2}),
+       "GN_LOGPR"},
+      {"fewer values than parameters",
+       rtl::Variant(rtl::VariantArray{
+           QStringLiteral("DELETE FROM GN_LOGPR WHERE COD_EMPR = :E AND RMT_LOGP = :L"), 1}),
        "GN_LOGPR"},
       {"no statement", rtl::Variant(rtl::VariantArray{}), "statement"},
       {"not an array", rtl::Variant(QStringLiteral("DELETE FROM GN_LOGPR")), "statement"},
