@@ -89,9 +89,8 @@ void TDtmNmDelvo::QryNmNCMovCalcFields(data::TDataSet& DataSet) {
     nombre.Clear();
     return;
   }
-  // The host's current company, not the row's: the names are those the user works with.
-  // The host's current company (its tag, cut to 16 bits) and the row's cost centre; the
-  // server is asked only when they differ from the previous row's.
+  // The host's current company (its tag, cut to 16 bits), not the row's, and the row's cost
+  // centre; the server is asked only when they differ from the previous row's.
   const rtl::VariantArray valores{
       rtl::Variant(static_cast<std::int32_t>(static_cast<std::int16_t>(host::Application().Tag()))),
       rtl::Variant(ccos.AsInteger())};
