@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace host {
 
 namespace {
@@ -74,6 +76,9 @@ bool EsLetraDeNombre(QChar c) {
 struct Clausulas {
   qsizetype where = -1;
   qsizetype fin = -1;  // end of the WHERE clause (or where it would go)
+  // Just after the last character before `fin` that is neither blank nor comment: the
+  // conditions go there, so that a line comment closing the clause cannot swallow them.
+  qsizetype significativo = 0;
   bool compuesta = false;
 };
 
@@ -90,6 +95,9 @@ Clausulas Analizar(const QString& s) {
   Clausulas c;
   int profundidad = 0;
   const qsizetype n = s.size();
+  auto marcar = [&c](qsizetype hasta) {
+    if (c.fin < 0) c.significativo = hasta;
+  };
   for (qsizetype i = 0; i < n; ++i) {
     const QChar ch = s.at(i);
     if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('[')) {
@@ -103,6 +111,7 @@ Clausulas Analizar(const QString& s) {
           break;
         }
       }
+      marcar(std::min(i + 1, n));
       continue;
     }
     if (ch == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
@@ -116,18 +125,22 @@ Clausulas Analizar(const QString& s) {
     }
     if (ch == QLatin1Char('(')) {
       ++profundidad;
+      marcar(i + 1);
       continue;
     }
     if (ch == QLatin1Char(')')) {
       --profundidad;
+      marcar(i + 1);
       continue;
     }
-    if (profundidad != 0) continue;
-    if (ch == QLatin1Char(';')) {
-      if (c.fin < 0) c.fin = i;
+    if (profundidad != 0 || !ch.isLetter()) {
+      if (profundidad == 0 && ch == QLatin1Char(';')) {
+        if (c.fin < 0) c.fin = i;
+      } else if (!ch.isSpace()) {
+        marcar(i + 1);
+      }
       continue;
     }
-    if (!ch.isLetter()) continue;
     if (c.where < 0 && c.fin < 0 && PalabraEn(s, i, "WHERE")) {
       c.where = i;
     } else if (c.fin < 0 && (PalabraEn(s, i, "GROUP") || PalabraEn(s, i, "HAVING") ||
@@ -141,6 +154,7 @@ Clausulas Analizar(const QString& s) {
     }
     // Skip the rest of the word so that its tail is not read as another word.
     while (i + 1 < n && EsLetraDeNombre(s.at(i + 1))) ++i;
+    marcar(i + 1);
   }
   if (c.fin < 0) c.fin = n;
   return c;
@@ -334,16 +348,19 @@ QString AplicarRestriccionSql(const QString& sentencia, const TQbeRestriccion& r
     throw rtl::Exception(
         QStringLiteral("Una consulta compuesta (UNION) no admite condiciones de consulta"));
   const QString cond = r.Texto();
+  // What follows the clause: comments that closed it, then the rest of the statement.
+  QString resto = sentencia.mid(c.significativo);
+  qsizetype blancos = 0;
+  while (blancos < resto.size() && resto.at(blancos).isSpace()) ++blancos;
+  resto.remove(0, blancos);
   if (c.where >= 0) {
     const qsizetype cuerpo = c.where + 5;
-    const QString original = rtl::Trim(sentencia.mid(cuerpo, c.fin - cuerpo));
+    const QString original = rtl::Trim(sentencia.mid(cuerpo, c.significativo - cuerpo));
     return sentencia.left(cuerpo) + QStringLiteral(" (") + original + QStringLiteral(") AND ") +
-           cond + QLatin1Char(' ') + sentencia.mid(c.fin);
+           cond + QLatin1Char(' ') + resto;
   }
-  QString antes = sentencia.left(c.fin);
-  while (!antes.isEmpty() && antes.back().isSpace()) antes.chop(1);
-  return antes + QStringLiteral(" WHERE ") + cond +
-         (c.fin < sentencia.size() ? QLatin1Char(' ') + sentencia.mid(c.fin) : QString());
+  return sentencia.left(c.significativo) + QStringLiteral(" WHERE ") + cond +
+         (resto.isEmpty() ? QString() : QLatin1Char(' ') + resto);
 }
 
 TQbeDestino TQbeDestino::De(SQuery& q) {

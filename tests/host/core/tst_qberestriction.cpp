@@ -48,12 +48,15 @@ TEST(QbeRestriction, StatementGetsTheConditionsInTheRightPlace) {
        "SELECT TIP_CONT FROM NM_NCMOV WHERE " + c + " GROUP BY TIP_CONT"},
       // Words inside literals, quoted names, comments and sub-queries do not count.
       {"SELECT 'a WHERE b' AS \"ORDER\" FROM T -- WHERE x\n",
-       "SELECT 'a WHERE b' AS \"ORDER\" FROM T -- WHERE x WHERE " + c},
+       "SELECT 'a WHERE b' AS \"ORDER\" FROM T WHERE " + c + " -- WHERE x\n"},
+      // A line comment closing the clause keeps to its line, after the conditions.
+      {"SELECT * FROM T WHERE A = 1 -- nota\nORDER BY A",
+       "SELECT * FROM T WHERE (A = 1) AND " + c + " -- nota\nORDER BY A"},
       {"SELECT * FROM T WHERE A IN (SELECT B FROM U WHERE C = 'it''s' ORDER BY B) ORDER BY A",
        "SELECT * FROM T WHERE (A IN (SELECT B FROM U WHERE C = 'it''s' ORDER BY B)) AND " + c +
            " ORDER BY A"},
       {"SELECT * FROM T /* ORDER BY */ ORDER BY A",
-       "SELECT * FROM T /* ORDER BY */ WHERE " + c + " ORDER BY A"},
+       "SELECT * FROM T WHERE " + c + " /* ORDER BY */ ORDER BY A"},
       {"SELECT * FROM T;", "SELECT * FROM T WHERE " + c + " ;"},
       {"SELECT * FROM TWHERE", "SELECT * FROM TWHERE WHERE " + c},
   };
