@@ -235,29 +235,31 @@ void TInfoP50Logic::Finalizar() {
   Notify(kInfoP50Buttons | kInfoP50Color | kInfoP50RunEnded);
 }
 
+// A click comes in while an item start lets the messages through, in the middle of that
+// operation; the operation handed its own changes over before the pump, so what the click
+// changed goes to the view at once instead of waiting for the item start to end.
+
 void TInfoP50Logic::BDetenerProcesoClick(QObject*) {
-  {
-    Lote lote(*this);
-    MensajeDelProceso(QStringLiteral("DETENIENDO EL PROCESO..."));
-    FContinuarProceso = false;
-  }
+  MensajeDelProceso(QStringLiteral("DETENIENDO EL PROCESO..."));
+  FContinuarProceso = false;
+  Entregar();
   if (OnStopRequested) OnStopRequested();
 }
 
 void TInfoP50Logic::BSalirClick(QObject*) {
   if (!shown_) return;
-  Lote lote(*this);
   shown_ = false;
   Notify(kInfoP50Visible);
+  Entregar();
 }
 
 void TInfoP50Logic::SBVerDetallesClick(QObject*) {
-  Lote lote(*this);
   FVerDetalles = !FVerDetalles;
   const int sign = FVerDetalles ? 1 : -1;
   clientHeight_ += sign * (kPSuperiorHeight + kPSuperior1Height);
   gbTiemposHeight_ += sign * kPSuperior1Height;
   Notify(kInfoP50Layout);
+  Entregar();
 }
 
 }  // namespace progress

@@ -184,7 +184,10 @@ void TFrmInfoP50::CrearControles() {
 
   diferido_.setSingleShot(true);
   diferido_.setInterval(kIntervaloMs);
-  connect(&diferido_, &QTimer::timeout, this, [this] { Refrescar(); });
+  connect(&diferido_, &QTimer::timeout, this, [this] {
+    diferidoEnCurso_ = false;
+    Refrescar();
+  });
 
   Volcar(kInfoP50Labels | kInfoP50Gauge | kInfoP50Color | kInfoP50Buttons | kInfoP50Layout);
 }
@@ -281,7 +284,9 @@ void TFrmInfoP50::Changed(unsigned parts, bool) {
   }
   if (AhoraMs() - ultimoVolcado_ >= kIntervaloMs) {
     Refrescar();
-  } else if (!diferido_.isActive()) {
+  } else if (!diferidoEnCurso_) {
+    // Our own flag: asking the timer costs a call into Qt at every held-back change.
+    diferidoEnCurso_ = true;
     diferido_.start();
   }
 }

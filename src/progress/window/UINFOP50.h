@@ -125,6 +125,7 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   qint64 ultimoBombeo_ = 0;
   bool volcadoAlguna_ = false;
   bool bombeoAlguna_ = false;
+  bool diferidoEnCurso_ = false;  // diferido_ started and not yet fired
 };
 
 // Views that are process information windows, for a run's owner that has a display.

@@ -229,6 +229,26 @@ TEST_F(Ventana, StopButtonClearsTheFlagAndTellsTheOwner) {
   EXPECT_EQ(w->LMensajeDelProceso->text(), QStringLiteral("DETENIENDO EL PROCESO..."));
 }
 
+// A click that arrives while an item start lets the messages through shows at once, not
+// only once the item start is over.
+TEST_F(Ventana, ClicksDuringTheMessagePumpShowAtOnce) {
+  w->Inicializar(5, true);
+  w->MensajeDelProceso(QStringLiteral("Nomina"));
+  QString mensaje;
+  bool detalles = true;
+  host::Application().SetMessagePump([&] {
+    w->BDetenerProceso->click();
+    mensaje = w->LMensajeDelProceso->text();
+    w->SBVerDetalles->click();
+    detalles = w->PSuperior->isVisible();
+  });
+  ms += TFrmInfoP50::kIntervaloMs;
+  w->NombreItemActual(QStringLiteral("a"));
+  EXPECT_EQ(mensaje, QStringLiteral("DETENIENDO EL PROCESO..."));
+  EXPECT_FALSE(detalles);
+  EXPECT_EQ(w->size(), QSize(507, 66));
+}
+
 TEST_F(Ventana, VerDetallesTwiceGivesBackTheSizes) {
   w->Inicializar(2, true);
   w->SBVerDetalles->click();
