@@ -12,6 +12,7 @@
 #include "host/core/SDCOMConnection.h"
 #include "host/core/SessionGlobals.h"
 #include "host/widgets/ErrorDisplay.h"
+#include "host/widgets/ZNotas.h"
 #include "host/widgets/ZSDBQbe.h"
 #include "platform/report/PreviewSink.h"
 #include "platform/rtl/FormatSettings.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -156,6 +158,42 @@ TEST_F(FrmNmDelvoTest, CreationBindsTheSelectionAndTheGrid) {
             (QStringList{"Codigo de Contabilización", "Tipo de Contabilización", "Fecha de Proceso",
                          "Código de Cuenta", "Valor Transacción", "Naturaleza de la Transacción",
                          "Código de Tercero", "Código Centro Costo", "Nombre Centro Costo"}));
+}
+
+TEST_F(FrmNmDelvoTest, ComponentsSitWhereTheFormWasDesigned) {
+  Crear(dir_);
+  QWidget* area = forma_->ScBFrmContenido();
+  struct Caso {
+    QWidget* w;
+    QWidget* padre;
+    QRect lugar;
+  } casos[] = {
+      {forma_->EValorPesosDolar, area, {24, 24, 121, 22}},
+      {forma_->DBGrid, area, {24, 56, 585, 200}},
+      {forma_->BitBtnErrores, forma_->PnlOkCancel, {336, 7, 90, 30}},
+      {forma_->BitBtnAcepta, forma_->PnlOkCancel, {64, 7, 90, 30}},
+      {forma_->ZSDBQbe1, forma_->PnlOkCancel, {204, 7, 90, 30}},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(c.w->parentWidget(), c.padre) << c.w->objectName().toStdString();
+    EXPECT_EQ(c.w->geometry(), c.lugar) << c.w->objectName().toStdString();
+  }
+  // The label grows with its text from the designed 105 × 14.
+  EXPECT_EQ(forma_->Label1->parentWidget(), area);
+  EXPECT_EQ(forma_->Label1->pos(), QPoint(24, 8));
+  EXPECT_EQ(forma_->Label1->height(), 14);
+  EXPECT_GE(forma_->Label1->width(), 105);
+  EXPECT_EQ(forma_->Label1->text(), QStringLiteral("Valor Pesos por Dolar"));
+  EXPECT_EQ(forma_->PnlOkCancel->x(), 42);
+  EXPECT_EQ(forma_->PnlOkCancel->width(), 502);
+  EXPECT_EQ(forma_->ZSDBQbe1->Tag(), 1);
+  EXPECT_EQ(forma_->BitBtnErrores->text(), QStringLiteral("Errores"));
+  EXPECT_EQ(forma_->EValorPesosDolar->maxLength(), 13);
+  EXPECT_EQ(forma_->NotasZelmar->TituloForma(), QStringLiteral("Plano Interfaz Contable Tessora"));
+  EXPECT_EQ(forma_->NotasZelmar->Forma(), QStringLiteral("FrmNmDelvo"));
+  EXPECT_EQ(datos_->DCOMCnction().ServerName(), QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));
+  EXPECT_EQ(forma_->DBGrid->horizontalHeader()->font().family(), QStringLiteral("Arial"));
+  EXPECT_EQ(forma_->DBGrid->horizontalHeader()->font().pointSize(), 8);
 }
 
 TEST_F(FrmNmDelvoTest, RateFieldTakesDigitsAndTheDecimalSeparatorOnly) {
