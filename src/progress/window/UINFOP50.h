@@ -26,7 +26,9 @@ namespace progress {
 // times a second: a run of a million movements would otherwise spend more time painting
 // than exporting. The model itself stays exact per item; the latest state is shown as
 // soon as the interval has passed, and pending window messages are let through at least
-// that often while items start, so that the stop button keeps answering.
+// that often while items start, so that the stop button keeps answering. Other windows
+// of the application take input then too; the form that starts a run keeps its own
+// Accept button off until the run is over, rather than this window shutting them out.
 class TFrmInfoP50 : public QWidget, public IInfoP50View {
   Q_OBJECT
  public:
