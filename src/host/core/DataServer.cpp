@@ -89,7 +89,13 @@ void DataServer::Connect(const QString& driverName, const SConnectionParams& par
     throw rtl::EDatabaseError(QStringLiteral("The database file \"%1\" does not exist").arg(file));
   database_.SetDriverName(driverName);
   database_.SetParams(params);
+  // Connecting again after the database went away in the middle of a run: the run's
+  // reads go on in a read transaction of the new session.
+  const bool resume = readTransaction_ || readLost_;
+  readTransaction_ = false;
+  readLost_ = false;
   database_.Open();
+  if (resume) BeginReadTransaction();
 }
 
 void DataServer::Disconnect() {
@@ -177,6 +183,9 @@ void DataServer::RestartReadTransaction() {
   } catch (const rtl::Exception&) {
     // Same: the next request reports the connection's state.
   }
+  // The session is gone: the run's reads take up a read transaction again once the
+  // server is connected anew.
+  if (!readTransaction_) readLost_ = true;
 }
 
 void DataServer::Fetch(SClientDataSet& client) {
@@ -368,6 +377,7 @@ bool DataServer::BeginReadTransaction() {
 }
 
 void DataServer::EndReadTransaction() {
+  readLost_ = false;
   if (!readTransaction_) return;
   readTransaction_ = false;
   if (database_.Connected() && database_.InTransaction()) database_.Commit();

@@ -79,6 +79,7 @@ class DataServer {
   std::map<QString, std::unique_ptr<SProvider>> providers_;  // by upper-case name
   std::map<QString, std::unique_ptr<SQuery>> methodQueries_;
   bool readTransaction_ = false;
+  bool readLost_ = false;  // the run's read transaction went with a lost connection
   int savepoint_ = 0;
 };
 

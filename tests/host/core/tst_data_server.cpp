@@ -403,14 +403,40 @@ TEST_F(DataServerDb, ReadTransactionSeesOneStateOfTheDatabase) {
 
 TEST_F(DataServerDb, ALostConnectionGivesAnError) {
   if (!db_->IsPg()) GTEST_SKIP() << "an embedded database cannot be cut off";
-  auto cds = Client(QStringLiteral("DtsPTemporal"), {QStringLiteral("SELECT * FROM GN_PROGR")});
-  cds->Open();
-  cds->Close();
-  QSqlQuery q(db_->Connection());
-  ASSERT_TRUE(q.exec(
-      QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-                     "current_database() AND pid <> pg_backend_pid()")));
-  EXPECT_THROW(cds->Open(), rtl::EDatabaseError);
+  for (const bool inRun : {false, true}) {
+    SCOPED_TRACE(inRun ? "inside a run's read transaction" : "outside a run");
+    conn_ = std::make_unique<SDCOMConnection>();
+    conn_->SetDatabase(db_->Params().driverName, testsupport::ToConnectionParams(db_->Params()));
+    auto cds = Client(QStringLiteral("DtsPTemporal"), {QStringLiteral("SELECT * FROM GN_PROGR")});
+    cds->Open();
+    cds->Close();
+    auto guard =
+        inRun ? std::make_unique<host::TReadTransactionGuard>(conn_->AppServer()) : nullptr;
+    QSqlQuery q(db_->Connection());
+    ASSERT_TRUE(q.exec(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                       "current_database() AND pid <> pg_backend_pid()")));
+    EXPECT_THROW(cds->Open(), rtl::EDatabaseError);
+    EXPECT_FALSE(cds->Active());
+    // The next request connects again; a run goes on reading in one transaction.
+    // The driver may need one more failed request to see the session gone; then the
+    // server connects again, and a run goes on reading in one transaction.
+    bool reopened = false;
+    for (int attempt = 0; attempt < 2 && !reopened; ++attempt) {
+      try {
+        cds->Open();
+        reopened = true;
+      } catch (const rtl::EDatabaseError&) {
+        EXPECT_FALSE(cds->Active());
+      }
+    }
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(cds->RecordCount(), Count(QStringLiteral("SELECT COUNT(*) FROM GN_PROGR")));
+    EXPECT_EQ(conn_->AppServer().InReadTransaction(), inRun);
+    EXPECT_EQ(conn_->AppServer().Database().InTransaction(), inRun);
+    guard.reset();  // the end of the run has nothing left to commit, and says nothing
+    cds.reset();
+  }
 }
 
 class SessionConnectionDb : public ::testing::Test {
@@ -444,20 +470,43 @@ TEST_F(SessionConnectionDb, ConnectsFromTheSessionGlobals) {
   EXPECT_TRUE(cds.Active());  // the rows stay with the client
 }
 
-TEST_F(SessionConnectionDb, AnUnreachableServerNeverShowsThePassword) {
-  host::gStProtocolo = QStringLiteral("PG");
-  host::gStAliasCnx = QStringLiteral("zelmar");
-  host::gStParSrv = QStringLiteral("127.0.0.1:1");
-  host::gStParUsu = QStringLiteral("admin");
-  host::gStParPas = QStringLiteral("Cl4ve-Secreta");
-  SDCOMConnection conn;
-  try {
-    conn.Open();
-    FAIL() << "port 1 answers nobody";
-  } catch (const rtl::EDatabaseError& e) {
-    EXPECT_FALSE(e.Message().contains(QStringLiteral("Cl4ve-Secreta"))) << e.what();
+TEST_F(SessionConnectionDb, AFailedConnectionGivesTheDriversMessageNeverThePassword) {
+  struct Case {
+    const char* what;
+    QString server;
+    QString database;
+    QString user;
+    const char* inMessage;  // part of the driver's own message
+  };
+  std::vector<Case> cases = {
+      {"unreachable server", QStringLiteral("127.0.0.1:1"), QStringLiteral("zelmar"),
+       QStringLiteral("admin"), "127.0.0.1"},
+  };
+  std::unique_ptr<TestDatabase> t;
+  if (testsupport::TestBackend() == QLatin1String("PG")) {
+    t = std::make_unique<TestDatabase>(QStringLiteral("credentials"));
+    const testsupport::DbParams& p = t->Params();
+    const QString server = QStringLiteral("%1:%2").arg(p.server).arg(p.port);
+    cases.push_back({"unknown user", server, p.database, QStringLiteral("znm_nadie"), "znm_nadie"});
+    cases.push_back(
+        {"missing database", server, QStringLiteral("znm_no_existe"), p.user, "znm_no_existe"});
   }
-  EXPECT_FALSE(conn.Connected());
+  for (const Case& c : cases) {
+    host::gStProtocolo = QStringLiteral("PG");
+    host::gStAliasCnx = c.database;
+    host::gStParSrv = c.server;
+    host::gStParUsu = c.user;
+    host::gStParPas = QStringLiteral("Cl4ve-Secreta");
+    SDCOMConnection conn;
+    try {
+      conn.Open();
+      ADD_FAILURE() << c.what << ": connected";
+    } catch (const rtl::EDatabaseError& e) {
+      EXPECT_TRUE(e.Message().contains(QLatin1String(c.inMessage))) << c.what << ": " << e.what();
+      EXPECT_FALSE(e.Message().contains(QStringLiteral("Cl4ve-Secreta"))) << e.what();
+    }
+    EXPECT_FALSE(conn.Connected()) << c.what;
+  }
 }
 
 TEST(DataServerFile, AMissingSqliteFileIsNotCreated) {
