@@ -10,6 +10,8 @@ constexpr std::size_t kPrefix = sizeof(std::uint32_t);
 }
 
 WideString AllocWideString(const char16_t* text, std::uint32_t length) {
+  // The prefix holds the length in bytes in 32 bits: a longer text could not say its size.
+  if (length > kMaxLength) return nullptr;
   const std::size_t bytes = std::size_t(length) * sizeof(char16_t);
   auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + bytes + sizeof(char16_t)));
   if (!block) return nullptr;

@@ -11,7 +11,11 @@ namespace boundary {
 
 using WideString = char16_t*;
 
-// A new buffer holding `length` characters copied from `text` (zeros when null).
+// Most characters a wide string holds: its byte length must fit the 32-bit prefix.
+inline constexpr std::uint32_t kMaxLength = 0x7FFFFFFF;
+
+// A new buffer holding `length` characters copied from `text` (zeros when null); null
+// when the length is over kMaxLength or memory runs out.
 WideString AllocWideString(const char16_t* text, std::uint32_t length);
 WideString AllocWideString(const QString& text);
 void FreeWideString(WideString s);

@@ -208,6 +208,9 @@ TEST_F(ExportsTest, OverlongParameterIsRefusedWithAClearError) {
   EXPECT_EQ(ErroresMostrados().value(0),
             QStringLiteral("El parámetro 9 tiene más de 32767 caracteres"));
 
+  // A wide string whose byte length would not fit its prefix is not made.
+  EXPECT_EQ(alloc(nullptr, 0x80000000u), nullptr);
+
   // The longest text allowed loads.
   largo.pop_back();
   EXPECT_NE(Cargar(largo.c_str()), 0u);
