@@ -184,7 +184,6 @@ int RunExport(const ExportOptions& o) {
     params.Password = ReadPassword();
   }
 
-  const rtl::TDateTime t0 = rtl::Now();
   try {
     // The base form's non-visual part, without its window: the connection, the company
     // datasets and the general-purpose query the account rules are asked on.
@@ -226,6 +225,8 @@ int RunExport(const ExportOptions& o) {
 
     gStopRequested.store(false);
     std::signal(SIGINT, OnInterrupt);
+    // As the form times it: the run alone, not the connection before it.
+    const rtl::TDateTime t0 = rtl::Now();
     dtm.IniciarProceso();
     std::signal(SIGINT, SIG_DFL);
 
