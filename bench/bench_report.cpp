@@ -1,9 +1,14 @@
 // Error-list sized reports to PDF: layout and writing of 10,000 entries.
+#include "general_library/UGnLibre.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/report/DataSource.h"
+#include "platform/report/PreparedReport.h"
 #include "platform/report/Report.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -68,6 +73,51 @@ void BM_EntriesToPdf(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
 BENCHMARK(BM_EntriesToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The error report itself: entries recorded as the generator records them, under a company
+// header with its picture, laid out and written to PDF.
+void BM_RptErroresToPdf(benchmark::State& state) {
+  TDtmGnLibre lib;
+  lib.gStCodUsua = QStringLiteral("ADMIN");
+  lib.gStCodProg = QStringLiteral("ZNMDELVO");
+  lib.gStTituloRpt = QStringLiteral(" ");
+  lib.InicLog();
+  for (int i = 0; i < state.range(0); ++i) {
+    QString message = QStringLiteral("[ODBC]No existe la cuenta 51050%1 para el tercero %2")
+                          .arg(i % 97)
+                          .arg(800000 + i);
+    if (i % 10 == 0)
+      message += QStringLiteral(" y el centro de costo no tiene relación").repeated(3);
+    lib.GrabarLogCli(rtl::Variant(QStringLiteral("Tipo: N")), message);
+  }
+  QImage logo(160, 100, QImage::Format_RGB32);
+  logo.fill(QColor(0, 90, 160));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  logo.save(&buffer, "PNG");
+  data::TClientDataSet empresa;
+  empresa.SetName(QStringLiteral("QryGnEmpre"));
+  empresa.FieldDefs().Add(QStringLiteral("NOM_EMPR"), data::TFieldType::String, 60);
+  empresa.FieldDefs().Add(QStringLiteral("NIT_EMPR"), data::TFieldType::String, 20);
+  empresa.FieldDefs().Add(QStringLiteral("PAI_EMPR"), data::TFieldType::String, 3);
+  empresa.FieldDefs().Add(QStringLiteral("BMP_REPO"), data::TFieldType::Blob);
+  empresa.CreateDataSet();
+  empresa.AppendRecord({QStringLiteral("Industrias Andinas S.A."), QStringLiteral("890.900.123-4"),
+                        QStringLiteral("169"), QString::fromLatin1(png)});
+  empresa.First();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("RptErrores.pdf"));
+  int pages = 0;
+  for (auto _ : state) {
+    const auto prepared = lib.PrepararRptErrores(&empresa, nullptr);
+    pages = prepared->PageCount();
+    prepared->ExportPdf(path);
+  }
+  state.counters["pages"] = pages;
+  state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+BENCHMARK(BM_RptErroresToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

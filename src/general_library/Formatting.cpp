@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -16,10 +15,11 @@ QString WholeDigits(long double whole) {
   if (whole < 18446744073709551616.0L) {
     return QString::number(static_cast<unsigned long long>(whole));
   }
-  const int size = std::snprintf(nullptr, 0, "%.0Lf", whole);
-  std::vector<char> buffer(static_cast<size_t>(size) + 1);
-  std::snprintf(buffer.data(), buffer.size(), "%.0Lf", whole);
-  return QString::fromLatin1(buffer.data(), size);
+  // The largest extended value has 4933 digits.
+  char buffer[4940];
+  const int size = std::snprintf(buffer, sizeof buffer, "%.0Lf", whole);
+  if (size <= 0 || static_cast<size_t>(size) >= sizeof buffer) return {};
+  return QString::fromLatin1(buffer, size);
 }
 
 }  // namespace
