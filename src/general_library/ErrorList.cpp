@@ -1,7 +1,6 @@
 // The client-side error list: what a process records while it runs, printed on demand.
 #include "general_library/UGnLibre.h"
 
-#include "platform/rtl/Patterns.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -68,10 +67,9 @@ void TDtmGnLibre::AgregarError(const QString& texto) {
 void TDtmGnLibre::GrabarLogCli(const rtl::Variant& pVaCodigo, const QString& pStMenErro) {
   gBoIndErro = true;
   const QString mensaje = LimpiarMensajeBD(pStMenErro);
-  const QString codigo = EsNumero(pVaCodigo)
-                             ? rtl::FormatFloat(QStringLiteral("0"), pVaCodigo.ToDouble())
-                             : pVaCodigo.ToString();
-  AgregarError(QStringLiteral("<b>") + codigo + QStringLiteral(":</b>  ") + rtl::Trim(mensaje));
+  // The same code text as the database log writes.
+  AgregarError(QStringLiteral("<b>") + TextoCodigo(pVaCodigo) + QStringLiteral(":</b>  ") +
+               rtl::Trim(mensaje));
 }
 
 void TDtmGnLibre::GrabarLogQ2Cli(const QString& pStMenErro) {
