@@ -21,7 +21,7 @@ int RunDemoDb(const DemoDbOptions& o) {
     for (auto it = s.movementsByType.cbegin(); it != s.movementsByType.cend(); ++it)
       byType += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value());
     const QString line = QStringLiteral(
-                             "%1: %2 movements (%3 ), %4 accounts, %5 relations, "
+                             "%1: %2 movements (%3), %4 accounts, %5 relations, "
                              "%6 cost centres, %7 companies\n")
                              .arg(QFileInfo(o.file).absoluteFilePath())
                              .arg(s.movements)

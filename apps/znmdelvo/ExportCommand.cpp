@@ -267,8 +267,7 @@ int RunExport(const ExportOptions& o) {
       lib.SetReportPreview(&pdf);
       lib.gStCodUsua = o.user.isEmpty() ? qEnvironmentVariable("USER") : o.user;
       lib.gStRptDefinicion = QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora");
-      lib.GenerarRptError(host::gInSessionID, datos.EmpresaReporte(lib.gSmCodigoEmpresa),
-                          false);
+      lib.GenerarRptError(host::gInSessionID, datos.EmpresaReporte(lib.gSmCodigoEmpresa), false);
       lib.SetReportPreview(nullptr);
       Out(QStringLiteral("%1: error report\n").arg(o.report));
     }

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <csignal>
@@ -198,6 +200,32 @@ TEST_F(ZnmdelvoCli, UsageAndStartFailures) {
     EXPECT_EQ(r.exitCode, c.code) << c.args.join(QLatin1Char(' ')).toStdString() << "\n"
                                   << r.err.toStdString();
   }
+}
+
+TEST_F(ZnmdelvoCli, ARunThatLeavesWithAnErrorExitsFourAndTouchesNothing) {
+  // The suite's database without its movement table: the selection does not open.
+  const QString db = out_ + QStringLiteral("/sin-movimientos.sqlite");
+  ASSERT_TRUE(QFile::copy(Db(), db));
+  {
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("drop"));
+    c.setDatabaseName(db);
+    ASSERT_TRUE(c.open());
+    ASSERT_TRUE(QSqlQuery(c).exec(QStringLiteral("DROP TABLE NM_NCMOV")));
+    c.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("drop"));
+  QFile old(File(QStringLiteral("ZNmDelvo - Nomina.txt")));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+
+  QStringList args = Export(QStringLiteral("4"));
+  args[2] = db;
+  const Result r = RunCli(args);
+  EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();  // no outcome of a run that left
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("znmdelvo: "))) << r.err.toStdString();
+  EXPECT_EQ(testsupport::ReadAll(File(QStringLiteral("ZNmDelvo - Nomina.txt"))), QByteArray("old"));
 }
 
 TEST_F(ZnmdelvoCli, CtrlCAbortsTheRun) {
