@@ -99,7 +99,13 @@ void DataServer::Connect(const QString& driverName, const SConnectionParams& par
 }
 
 void DataServer::Disconnect() {
-  if (readTransaction_) EndReadTransaction();
+  try {
+    if (readTransaction_) EndReadTransaction();
+  } catch (const rtl::Exception&) {
+    // Nothing of a read is lost with its commit, and a session that is gone must still
+    // be let go.
+  }
+  readLost_ = false;
   database_.Close();
 }
 

@@ -437,6 +437,14 @@ TEST_F(DataServerDb, ALostConnectionGivesAnError) {
     guard.reset();  // the end of the run has nothing left to commit, and says nothing
     cds.reset();
   }
+  // Closing in the middle of a run whose session is gone lets the session go quietly.
+  host::TReadTransactionGuard guard(conn_->AppServer());
+  QSqlQuery q(db_->Connection());
+  ASSERT_TRUE(q.exec(
+      QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                     "current_database() AND pid <> pg_backend_pid()")));
+  EXPECT_NO_THROW(conn_->Close());
+  EXPECT_FALSE(conn_->Connected());
 }
 
 class SessionConnectionDb : public ::testing::Test {
