@@ -151,8 +151,12 @@ TEST_F(FrmNmDelvoTest, CreationBindsTheSelectionAndTheGrid) {
   QStringList titulos;
   for (int v = 0; v < h->count(); ++v) {
     const int c = h->logicalIndex(v);
-    if (!forma_->DBGrid->isColumnHidden(c))
-      titulos << forma_->DtsNmNCMov->headerData(c, Qt::Horizontal).toString();
+    if (forma_->DBGrid->isColumnHidden(c)) continue;
+    titulos << forma_->DtsNmNCMov->headerData(c, Qt::Horizontal).toString();
+    const QString campo = forma_->DtsNmNCMov->FieldOfColumn(c)->FieldName();
+    if (campo == QLatin1String("COD_CUEN") || campo == QLatin1String("DtfNmbCCosto")) {
+      EXPECT_EQ(forma_->DBGrid->columnWidth(c), 150) << campo.toStdString();
+    }
   }
   EXPECT_EQ(titulos,
             (QStringList{"Codigo de Contabilización", "Tipo de Contabilización", "Fecha de Proceso",
