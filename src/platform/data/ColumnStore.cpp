@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <numeric>
 
 namespace data::detail {
@@ -86,6 +87,67 @@ std::size_t TextDict::MemoryBytes() const {
   return n;
 }
 
+std::uint64_t Utf8Index::Hash(const char* p, std::size_t n) {
+  // Eight bytes at a time; the codes and dates of a movement are short.
+  std::uint64_t h = static_cast<std::uint64_t>(n) * 0x9E3779B97F4A7C15ull;
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+    p += 8;
+    n -= 8;
+  }
+  if (n > 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  }
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 29;
+  return h;
+}
+
+std::int64_t Utf8Index::Find(const char* p, std::uint32_t n, std::uint64_t hash) const {
+  if (slots_.empty()) return -1;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = slots_[i];
+    if (slot == 0) return -1;
+    const Entry& e = entries_[slot - 1];
+    if (e.hash == hash && e.size == n &&
+        (n == 0 || std::memcmp(bytes_.data() + e.offset, p, n) == 0))
+      return e.code;
+  }
+}
+
+void Utf8Index::Add(const char* p, std::uint32_t n, std::uint64_t hash, std::uint32_t code) {
+  if (entries_.size() >= kMaxEntries || bytes_.size() + n > kMaxBytes) return;
+  if ((entries_.size() + 1) * 2 > slots_.size()) {
+    std::vector<std::uint32_t> bigger(slots_.empty() ? 64 : slots_.size() * 2, 0);
+    const std::size_t mask = bigger.size() - 1;
+    for (std::uint32_t k = 0; k < entries_.size(); ++k) {
+      std::size_t i = entries_[k].hash & mask;
+      while (bigger[i] != 0) i = (i + 1) & mask;
+      bigger[i] = k + 1;
+    }
+    slots_ = std::move(bigger);
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  entries_.push_back({hash, static_cast<std::uint32_t>(bytes_.size()), n, code});
+  bytes_.insert(bytes_.end(), p, p + n);
+  slots_[i] = static_cast<std::uint32_t>(entries_.size());
+}
+
+void Utf8Index::Clear() {
+  entries_ = {};
+  slots_ = {};
+  bytes_ = {};
+}
+
 Column::Column(TFieldType type, int size) : type_(type), kind_(StoreKindOf(type)) {
   if (size > 0 && (type == TFieldType::String || type == TFieldType::FixedChar ||
                    type == TFieldType::WideString))
@@ -148,6 +210,80 @@ void Column::Push(const rtl::Variant& v) {
   }
 }
 
+void Column::PushNull() {
+  nulls_.push_back(true);
+  switch (kind_) {
+    case StoreKind::I32:
+      i32_.push_back(0);
+      break;
+    case StoreKind::I64:
+    case StoreKind::Cur:
+      i64_.push_back(0);
+      break;
+    case StoreKind::F64:
+      f64_.push_back(0.0);
+      break;
+    case StoreKind::Text:
+      codes_.push_back(0);
+      break;
+    case StoreKind::Bool:
+      bools_.push_back(0);
+      break;
+  }
+}
+
+void Column::PushInt(std::int64_t v) {
+  nulls_.push_back(false);
+  if (kind_ == StoreKind::I32)
+    i32_.push_back(static_cast<std::int32_t>(v));
+  else if (kind_ == StoreKind::Bool)
+    bools_.push_back(v != 0 ? 1 : 0);
+  else
+    i64_.push_back(v);
+}
+
+void Column::PushF64(double v) {
+  nulls_.push_back(false);
+  f64_.push_back(v);
+}
+
+void Column::PushUtf8(const char* p, std::uint32_t n) {
+  const std::uint64_t h = Utf8Index::Hash(p, n);
+  std::int64_t code = utf8_.Find(p, n, h);
+  if (code < 0) {
+    QString s = QString::fromUtf8(p, n);
+    // A text of no more bytes than the size has no more characters either.
+    if (cut_ > 0 && n > static_cast<std::uint32_t>(cut_) && s.size() > cut_) s.truncate(cut_);
+    code = dict_.Intern(s);
+    utf8_.Add(p, n, h, static_cast<std::uint32_t>(code));
+  }
+  nulls_.push_back(false);
+  codes_.push_back(static_cast<std::uint32_t>(code));
+}
+
+void Column::Truncate(std::size_t rows) {
+  if (nulls_.size() <= rows) return;
+  nulls_.resize(rows);
+  switch (kind_) {
+    case StoreKind::I32:
+      i32_.resize(rows);
+      break;
+    case StoreKind::I64:
+    case StoreKind::Cur:
+      i64_.resize(rows);
+      break;
+    case StoreKind::F64:
+      f64_.resize(rows);
+      break;
+    case StoreKind::Text:
+      codes_.resize(rows);
+      break;
+    case StoreKind::Bool:
+      bools_.resize(rows);
+      break;
+  }
+}
+
 void Column::Set(std::uint32_t row, const rtl::Variant& v) {
   const bool null = v.IsEmptyOrNull();
   nulls_[row] = null;
@@ -181,6 +317,7 @@ void Column::Clear() {
   codes_ = {};
   bools_ = {};
   dict_.Clear();
+  utf8_.Clear();
 }
 
 rtl::Variant Column::Get(std::uint32_t row) const {

@@ -40,6 +40,29 @@ class TextDict {
   mutable std::vector<std::uint32_t> ranks_;
 };
 
+// Codes of the texts a bulk load has met, by their UTF-8 bytes: a text a driver gives
+// again is found without being decoded. Bounded (past the bound, new texts are decoded
+// every time) and dropped when the load ends.
+class Utf8Index {
+ public:
+  static std::uint64_t Hash(const char* p, std::size_t n);
+  // The code of the bytes when met before; -1 otherwise.
+  std::int64_t Find(const char* p, std::uint32_t n, std::uint64_t hash) const;
+  void Add(const char* p, std::uint32_t n, std::uint64_t hash, std::uint32_t code);
+  void Clear();
+
+ private:
+  static constexpr std::size_t kMaxEntries = 1u << 16;
+  static constexpr std::size_t kMaxBytes = 4u << 20;
+  struct Entry {
+    std::uint64_t hash;
+    std::uint32_t offset, size, code;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // entry + 1, 0 for an empty slot
+  std::vector<char> bytes_;
+};
+
 class Column {
  public:
   Column(TFieldType type, int size);
@@ -54,6 +77,15 @@ class Column {
   void Push(const rtl::Variant& value);
   void Set(std::uint32_t row, const rtl::Variant& value);
   void Clear();
+  // Typed appends of the bulk loader; the caller has checked that the value is what the
+  // column stores (PushInt: I32 in the type's range, I64 or Bool; PushF64: F64; PushUtf8:
+  // Text, cut here to the size).
+  void PushNull();
+  void PushInt(std::int64_t value);
+  void PushF64(double value);
+  void PushUtf8(const char* text, std::uint32_t bytes);
+  void Truncate(std::size_t rows);  // drops the rows from `rows` on
+  void EndBulk() { utf8_.Clear(); }
 
   bool IsNull(std::uint32_t row) const { return nulls_[row]; }
   rtl::Variant Get(std::uint32_t row) const;
@@ -83,6 +115,7 @@ class Column {
   std::vector<std::uint32_t> codes_;
   std::vector<std::uint8_t> bools_;
   TextDict dict_;
+  Utf8Index utf8_;
 };
 
 // Converts a value for a column of field's type: a value of exactly the stored type passes

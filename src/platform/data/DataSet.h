@@ -185,6 +185,22 @@ class TDataSet {
   void LoadRow(const std::vector<rtl::Variant>& values);
   void EndLoad();
 
+  // Typed bulk loading, for a driver whose values are not variants. Between BeginLoad and
+  // EndLoad rows may come a block at a time: every column of BeginLoad's defs (i, 0-based)
+  // gets one cell per row of the block, column by column or row by row, and
+  // LoadBlockEnd(rows) then adds the block's rows. Each cell stores what LoadRow stores
+  // for a variant of that value (an integer, a double, a date-time, a UTF-8 text); one
+  // that is not of the column's type goes through the field's conversion and may raise.
+  // LoadBlockCancel drops the cells given since the last block ended (after a raise).
+  void LoadNull(int i);
+  void LoadInteger(int i, std::int64_t value);
+  void LoadFloat(int i, double value);
+  void LoadDateTime(int i, rtl::TDateTime value);
+  void LoadUtf8(int i, const char* text, std::uint32_t bytes);  // repeated texts: decoded once
+  void LoadValue(int i, const rtl::Variant& value);
+  void LoadBlockEnd(std::size_t rows);
+  void LoadBlockCancel();
+
   // Back to closed and empty without events (a subclass whose source failed).
   void ResetToClosed();
 

@@ -124,6 +124,8 @@ struct TDataSet::Impl {
   const std::vector<rtl::Variant>& CalcValues(std::int64_t row);
 
   void StartInsert(bool append);
+  // The stored column of incoming column i of a load; null when dropped.
+  detail::Column* LoadTarget(int i);
 
   // --- view (DataSetView.cpp)
   std::unique_ptr<detail::FilterExpression> ParseFilter(const QString& text);

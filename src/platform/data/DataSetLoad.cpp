@@ -81,7 +81,97 @@ void TDataSet::LoadRow(const std::vector<rtl::Variant>& values) {
   ++d.liveRows;
 }
 
+detail::Column* TDataSet::Impl::LoadTarget(int i) {
+  if (i < 0 || static_cast<size_t>(i) >= loadMap.size())
+    Raise(QStringLiteral("Value for column %1 of %2").arg(i).arg(loadMap.size()));
+  const int c = loadIdentity ? i : loadMap[static_cast<size_t>(i)];
+  return c < 0 ? nullptr : &columns[static_cast<size_t>(c)];
+}
+
+void TDataSet::LoadNull(int i) {
+  if (detail::Column* col = d_->LoadTarget(i)) col->PushNull();
+}
+
+void TDataSet::LoadInteger(int i, std::int64_t value) {
+  detail::Column* col = d_->LoadTarget(i);
+  if (!col) return;
+  switch (col->Type()) {
+    case TFieldType::ShortInt:
+      if (value >= -128 && value <= 127) return col->PushInt(value);
+      break;
+    case TFieldType::SmallInt:
+      if (value >= -32768 && value <= 32767) return col->PushInt(value);
+      break;
+    case TFieldType::Word:
+      if (value >= 0 && value <= 65535) return col->PushInt(value);
+      break;
+    case TFieldType::Integer:
+      if (value >= INT32_MIN && value <= INT32_MAX) return col->PushInt(value);
+      break;
+    case TFieldType::LargeInt:
+      return col->PushInt(value);
+    case TFieldType::Float:
+      return col->PushF64(static_cast<double>(value));
+    default:
+      break;
+  }
+  LoadValue(i, rtl::Variant(value));
+}
+
+void TDataSet::LoadFloat(int i, double value) {
+  detail::Column* col = d_->LoadTarget(i);
+  if (!col) return;
+  if (col->Type() == TFieldType::Float) return col->PushF64(value);
+  LoadValue(i, rtl::Variant(value));
+}
+
+void TDataSet::LoadDateTime(int i, rtl::TDateTime value) {
+  detail::Column* col = d_->LoadTarget(i);
+  if (!col) return;
+  if (col->Type() == TFieldType::DateTime) return col->PushF64(value);
+  LoadValue(i, rtl::Variant::FromDateTime(value));
+}
+
+void TDataSet::LoadUtf8(int i, const char* text, std::uint32_t bytes) {
+  detail::Column* col = d_->LoadTarget(i);
+  if (!col) return;
+  if (col->Kind() == detail::StoreKind::Text) return col->PushUtf8(text, bytes);
+  LoadValue(i, rtl::Variant(QString::fromUtf8(text, bytes)));
+}
+
+void TDataSet::LoadValue(int i, const rtl::Variant& value) {
+  detail::Column* col = d_->LoadTarget(i);
+  if (!col) return;
+  const TField& field = *d_->dataFields[static_cast<size_t>(col - d_->columns.data())];
+  if (detail::StoresAsIs(field, value))
+    col->Push(value);
+  else
+    col->Push(field.Coerce(value));  // raises before the cell is added
+}
+
+void TDataSet::LoadBlockEnd(std::size_t rows) {
+  Impl& d = *d_;
+  const size_t before = d.deleted.size();
+  for (const detail::Column& col : d.columns)
+    if (col.Rows() != before + rows) {
+      LoadBlockCancel();
+      Raise(QStringLiteral("A block of %1 rows with %2 values in a column")
+                .arg(rows)
+                .arg(col.Rows() - before));
+    }
+  d.deleted.resize(before + rows, false);
+  for (size_t r = 0; r < rows; ++r) d.seq.push_back(d.nextSeq++);
+  d.liveRows += static_cast<std::uint32_t>(rows);
+}
+
+void TDataSet::LoadBlockCancel() {
+  for (detail::Column& col : d_->columns) col.Truncate(d_->deleted.size());
+}
+
 void TDataSet::EndLoad() {
+  // A block left unfinished adds no row; the loader's text indexes are not needed any more.
+  LoadBlockCancel();
+  for (detail::Column& col : d_->columns) col.EndBulk();
   d_->Touch();
   if (d_->active) {
     // Filter and index refer to the new columns.

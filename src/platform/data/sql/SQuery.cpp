@@ -4,6 +4,7 @@
 #include "platform/data/sql/SqlText.h"
 #include "platform/data/sql/SqlValues.h"
 #include "platform/data/sql/SqliteStatement.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 
 #include <QLoggingCategory>
@@ -16,6 +17,9 @@
 #include <QSqlResult>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
 
 Q_LOGGING_CATEGORY(lcSql, "znm.sql")
 
@@ -48,14 +52,33 @@ struct SQuery::Prep {
   QStringList names;                           // parameter name bound at each "?"
   std::vector<QVariant> values;                // the converted values, one per "?"
   std::vector<data::TFieldType> types;         // of the result columns, for the fetch
-  std::vector<rtl::Variant> row;               // the row being loaded
+  QStringList columnNames;                     // SQLite: as the statement names them
   std::unique_ptr<QSqlQuery> query;            // prepared through the Qt driver (servers)
   std::unique_ptr<sql::SqliteStatement> lite;  // prepared on the SQLite handle
   bool hasRow = false;                         // SQLite: the run stopped on a first row
   bool defsValid = false;
   data::TFieldDefs defs;
 
+  // Texts of date-times met lately, per column, with their values: a run's dates repeat.
+  struct DateSlot {
+    std::string bytes;
+    rtl::TDateTime value = 0;
+    bool used = false;
+  };
+  struct DateCache {
+    std::array<DateSlot, 16> entries;
+    int lookups = 0;
+    int hits = 0;
+    bool off = false;
+  };
+  std::vector<DateCache> dateCaches;
+
   bool IsPrepared() const { return query || lite; }
+  // Loads a batch of SQLite's rows into q, column by column, converting as the dataset
+  // holds each column.
+  void LoadBatch(SQuery& q, const sql::SqliteBatch& batch);
+  rtl::TDateTime DateTimeOf(int column, data::TFieldType type, const char* text,
+                            std::uint32_t bytes);
   void DropStatement() {
     query.reset();
     lite.reset();
@@ -63,6 +86,100 @@ struct SQuery::Prep {
     hasRow = false;
   }
 };
+
+rtl::TDateTime SQuery::Prep::DateTimeOf(int column, data::TFieldType type, const char* text,
+                                        std::uint32_t bytes) {
+  DateCache& cache = dateCaches[static_cast<size_t>(column)];
+  DateSlot* slot = nullptr;
+  if (!cache.off) {
+    std::uint32_t h = bytes;
+    for (std::uint32_t i = 0; i < bytes; ++i) h = h * 31 + static_cast<unsigned char>(text[i]);
+    slot = &cache.entries[h % cache.entries.size()];
+    ++cache.lookups;
+    if (slot->used && slot->bytes.size() == bytes &&
+        (bytes == 0 || std::memcmp(slot->bytes.data(), text, bytes) == 0)) {
+      ++cache.hits;
+      return slot->value;
+    }
+    // Stamps that hardly repeat are not worth keeping.
+    if (cache.lookups == 4096 && cache.hits < cache.lookups / 2) cache.off = true;
+  }
+  const QByteArrayView view(text, static_cast<qsizetype>(bytes));
+  rtl::TDateTime dt = 0;
+  const bool ok = type == data::TFieldType::Time
+                      ? (sql::ParseIsoTime(view, dt) || sql::ParseIsoDateTime(view, dt))
+                      : sql::ParseIsoDateTime(view, dt);
+  if (!ok)
+    throw rtl::EConvertError(
+        QStringLiteral("'%1' in column %2 is not a valid date-time")
+            .arg(QString::fromUtf8(text, static_cast<qsizetype>(bytes)),
+                 column < columnNames.size() ? columnNames[column] : QString::number(column)));
+  if (type == data::TFieldType::Date) dt = rtl::DateOf(dt);
+  if (type == data::TFieldType::Time) dt = rtl::TimeOf(dt);
+  if (slot) {
+    slot->bytes.assign(text, bytes);
+    slot->value = dt;
+    slot->used = true;
+  }
+  return dt;
+}
+
+void SQuery::Prep::LoadBatch(SQuery& q, const sql::SqliteBatch& b) {
+  using data::TFieldType;
+  using Kind = sql::SqliteBatch::Kind;
+  try {
+    for (int c = 0; c < b.columns; ++c) {
+      const TFieldType type = types[static_cast<size_t>(c)];
+      const bool dates = data::IsDateTimeType(type);
+      for (int r = 0; r < b.rows; ++r) {
+        const sql::SqliteBatch::Cell& cell = b.At(r, c);
+        switch (cell.kind) {
+          case Kind::Null:
+            q.LoadNull(c);
+            break;
+          case Kind::Integer:
+          case Kind::Float: {
+            // Integers of a real column and reals of any numeric one are read as SQLite's
+            // double, as the driver reads them.
+            const bool integer = cell.kind == Kind::Integer;
+            const double d = integer ? static_cast<double>(cell.integer) : cell.real;
+            if (dates) {
+              rtl::TDateTime dt = d;
+              if (type == TFieldType::Date) dt = rtl::DateOf(dt);
+              if (type == TFieldType::Time) dt = rtl::TimeOf(dt);
+              q.LoadDateTime(c, dt);
+            } else if (type == TFieldType::Currency) {
+              q.LoadValue(c, rtl::Variant::FromCurrency(d));
+            } else if (type == TFieldType::Boolean) {
+              q.LoadValue(c, rtl::Variant(cell.integer != 0));
+            } else if (type == TFieldType::Float) {
+              q.LoadFloat(c, d);
+            } else if (integer) {
+              q.LoadInteger(c, cell.integer);
+            } else {
+              q.LoadValue(c, rtl::Variant(d));
+            }
+            break;
+          }
+          case Kind::Text:
+            if (dates)
+              q.LoadDateTime(c, DateTimeOf(c, type, b.Bytes(cell), cell.size));
+            else
+              q.LoadUtf8(c, b.Bytes(cell), cell.size);
+            break;
+          case Kind::Blob:
+            q.LoadValue(c, rtl::Variant(QString::fromLatin1(b.Bytes(cell),
+                                                            static_cast<qsizetype>(cell.size))));
+            break;
+        }
+      }
+    }
+    q.LoadBlockEnd(static_cast<size_t>(b.rows));
+  } catch (...) {
+    q.LoadBlockCancel();
+    throw;
+  }
+}
 
 SQuery::SQuery(SDatabase* connection) { SetConnection(connection); }
 
@@ -309,7 +426,9 @@ void SQuery::BuildFieldDefs(data::TFieldDefs& defs, bool& stable) {
   std::vector<data::TFieldDef> found;
   if (prep_->lite) {
     const sql::SqliteStatement& st = *prep_->lite;
+    prep_->columnNames.clear();
     for (int i = 0; i < st.ColumnCount(); ++i) {
+      prep_->columnNames << st.ColumnName(i);
       const QString decl = st.DeclaredType(i);
       // An expression column has no declared type; its first value decides, per run.
       if (decl.isEmpty()) stable = false;
@@ -386,21 +505,16 @@ void SQuery::OpenSqlite() {
     types.resize(n);
     for (int i = 0; i < n; ++i) types[i] = defs[i].DataType;
     BeginLoad(defs);
-    std::vector<rtl::Variant>& row = prep_->row;
-    row.resize(n);
-    sql::SqliteStatement::Step step =
-        prep_->hasRow ? sql::SqliteStatement::Step::Row : sql::SqliteStatement::Step::Done;
-    // Small results stay on this thread; a long one is decoded by a reader thread while
+    st.SetRowTypes(types);
+    prep_->dateCaches.resize(static_cast<size_t>(n));
+    // Small results stay on this thread; a long one is stepped by a reader thread while
     // this one loads the rows.
     constexpr int kSerialRows = 4096;
-    for (int loaded = 0; step == sql::SqliteStatement::Step::Row && loaded < kSerialRows;
-         ++loaded) {
-      st.FetchRow(types, row);
-      LoadRow(row);
-      step = st.Next();
-    }
-    if (step == sql::SqliteStatement::Step::Row)
-      step = st.ReadRest(types, [this](const std::vector<rtl::Variant>& r) { LoadRow(r); });
+    const sql::SqliteStatement::Step step =
+        prep_->hasRow
+            ? st.ReadRest(kSerialRows,
+                          [this](const sql::SqliteBatch& b) { prep_->LoadBatch(*this, b); })
+            : sql::SqliteStatement::Step::Done;
     if (step == sql::SqliteStatement::Step::Error)
       prep_->db->RaiseError(QSqlError(QStringLiteral("Unable to fetch row"), st.ErrorText(),
                                       QSqlError::StatementError),

@@ -1,17 +1,12 @@
 #include "platform/data/sql/SqliteStatement.h"
 
-#include "platform/data/sql/SqlValues.h"
-#include "platform/rtl/Exception.h"
-
 #include <QSqlDriver>
 
 #include <sqlite3.h>
 
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
-#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -28,7 +23,8 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
 
 bool SqliteStatement::Prepare(sqlite3* db, const QString& text) {
   Finalize();
-  caches_.clear();
+  takes_.clear();
+  stride_ = -1;
   tail_error_.clear();
   db_ = db;
   const QByteArray utf8 = text.toUtf8();
@@ -81,7 +77,6 @@ bool SqliteStatement::Bind(int index, const QVariant& v) {
 }
 
 void SqliteStatement::Reset() {
-  // The column caches stay: a text decodes to the same value on every run.
   if (stmt_) sqlite3_reset(stmt_);
 }
 
@@ -116,163 +111,113 @@ QString SqliteStatement::ErrorText() const {
   return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("no connection");
 }
 
-namespace {
-
-// A quick hash of a short text, eight bytes at a time.
-std::uint64_t ShortHash(const char* p, int n) {
-  std::uint64_t h = static_cast<std::uint64_t>(n) * 0x9E3779B97F4A7C15ull;
-  while (n > 0) {
-    std::uint64_t w = 0;
-    const int take = n < 8 ? n : 8;
-    std::memcpy(&w, p, static_cast<size_t>(take));
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-    p += take;
-    n -= take;
-  }
-  return h;
-}
-
-rtl::Variant TextOf(sqlite3_value* v) {
-  const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-  const int n = sqlite3_value_bytes(v);
-  return rtl::Variant(QString::fromUtf8(p, n));
-}
-
-}  // namespace
-
-rtl::Variant SqliteStatement::Value(int i, TFieldType type) const {
-  return ValueOf(i, type, sqlite3_column_value(stmt_, i));
-}
-
-// The value comes from sqlite3_column_value: one call into the library per value, and the
-// connection is never shared between threads, so the unprotected value is safe to read.
-rtl::Variant SqliteStatement::ValueOf(int i, TFieldType type, sqlite3_value* v) const {
-  const int storage = sqlite3_value_type(v);
-  if (storage == SQLITE_NULL) return rtl::Variant::Null();
-  switch (type) {
-    case TFieldType::String:
-    case TFieldType::FixedChar:
-    case TFieldType::WideString:
-    case TFieldType::Memo:
-    case TFieldType::WideMemo:
-      return TextOf(v);
-    case TFieldType::ShortInt:
-    case TFieldType::SmallInt:
-    case TFieldType::Integer:
-    case TFieldType::LargeInt:
-    case TFieldType::Word: {
-      if (storage == SQLITE_FLOAT) return rtl::Variant(sqlite3_value_double(v));
-      if (storage != SQLITE_INTEGER) return TextOf(v);
-      const sqlite3_int64 n = sqlite3_value_int64(v);
-      if (type == TFieldType::SmallInt && n >= -32768 && n <= 32767)
-        return rtl::Variant(static_cast<std::int16_t>(n));
-      if (type != TFieldType::LargeInt && n >= std::numeric_limits<std::int32_t>::min() &&
-          n <= std::numeric_limits<std::int32_t>::max())
-        return rtl::Variant(static_cast<std::int32_t>(n));
-      return rtl::Variant(static_cast<std::int64_t>(n));
-    }
-    case TFieldType::Float:
-      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-        return rtl::Variant(sqlite3_value_double(v));
-      return TextOf(v);
-    case TFieldType::Currency:
-      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-        return rtl::Variant::FromCurrency(sqlite3_value_double(v));
-      return TextOf(v);
-    case TFieldType::Date:
-    case TFieldType::DateTime:
-    case TFieldType::Time: {
-      rtl::TDateTime dt = 0;
-      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-        dt = sqlite3_value_double(v);
-      } else {
-        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        const QByteArrayView text(p, sqlite3_value_bytes(v));
-        const bool ok = type == TFieldType::Time
-                            ? (ParseIsoTime(text, dt) || ParseIsoDateTime(text, dt))
-                            : ParseIsoDateTime(text, dt);
-        if (!ok)
-          throw rtl::EConvertError(QStringLiteral("'%1' in column %2 is not a valid date-time")
-                                       .arg(QString::fromUtf8(text), ColumnName(i)));
-      }
-      if (type == TFieldType::Date) dt = rtl::DateOf(dt);
-      if (type == TFieldType::Time) dt = rtl::TimeOf(dt);
-      return rtl::Variant::FromDateTime(dt);
-    }
-    case TFieldType::Boolean:
-      if (storage == SQLITE_INTEGER) return rtl::Variant(sqlite3_value_int64(v) != 0);
-      return TextOf(v);
-    case TFieldType::Blob: {
-      const char* p = static_cast<const char*>(sqlite3_value_blob(v));
-      return rtl::Variant(QString::fromLatin1(p, sqlite3_value_bytes(v)));
-    }
-    case TFieldType::Unknown:
-      break;
-  }
-  switch (storage) {
-    case SQLITE_INTEGER:
-      return rtl::Variant(static_cast<std::int64_t>(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT:
-      return rtl::Variant(sqlite3_value_double(v));
-    default:
-      return TextOf(v);
+void SqliteStatement::SetRowTypes(const std::vector<TFieldType>& types) {
+  takes_.resize(types.size());
+  for (size_t i = 0; i < types.size(); ++i) {
+    const TFieldType t = types[i];
+    takes_[i] = data::IsTextType(t)        ? Take::Text
+                : t == TFieldType::Blob    ? Take::Blob
+                : t == TFieldType::Boolean ? Take::Boolean
+                                           : Take::Stored;
   }
 }
 
-void SqliteStatement::FetchRowInto(const std::vector<TFieldType>& types, rtl::Variant* row) {
-  const int n = static_cast<int>(types.size());
-  if (caches_.size() != types.size()) caches_.assign(types.size(), ColumnCache());
+void SqliteStatement::FindStride() {
+  // The values of a result row are one array inside the statement; checked here on a
+  // real row, for every column, before the addresses are trusted.
+  stride_ = 0;
+  const int n = ColumnCount();
+  if (n < 2) return;
+  const char* first = reinterpret_cast<const char*>(sqlite3_column_value(stmt_, 0));
+  const std::ptrdiff_t d = reinterpret_cast<const char*>(sqlite3_column_value(stmt_, 1)) - first;
+  if (d < static_cast<std::ptrdiff_t>(sizeof(void*))) return;
+  for (int i = 2; i < n; ++i)
+    if (reinterpret_cast<const char*>(sqlite3_column_value(stmt_, i)) != first + d * i) return;
+  stride_ = d;
+}
+
+void SqliteStatement::ReadRow(SqliteBatch& b) {
+  using Kind = SqliteBatch::Kind;
+  const int n = static_cast<int>(takes_.size());
+  if (n == 0) {
+    ++b.rows;
+    return;
+  }
+  if (stride_ < 0) FindStride();
+  const size_t at = b.cells.size();
+  b.cells.resize(at + static_cast<size_t>(n));
+  SqliteBatch::Cell* out = b.cells.data() + at;
+  char* base = reinterpret_cast<char*>(sqlite3_column_value(stmt_, 0));
   for (int i = 0; i < n; ++i) {
-    const TFieldType type = types[i];
-    const bool cacheable = data::IsTextType(type) || type == TFieldType::DateTime;
-    ColumnCache& cache = caches_[i];
-    sqlite3_value* v = sqlite3_column_value(stmt_, i);
-    if (!cacheable || cache.off || sqlite3_value_type(v) != SQLITE_TEXT) {
-      row[i] = ValueOf(i, type, v);
+    sqlite3_value* v = i == 0        ? reinterpret_cast<sqlite3_value*>(base)
+                       : stride_ > 0 ? reinterpret_cast<sqlite3_value*>(base + stride_ * i)
+                                     : sqlite3_column_value(stmt_, i);
+    SqliteBatch::Cell& c = out[i];
+    c.size = 0;
+    const int storage = sqlite3_value_type(v);
+    if (storage == SQLITE_NULL) {
+      c.kind = Kind::Null;
+      c.integer = 0;
       continue;
     }
-    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    const int bytes = sqlite3_value_bytes(v);
-    Slot& slot = cache.entries[ShortHash(p, bytes) & (kSlots - 1)];
-    ++cache.lookups;
-    if (slot.used && slot.bytes.size() == static_cast<size_t>(bytes) &&
-        std::memcmp(slot.bytes.data(), p, bytes) == 0) {
-      ++cache.hits;
-      row[i] = slot.value;
-    } else {
-      row[i] = ValueOf(i, type, v);
-      slot.bytes.assign(p, bytes);
-      slot.value = row[i];
-      slot.used = true;
+    const Take take = takes_[static_cast<size_t>(i)];
+    if (storage == SQLITE_INTEGER && (take == Take::Stored || take == Take::Boolean)) {
+      c.kind = Kind::Integer;
+      c.integer = sqlite3_value_int64(v);
+      continue;
     }
-    if (cache.lookups == 4096 && cache.hits < cache.lookups / 2) cache.off = true;
+    if (storage == SQLITE_FLOAT && take == Take::Stored) {
+      c.kind = Kind::Float;
+      c.real = sqlite3_value_double(v);
+      continue;
+    }
+    const char* p = nullptr;
+    if (take == Take::Blob) {
+      c.kind = Kind::Blob;
+      p = static_cast<const char*>(sqlite3_value_blob(v));
+    } else {
+      c.kind = Kind::Text;
+      p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    }
+    const int bytes = p ? sqlite3_value_bytes(v) : 0;
+    c.offset = b.bytes.size();
+    c.size = static_cast<std::uint32_t>(bytes);
+    if (bytes > 0) b.bytes.insert(b.bytes.end(), p, p + bytes);
   }
+  ++b.rows;
 }
 
-SqliteStatement::Step SqliteStatement::ReadRest(const std::vector<TFieldType>& types,
-                                                const RowSink& sink) {
-  const size_t n = types.size();
-  constexpr int kBatchRows = 2048;
-  constexpr size_t kMaxQueued = 4;
-  struct Batch {
-    std::vector<rtl::Variant> values;
-    int rows = 0;
-  };
+SqliteStatement::Step SqliteStatement::ReadRest(int serialRows, const BatchSink& sink) {
+  const int n = static_cast<int>(takes_.size());
+  constexpr int kBatchRows = 1024;
+  constexpr size_t kMaxQueued = 8;
+  Step step = Step::Row;
+  for (int read = 0; step == Step::Row && read < serialRows;) {
+    serial_.Clear();
+    serial_.columns = n;
+    while (step == Step::Row && serial_.rows < kBatchRows && read < serialRows) {
+      ReadRow(serial_);
+      ++read;
+      step = Next();
+    }
+    sink(serial_);
+  }
+  if (step != Step::Row) return step;
+
   std::mutex m;
   std::condition_variable cv;
-  std::deque<Batch> full;
-  std::vector<Batch> spare;
+  std::deque<SqliteBatch> full;
+  std::vector<SqliteBatch> spare;
   bool done = false;
   bool abort = false;
   Step last = Step::Row;
   std::exception_ptr error;
 
   std::thread reader([&] {
-    Step step = Step::Row;
+    Step at = Step::Row;
     try {
-      while (step == Step::Row) {
-        Batch b;
+      while (at == Step::Row) {
+        SqliteBatch b;
         {
           std::lock_guard<std::mutex> lk(m);
           if (!spare.empty()) {
@@ -280,12 +225,12 @@ SqliteStatement::Step SqliteStatement::ReadRest(const std::vector<TFieldType>& t
             spare.pop_back();
           }
         }
-        b.values.resize(n * kBatchRows);
-        b.rows = 0;
-        while (b.rows < kBatchRows && step == Step::Row) {
-          FetchRowInto(types, b.values.data() + static_cast<size_t>(b.rows) * n);
-          ++b.rows;
-          step = Next();
+        b.Clear();
+        b.columns = n;
+        b.cells.reserve(static_cast<size_t>(n) * kBatchRows);
+        while (b.rows < kBatchRows && at == Step::Row) {
+          ReadRow(b);
+          at = Next();
         }
         std::unique_lock<std::mutex> lk(m);
         cv.wait(lk, [&] { return full.size() < kMaxQueued || abort; });
@@ -298,14 +243,13 @@ SqliteStatement::Step SqliteStatement::ReadRest(const std::vector<TFieldType>& t
     }
     std::lock_guard<std::mutex> lk(m);
     done = true;
-    last = step;
+    last = at;
     cv.notify_all();
   });
 
-  std::vector<rtl::Variant> row(n);
   try {
     for (;;) {
-      Batch b;
+      SqliteBatch b;
       {
         std::unique_lock<std::mutex> lk(m);
         cv.wait(lk, [&] { return !full.empty() || done; });
@@ -314,11 +258,7 @@ SqliteStatement::Step SqliteStatement::ReadRest(const std::vector<TFieldType>& t
         full.pop_front();
         cv.notify_all();
       }
-      for (int r = 0; r < b.rows; ++r) {
-        rtl::Variant* src = b.values.data() + static_cast<size_t>(r) * n;
-        for (size_t c = 0; c < n; ++c) row[c] = std::move(src[c]);
-        sink(row);
-      }
+      sink(b);
       std::lock_guard<std::mutex> lk(m);
       spare.push_back(std::move(b));
     }

@@ -7,9 +7,9 @@
 #include <QString>
 #include <QVariant>
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -20,6 +20,36 @@ namespace sql {
 
 // The connection handle under an open QSQLITE connection; null for any other.
 sqlite3* SqliteHandle(const QSqlDatabase& db);
+
+// Rows as SQLite gave them, row after row, one cell per column; the bytes of texts and
+// blobs in one buffer.
+struct SqliteBatch {
+  enum class Kind : std::uint8_t { Null, Integer, Float, Text, Blob };
+  struct Cell {
+    union {
+      std::int64_t integer;
+      double real;
+      std::size_t offset;  // in bytes
+    };
+    std::uint32_t size;
+    Kind kind;
+  };
+  int columns = 0;
+  int rows = 0;
+  std::vector<Cell> cells;
+  std::vector<char> bytes;
+
+  const Cell& At(int row, int column) const {
+    return cells[static_cast<size_t>(row) * static_cast<size_t>(columns) +
+                 static_cast<size_t>(column)];
+  }
+  const char* Bytes(const Cell& c) const { return bytes.data() + c.offset; }
+  void Clear() {
+    rows = 0;
+    cells.clear();
+    bytes.clear();
+  }
+};
 
 // One prepared statement run straight on the SQLite handle. The embedded backend is the
 // one that carries the long fetches and the per-movement look-ups; going through the
@@ -52,46 +82,39 @@ class SqliteStatement {
   // The column's storage class in the current row, as SQLite's constants (1 integer,
   // 2 float, 3 text, 4 blob, 5 null).
   int ValueType(int i) const;
-  // The current row's value for a column the dataset holds as `type`.
-  rtl::Variant Value(int i, data::TFieldType type) const;
-  // The whole current row, the columns held as `types`. Texts and date-times that repeat
-  // (types, dates, codes) are taken from a small cache per column instead of being decoded
-  // again; a column whose values rarely repeat stops using it.
-  void FetchRow(const std::vector<data::TFieldType>& types, std::vector<rtl::Variant>& row) {
-    FetchRowInto(types, row.data());
-  }
-  void FetchRowInto(const std::vector<data::TFieldType>& types, rtl::Variant* row);
 
-  // From a row the statement stands on, every remaining row, each handed to sink on the
-  // calling thread while a reader thread steps SQLite and decodes the next rows (the
-  // connection is used by that thread alone meanwhile). Returns how the stepping ended
-  // (Done or Error); an exception of the reader or of sink reaches the caller.
-  using RowSink = std::function<void(const std::vector<rtl::Variant>&)>;
-  Step ReadRest(const std::vector<data::TFieldType>& types, const RowSink& sink);
+  // Reading rows for a dataset whose columns are of `types`. The values are taken as
+  // SQLite holds them, with no conversion (that is the dataset's work, on its own
+  // thread): a text column's value always as text, a blob column's as bytes, any other
+  // as the integer, float or text it is stored as.
+  void SetRowTypes(const std::vector<data::TFieldType>& types);
+  // Appends the current row to batch.
+  void ReadRow(SqliteBatch& batch);
+  // From a row the statement stands on, every remaining row: up to serialRows of them
+  // read on the calling thread, the rest by a reader thread that steps SQLite while sink
+  // loads the batches it has read (the connection is used by that thread alone
+  // meanwhile). Each batch goes to sink on the calling thread, in order. Returns how the
+  // stepping ended (Done or Error); an exception of the reader or of sink reaches the
+  // caller, the reader stopped.
+  using BatchSink = std::function<void(const SqliteBatch&)>;
+  Step ReadRest(int serialRows, const BatchSink& sink);
   // Rows changed by the last statement of the connection.
   int Changes() const;
 
   QString ErrorText() const;
 
  private:
-  rtl::Variant ValueOf(int i, data::TFieldType type, sqlite3_value* v) const;
-
-  static constexpr unsigned kSlots = 32;
-  struct Slot {
-    std::string bytes;
-    rtl::Variant value;
-    bool used = false;
-  };
-  struct ColumnCache {
-    std::array<Slot, kSlots> entries;
-    int lookups = 0;
-    int hits = 0;
-    bool off = false;
-  };
+  // How a column's value is taken.
+  enum class Take : std::uint8_t { Text, Blob, Boolean, Stored };
+  void FindStride();
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
-  std::vector<ColumnCache> caches_;
+  std::vector<Take> takes_;
+  // Distance between the values of one result row: SQLite keeps them side by side, so
+  // the first one's address gives the others' without a call per column. 0: call.
+  std::ptrdiff_t stride_ = -1;  // -1: not found yet
+  SqliteBatch serial_;
   QString tail_error_;
 };
 

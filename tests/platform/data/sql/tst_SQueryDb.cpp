@@ -7,6 +7,8 @@
 
 #include <QVariant>
 
+#include <iterator>
+
 namespace {
 
 using data::TFieldType;
@@ -512,6 +514,86 @@ TEST(SQueryDb, LongResultsLoadEveryRowInOrder) {
     q.Open();
     EXPECT_EQ(q.RecordCount(), kRows);
   }
+}
+
+// SQLite keeps whatever a column is given; the rows load as the declared types say, on
+// the calling thread and, far into a long result, on the reader's.
+TEST(SQuerySqlite, StoredValuesOfAnyClassLoadAsTheDeclaredTypes) {
+  TestDatabase tdb("sq_loose", false);
+  if (tdb.IsPg()) GTEST_SKIP();
+  auto db = sqltest::Connect(tdb);
+  db->ExecSQL(
+      "CREATE TABLE T_X (K INTEGER, S VARCHAR(3), SM SMALLINT, D DOUBLE PRECISION, "
+      "TS TIMESTAMP, E)");
+  struct Case {
+    const char* values;  // S, SM, D, TS, E as SQL literals
+    const char* s;       // expected S (null: null)
+    int sm;
+    double d;
+    rtl::TDateTime ts;
+  };
+  const rtl::TDateTime day = rtl::EncodeDate(2021, 3, 28);
+  const Case cases[] = {
+      {"'abcdef', 7, 1.5, '2021-03-28', 'one'", "abc", 7, 1.5, day},
+      {"'ñandú', '12', 3, 44283, 'x'", "ñan", 12, 3.0, day},  // a day number stored as integer
+      {"12345, 7.0, '2.25', 44283.5, 2.5", "123", 7, 2.25, day + 0.5},
+      {"'', -32768, -0.0, '2021-03-28 12:00:00', NULL", "", -32768, 0.0, day + 0.5},
+      {"NULL, NULL, NULL, NULL, NULL", nullptr, 0, 0.0, 0.0},
+  };
+  const int kRows = 10000;
+  const int kCases = static_cast<int>(std::size(cases));
+  db->StartTransaction();
+  for (int i = 0; i < kRows; ++i)
+    db->ExecSQL(QStringLiteral("INSERT INTO T_X VALUES (%1, %2)")
+                    .arg(i)
+                    .arg(QString::fromUtf8(cases[i % kCases].values)));
+  db->Commit();
+
+  SQuery q(db.get());
+  q.SetSQL("SELECT K, S, SM, D, TS, E FROM T_X ORDER BY K");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), kRows);
+  EXPECT_EQ(q.FieldByName("S").DataType(), TFieldType::String);
+  EXPECT_EQ(q.FieldByName("E").DataType(), TFieldType::String);  // no type: the first value's
+  for (int row : {0, 1, 2, 3, 4, 8001, 8002, 8003, 8004, 9999}) {
+    q.SetRecNo(row + 1);
+    const Case& c = cases[row % kCases];
+    SCOPED_TRACE(row);
+    ASSERT_EQ(q.FieldByName("K").AsInteger(), row);
+    EXPECT_EQ(q.FieldByName("S").IsNull(), c.s == nullptr);
+    if (c.s) {
+      EXPECT_EQ(q.FieldByName("S").AsString(), QString::fromUtf8(c.s));
+    }
+    EXPECT_EQ(q.FieldByName("SM").AsInteger(), c.sm);
+    EXPECT_DOUBLE_EQ(q.FieldByName("D").AsFloat(), c.d);
+    EXPECT_DOUBLE_EQ(q.FieldByName("TS").AsDateTime(), c.ts);
+  }
+  q.SetRecNo(3);
+  EXPECT_EQ(q.FieldByName("E").AsString(), QStringLiteral("2.5"));
+  q.Close();
+
+  // Declared fields: only theirs, in their order, from the same loader.
+  SQuery some(db.get());
+  some.AddDataField("TS", TFieldType::DateTime);
+  some.AddDataField("K", TFieldType::Integer);
+  some.SetSQL("SELECT K, S, SM, D, TS, E FROM T_X ORDER BY K");
+  some.Open();
+  ASSERT_EQ(some.FieldCount(), 2);
+  EXPECT_EQ(some.Fields(0).FieldName(), QStringLiteral("TS"));
+  some.SetRecNo(9003);
+  EXPECT_EQ(some.FieldByName("K").AsInteger(), 9002);
+  EXPECT_DOUBLE_EQ(some.FieldByName("TS").AsDateTime(), day + 0.5);
+  some.Close();
+
+  // A value that is no number for a number column fails the open, near or far.
+  for (int k : {3, 9000}) {
+    db->ExecSQL(QStringLiteral("UPDATE T_X SET SM = 'many' WHERE K = %1").arg(k));
+    EXPECT_THROW(q.Open(), rtl::EConvertError) << k;
+    EXPECT_FALSE(q.Active());
+    db->ExecSQL(QStringLiteral("UPDATE T_X SET SM = 1 WHERE K = %1").arg(k));
+  }
+  db->ExecSQL("UPDATE T_X SET SM = 40000 WHERE K = 9500");
+  EXPECT_THROW(q.Open(), rtl::EConvertError);
 }
 
 }  // namespace
