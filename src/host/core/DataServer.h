@@ -48,7 +48,8 @@ class DataServer {
   // the method's three by-reference arguments.
   int Call(const QString& method, rtl::Variant& input, rtl::Variant& output, QString& message);
 
-  // A statement followed by the values of its named parameters by position. Answers 0
+  // A statement followed by the values of its named parameters by position, one value
+  // for each parameter (a missing or an extra value is a failure). Answers 0
   // after success (output: the rows affected) and 1 after a failure, with the database's
   // message. Inside the run's read transaction the write is committed at once.
   int EjecutarSQL(const rtl::Variant& statementAndValues, rtl::Variant& output, QString& message);

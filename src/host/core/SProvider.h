@@ -23,7 +23,8 @@ class DataServer;
 //  - ClientStatement ("DtsP..."): the statement and parameters its client holds, or the
 //    provider's default statement when the client holds none;
 //  - Twin ("DSP..."): the statement and parameters that the client of another provider
-//    holds at that moment, with the requesting client's own parameters laid over them;
+//    holds at that moment, with the requesting client's own parameters that hold a value
+//    laid over them;
 //  - Fixed: always the provider's default statement, with the client's parameters;
 //  - Temporal: the statement its client sends, nothing else.
 class SProvider {
@@ -45,8 +46,8 @@ class SProvider {
   const QString& TwinOf() const { return twinOf_; }
   void SetTwinOf(const QString& providerName) { twinOf_ = providerName; }
 
-  // The client whose statement this provider holds: the last one attached. A client that
-  // goes away leaves its last statement behind.
+  // The client whose statement this provider holds: the last one named to it, given a
+  // statement or opened. A client that goes away leaves its last statement behind.
   void Attach(SClientDataSet* client);
   void Detach(SClientDataSet* client);
   SClientDataSet* Client() const { return client_; }
