@@ -186,9 +186,11 @@ TEST_F(DataServerDb, ParamsFollowTheStatement) {
   EXPECT_EQ(qry->FieldByName(QStringLiteral("NOM_CCOS")).AsString(), QStringLiteral("PRODUCCION"));
   // The same statement again with other values (prepared once on the server).
   qry->Close();
+  const std::int64_t prepared = conn_->AppServer().Database().PrepareCount();
   qry->Params()[1].SetAsInteger(99);
   qry->Open();
   EXPECT_TRUE(qry->IsEmpty());
+  EXPECT_EQ(conn_->AppServer().Database().PrepareCount(), prepared);
   EXPECT_TRUE(qry->CommandText().startsWith(
       QStringLiteral("SELECT COD_CCOS, NOM_CCOS\r\nFROM GN_CCOST\r\n")));
 }
