@@ -109,6 +109,17 @@ std::uint32_t Cargar(const ParametrosCarga& p) {
 void Descargar() {
   if (!gJuegos) return;
   auto& juegos = *gJuegos;
+  // The host may close its frame from inside a run, through the messages the progress
+  // window lets by: the run's objects are on the stack below. The run is told to stop and
+  // the release waits for the next unload (or the library's teardown).
+  bool enCurso = false;
+  for (Juego& j : juegos) {
+    if (j.forma && j.forma->EnProceso()) {
+      if (j.generador) j.generador->SetContinuarProceso(false);
+      enCurso = true;
+    }
+  }
+  if (enCurso) return;
   while (!juegos.empty()) {
     Juego j = std::move(juegos.back());
     juegos.pop_back();

@@ -40,7 +40,8 @@ std::uint32_t Cargar(const ParametrosCarga& p);
 // Closes and releases the form, then the generator, then the general library. A second
 // load without an unload keeps the earlier set alive (the host may still show its
 // window); the unload releases every set, newest first. Unloading with nothing loaded,
-// or twice, does nothing.
+// or twice, does nothing. An unload that comes while a run goes on stops the run and
+// releases nothing: the next unload does.
 void Descargar();
 
 // How many sets of objects are alive (tests and the library's own teardown use it).

@@ -3,6 +3,8 @@
 #include "boundary/Modulo.h"
 #include "demodb/DemoDb.h"
 #include "general_library/UGnLibre.h"
+#include "generator/DNmDelvo.h"
+#include "host/core/Mensajes.h"
 #include "host/core/SessionGlobals.h"
 #include "process_form/window/UNmDelvo.h"
 #include "support/TestSupport.h"
@@ -10,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <vector>
 
 namespace {
 
@@ -115,6 +121,42 @@ TEST_F(ModuloTest, UnloadReleasesEverySetOnce) {
   EXPECT_EQ(boundary::FrmNmDelvoVentana(), nullptr);
   EXPECT_NE(boundary::Cargar(Parametros(QString(), QString())), 0u);
   EXPECT_EQ(boundary::JuegosVivos(), 1);
+}
+
+class Grabadora : public host::IMensajes {
+ public:
+  void Mostrar(host::TTipoMensaje tipo, const QString& texto) override {
+    tipos.push_back(tipo);
+    textos << texto;
+  }
+  std::vector<host::TTipoMensaje> tipos;
+  QStringList textos;
+};
+
+// The host closes its frame while a run lets messages through: the run stops, nothing is
+// released under it, and the next unload releases all.
+TEST_F(ModuloTest, UnloadDuringARunStopsItAndReleasesLater) {
+  boundary::Cargar(Parametros(QString(), QString()));
+  TFrmNmDelvo* forma = boundary::FrmNmDelvo();
+  ASSERT_NE(forma, nullptr);
+  Grabadora mensajes;
+  forma->SetMensajes(&mensajes);
+  int documentos = 0;
+  boundary::DtmNmDelvo()->OnInicioDocumento = [&](QObject*, const QString&) {
+    if (documentos++ == 0) boundary::Descargar();
+  };
+  forma->EValorPesosDolar->setText(QStringLiteral("4000"));
+  forma->BitBtnAcepta->click();
+  EXPECT_EQ(documentos, 1);
+  ASSERT_EQ(mensajes.tipos.size(), 1u);
+  EXPECT_EQ(mensajes.tipos[0], host::TTipoMensaje::Advertencia);
+  EXPECT_TRUE(mensajes.textos[0].startsWith(QStringLiteral("Proceso Abortado\r\n")));
+  EXPECT_EQ(boundary::JuegosVivos(), 1);
+
+  QPointer<TFrmNmDelvo> sigue = forma;
+  boundary::Descargar();
+  EXPECT_FALSE(sigue);
+  EXPECT_EQ(boundary::JuegosVivos(), 0);
 }
 
 TEST_F(ModuloTest, FormDestroyedByTheHostIsNotReleasedAgain) {

@@ -150,13 +150,19 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
   // would start a run inside this one, over the same datasets and files. Accept stays
   // off until the run is over, however it ends.
   struct TAceptaApagado {
-    QPushButton* boton;
-    explicit TAceptaApagado(QPushButton* b) : boton(b) { boton->setEnabled(false); }
-    ~TAceptaApagado() { boton->setEnabled(true); }
+    TFrmNmDelvo& f;
+    explicit TAceptaApagado(TFrmNmDelvo& forma) : f(forma) {
+      f.BitBtnAcepta->setEnabled(false);
+      f.enProceso_ = true;
+    }
+    ~TAceptaApagado() {
+      f.enProceso_ = false;
+      f.BitBtnAcepta->setEnabled(true);
+    }
   };
   const rtl::TDateTime t0 = rtl::Now();
   {
-    TAceptaApagado apagado(BitBtnAcepta);
+    TAceptaApagado apagado(*this);
     generador_->IniciarProceso();
   }
   const process_form::TResultadoProceso r =

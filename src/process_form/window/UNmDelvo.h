@@ -48,6 +48,9 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
   // Where the outcome messages go (the message boxes by default; tests record them).
   void SetMensajes(host::IMensajes* mensajes);
 
+  // True while Accept's run goes on (its progress window lets other messages through).
+  bool EnProceso() const { return enProceso_; }
+
   // The grid's columns, in order.
   static const char* const kColumnasGrid[9];
 
@@ -62,4 +65,5 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
   TDtmNmDelvo* generador_;
   std::unique_ptr<host::IMensajes> mensajesVentana_;
   host::IMensajes* mensajes_ = nullptr;
+  bool enProceso_ = false;
 };
