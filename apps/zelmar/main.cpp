@@ -147,5 +147,8 @@ int main(int argc, char** argv) {
   }
   const int rc = app.exec();
   ventana.Unload();
+  // A frame closed during a run got its unload refused (the run was still on the stack);
+  // the run is over now: this one releases what it kept, and does nothing otherwise.
+  modulo.ZOpUnLoadDll();
   return rc;
 }
