@@ -133,9 +133,18 @@ bool TFrmNmDelvo::eventFilter(QObject* watched, QEvent* event) {
     // control before any key filter sees it.
     const bool navegacion = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
     if (!k->text().isEmpty() && k->key() != Qt::Key_Delete && !navegacion) {
-      QChar key = k->text().at(0);
-      EValorPesosDolarKeyPress(EValorPesosDolar, key);
-      if (key.isNull()) return true;
+      // A key may type several characters at once (an input method, a compose key): each
+      // goes through the filter, and only what passes is typed.
+      QString pasan;
+      for (QChar c : k->text()) {
+        QChar key = c;
+        EValorPesosDolarKeyPress(EValorPesosDolar, key);
+        if (!key.isNull()) pasan += key;
+      }
+      if (pasan != k->text()) {
+        if (!pasan.isEmpty()) EValorPesosDolar->insert(pasan);
+        return true;
+      }
     }
   }
   return host::TFrmFormaProcesos::eventFilter(watched, event);

@@ -207,6 +207,11 @@ TEST_F(FrmNmDelvoTest, RateFieldTakesDigitsAndTheDecimalSeparatorOnly) {
   EXPECT_EQ(forma_->EValorPesosDolar->text(), QStringLiteral("397") + sep + QStringLiteral("5"));
   Escribir(QStringLiteral("\b"), Qt::Key_Backspace);  // discarded, as on the platform
   EXPECT_EQ(forma_->EValorPesosDolar->text(), QStringLiteral("397") + sep + QStringLiteral("5"));
+  // A key that types several characters at once keeps only those the filter passes.
+  forma_->EValorPesosDolar->clear();
+  QKeyEvent varios(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("4a2"));
+  QApplication::sendEvent(forma_->EValorPesosDolar, &varios);
+  EXPECT_EQ(forma_->EValorPesosDolar->text(), QStringLiteral("42"));
   Escribir(QStringLiteral("1234567890123"));
   EXPECT_EQ(forma_->EValorPesosDolar->text().size(), 13);
 }
