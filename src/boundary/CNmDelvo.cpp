@@ -153,7 +153,12 @@ ZNM_EXPORT void CambiarTamano(std::int32_t ancho, std::int32_t alto) {
 }
 
 ZNM_EXPORT void CambiarTamanoW(const char16_t* ancho, const char16_t* alto) {
-  Ejecutar([&] { boundary::CambiarTamanoTexto(DeWideString(ancho, 1), DeWideString(alto, 2)); });
+  Ejecutar([&] {
+    // The first text, then the second: the error names the first one that is wrong.
+    const QString a = DeWideString(ancho, 1);
+    const QString b = DeWideString(alto, 2);
+    boundary::CambiarTamanoTexto(a, b);
+  });
 }
 
 ZNM_EXPORT char16_t* ZnmAllocWideString(const char16_t* text, std::uint32_t length) {
