@@ -36,8 +36,6 @@ struct TDataSet::Impl {
   // Of the structure being loaded: the stored column of each incoming one (-1: dropped).
   std::vector<int> loadMap;
   bool loadIdentity = true;
-  std::vector<const rtl::Variant*> loadSource;  // scratch of LoadRow
-  std::vector<rtl::Variant> loadConverted;
 
   // Rows, physical, in the order they arrived; deleted rows stay as holes until Close.
   std::vector<detail::Column> columns;

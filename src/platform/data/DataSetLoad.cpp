@@ -57,25 +57,30 @@ void TDataSet::LoadRow(const std::vector<rtl::Variant>& values) {
   const size_t n = d.loadMap.size();
   if (values.size() != n)
     Raise(QStringLiteral("Row of %1 values for %2 fields").arg(values.size()).arg(n));
-  // Convert first, so that a value that does not convert leaves no half row behind; values
-  // of the stored type (what a driver gives) go in untouched.
-  const size_t columns = d.columns.size();
-  std::vector<const rtl::Variant*>& source = d.loadSource;
-  std::vector<rtl::Variant>& converted = d.loadConverted;
-  source.assign(columns, nullptr);
-  converted.resize(columns);
-  for (size_t i = 0; i < n; ++i) {
-    const int c = d.loadIdentity ? static_cast<int>(i) : d.loadMap[i];
-    if (c < 0) continue;
-    const TField& field = *d.dataFields[static_cast<size_t>(c)];
-    if (detail::StoresAsIs(field, values[i])) {
-      source[static_cast<size_t>(c)] = &values[i];
-    } else {
-      converted[static_cast<size_t>(c)] = field.Coerce(values[i]);
-      source[static_cast<size_t>(c)] = &converted[static_cast<size_t>(c)];
+  // Values of the stored type (what a driver gives) go in untouched; a value that does not
+  // convert raises before its cell is added, and the cells of the row added until then go
+  // again, so that no half row stays behind.
+  size_t added = 0;
+  try {
+    for (size_t i = 0; i < n; ++i) {
+      const int c = d.loadIdentity ? static_cast<int>(i) : d.loadMap[i];
+      if (c < 0) continue;
+      const TField& field = *d.dataFields[static_cast<size_t>(c)];
+      detail::Column& col = d.columns[static_cast<size_t>(c)];
+      if (detail::StoresAsIs(field, values[i]))
+        col.Push(values[i]);
+      else
+        col.Push(field.Coerce(values[i]));
+      ++added;
     }
+  } catch (...) {
+    LoadBlockCancel();
+    throw;
   }
-  for (size_t c = 0; c < columns; ++c) d.columns[c].Push(*source[c]);
+  if (added != d.columns.size()) {
+    LoadBlockCancel();
+    Raise(QStringLiteral("Row of %1 values for %2 columns").arg(added).arg(d.columns.size()));
+  }
   d.deleted.push_back(false);
   d.seq.push_back(d.nextSeq++);
   ++d.liveRows;
