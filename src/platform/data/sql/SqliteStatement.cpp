@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -144,8 +145,9 @@ void SqliteStatement::ReadRow(SqliteBatch& b) {
     return;
   }
   if (stride_ < 0) FindStride();
-  const size_t at = b.cells.size();
-  b.cells.resize(at + static_cast<size_t>(n));
+  const size_t at = static_cast<size_t>(b.rows) * static_cast<size_t>(n);
+  if (b.cells.size() < at + static_cast<size_t>(n))
+    b.cells.resize(std::max(b.cells.size() * 2, at + static_cast<size_t>(n)));
   SqliteBatch::Cell* out = b.cells.data() + at;
   char* base = reinterpret_cast<char*>(sqlite3_column_value(stmt_, 0));
   for (int i = 0; i < n; ++i) {
@@ -190,7 +192,7 @@ void SqliteStatement::ReadRow(SqliteBatch& b) {
 SqliteStatement::Step SqliteStatement::ReadRest(int serialRows, const BatchSink& sink) {
   const int n = static_cast<int>(takes_.size());
   constexpr int kBatchRows = 1024;
-  constexpr size_t kMaxQueued = 8;
+  constexpr size_t kMaxQueued = 16;  // rides out the reader or loader losing its core a while
   Step step = Step::Row;
   for (int read = 0; step == Step::Row && read < serialRows;) {
     serial_.Clear();
@@ -227,7 +229,7 @@ SqliteStatement::Step SqliteStatement::ReadRest(int serialRows, const BatchSink&
         }
         b.Clear();
         b.columns = n;
-        b.cells.reserve(static_cast<size_t>(n) * kBatchRows);
+        b.cells.resize(static_cast<size_t>(n) * kBatchRows);
         while (b.rows < kBatchRows && at == Step::Row) {
           ReadRow(b);
           at = Next();

@@ -36,7 +36,7 @@ struct SqliteBatch {
   };
   int columns = 0;
   int rows = 0;
-  std::vector<Cell> cells;
+  std::vector<Cell> cells;  // row after row
   std::vector<char> bytes;
 
   const Cell& At(int row, int column) const {
@@ -44,9 +44,10 @@ struct SqliteBatch {
                  static_cast<size_t>(column)];
   }
   const char* Bytes(const Cell& c) const { return bytes.data() + c.offset; }
+  // The cells stay allocated (those past rows * columns mean nothing): a batch is filled
+  // again and again.
   void Clear() {
     rows = 0;
-    cells.clear();
     bytes.clear();
   }
 };
