@@ -203,11 +203,7 @@ class QbeRestrictionDb : public ::testing::Test {
     }
     const auto& p = db_->Params();
     con_.SetDriverName(p.driverName);
-    con_.Params().Database = p.database;
-    con_.Params().Server = p.server;
-    con_.Params().Port = p.port;
-    con_.Params().UserName = p.user;
-    con_.Params().Password = p.password;
+    con_.SetParams(testsupport::ToConnectionParams(p));
     con_.Open();
     qry_ = std::make_unique<SQuery>(&con_);
     qry_->SetSQL(QStringLiteral(

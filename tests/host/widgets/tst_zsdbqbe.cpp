@@ -3,6 +3,7 @@
 #include "platform/data/sql/SDatabase.h"
 #include "platform/data/sql/SQuery.h"
 #include "platform/rtl/Exception.h"
+#include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +30,7 @@ class ZSDBQbeDb : public ::testing::Test {
                        "('O''Hara''; --', 30), ('2505', 40)"));
     const auto& p = db_->Params();
     con_.SetDriverName(p.driverName);
-    con_.Params().Database = p.database;
-    con_.Params().Server = p.server;
-    con_.Params().Port = p.port;
-    con_.Params().UserName = p.user;
-    con_.Params().Password = p.password;
+    con_.SetParams(testsupport::ToConnectionParams(p));
     con_.Open();
     qry_ = std::make_unique<SQuery>(&con_);
     qry_->SetSQL(QStringLiteral("SELECT COD_CUEN, VAL_TRAN FROM QBE_MOV ORDER BY VAL_TRAN"));
