@@ -222,6 +222,26 @@ void BM_Sqlite3CApiFetchMovements(benchmark::State& state) {
 }
 BENCHMARK(BM_Sqlite3CApiFetchMovements)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Below the floor: the rows stepped and no value read, what SQLite's own decoding costs.
+void BM_Sqlite3StepOnlyFetchMovements(benchmark::State& state) {
+  sqlite3* db = OpenCApi();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, COD_CUEN, "
+                     "VAL_TRAN, NAT_TRAN, COD_TERC, COD_CCOS FROM NM_NCMOV",
+                     -1, &st, nullptr);
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    sqlite3_reset(st);
+    while (sqlite3_step(st) == SQLITE_ROW) ++rows;
+  }
+  benchmark::DoNotOptimize(rows);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * kMovements);
+}
+BENCHMARK(BM_Sqlite3StepOnlyFetchMovements)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
