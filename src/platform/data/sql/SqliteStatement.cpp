@@ -25,7 +25,6 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
 bool SqliteStatement::Prepare(sqlite3* db, const QString& text) {
   Finalize();
   takes_.clear();
-  stride_ = -1;
   tail_error_.clear();
   db_ = db;
   const QByteArray utf8 = text.toUtf8();
@@ -123,20 +122,6 @@ void SqliteStatement::SetRowTypes(const std::vector<TFieldType>& types) {
   }
 }
 
-void SqliteStatement::FindStride() {
-  // The values of a result row are one array inside the statement; checked here on a
-  // real row, for every column, before the addresses are trusted.
-  stride_ = 0;
-  const int n = ColumnCount();
-  if (n < 2) return;
-  const char* first = reinterpret_cast<const char*>(sqlite3_column_value(stmt_, 0));
-  const std::ptrdiff_t d = reinterpret_cast<const char*>(sqlite3_column_value(stmt_, 1)) - first;
-  if (d < static_cast<std::ptrdiff_t>(sizeof(void*))) return;
-  for (int i = 2; i < n; ++i)
-    if (reinterpret_cast<const char*>(sqlite3_column_value(stmt_, i)) != first + d * i) return;
-  stride_ = d;
-}
-
 void SqliteStatement::ReadRow(SqliteBatch& b) {
   using Kind = SqliteBatch::Kind;
   const int n = static_cast<int>(takes_.size());
@@ -144,16 +129,13 @@ void SqliteStatement::ReadRow(SqliteBatch& b) {
     ++b.rows;
     return;
   }
-  if (stride_ < 0) FindStride();
   const size_t at = static_cast<size_t>(b.rows) * static_cast<size_t>(n);
   if (b.cells.size() < at + static_cast<size_t>(n))
     b.cells.resize(std::max(b.cells.size() * 2, at + static_cast<size_t>(n)));
   SqliteBatch::Cell* out = b.cells.data() + at;
-  char* base = reinterpret_cast<char*>(sqlite3_column_value(stmt_, 0));
   for (int i = 0; i < n; ++i) {
-    sqlite3_value* v = i == 0        ? reinterpret_cast<sqlite3_value*>(base)
-                       : stride_ > 0 ? reinterpret_cast<sqlite3_value*>(base + stride_ * i)
-                                     : sqlite3_column_value(stmt_, i);
+    // Only the documented interface: a value's place inside the statement is SQLite's own.
+    sqlite3_value* v = sqlite3_column_value(stmt_, i);
     SqliteBatch::Cell& c = out[i];
     c.size = 0;
     const int storage = sqlite3_value_type(v);

@@ -107,14 +107,10 @@ class SqliteStatement {
  private:
   // How a column's value is taken.
   enum class Take : std::uint8_t { Text, Blob, Boolean, Stored };
-  void FindStride();
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   std::vector<Take> takes_;
-  // Distance between the values of one result row: SQLite keeps them side by side, so
-  // the first one's address gives the others' without a call per column. 0: call.
-  std::ptrdiff_t stride_ = -1;  // -1: not found yet
   SqliteBatch serial_;
   QString tail_error_;
 };
