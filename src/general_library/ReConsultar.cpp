@@ -69,8 +69,8 @@ void AsignarParametro(data::TParam& param, const rtl::Variant& value) {
 }
 
 template <typename DataSet>
-void ReConsultarDataSet(DataSet& dataSet, data::TParams& params,
-                        const rtl::VariantArray& values, bool force,
+void ReConsultarDataSet(DataSet& dataSet, data::TParams& params, const rtl::VariantArray& values,
+                        bool force,
                         bool (*iguales)(const data::TParams&, const rtl::VariantArray&)) {
   if (force || !dataSet.Active() || !iguales(params, values)) {
     dataSet.Close();
@@ -123,8 +123,7 @@ void TDtmGnLibre::ReConsultar(SClientDataSet& pQry, const rtl::VariantArray& pVa
   ReConsultarDataSet(pQry, pQry.Params(), pVaValores, pBoForzar, &ParametrosIguales);
 }
 
-void TDtmGnLibre::ReConsultar(SQuery& pQry, const rtl::VariantArray& pVaValores,
-                              bool pBoForzar) {
+void TDtmGnLibre::ReConsultar(SQuery& pQry, const rtl::VariantArray& pVaValores, bool pBoForzar) {
   ReConsultarDataSet(pQry, pQry.Params(), pVaValores, pBoForzar, &ParametrosIguales);
 }
 

@@ -83,10 +83,10 @@ class TDtmGnLibre : public QObject {
   SQuery* gQrTemporalB = nullptr;
   // A provider slot for the processes: they set and use it; the module never does.
   SProvider* gDtsProvider = nullptr;
-  QString gStCodUsua;        // user written into logs and flags, shown in the report
-  QString gStCodProg;        // program written into logs and flags, shown in the report
-  QString gStRptDefinicion;  // second title line of the report
-  QString gStTituloRpt;      // first title line of the report
+  QString gStCodUsua;             // user written into logs and flags, shown in the report
+  QString gStCodProg;             // program written into logs and flags, shown in the report
+  QString gStRptDefinicion;       // second title line of the report
+  QString gStTituloRpt;           // first title line of the report
   rtl::TDateTime gDtFecProc = 0;  // processing date of logs and flags
   std::int32_t gInRmtLogP = 0;    // log number: the session number
   std::int32_t gInRmtThrd = 0;    // thread number of the log
@@ -98,14 +98,14 @@ class TDtmGnLibre : public QObject {
   // puts the fill in front, 'I' after. Codes are upper case and compared exactly; an
   // unrecognised code for the case at hand, or a length of 0 or less, gives the empty text.
   static QString CorregirLongitud(std::int16_t pSmLongitud, const QString& pStCadena,
-                                  QChar pChTruncamiento, QChar pChRelleno,
-                                  QChar pChJustificacion);
+                                  QChar pChTruncamiento, QChar pChRelleno, QChar pChJustificacion);
   // Integer part, separator, and exactly pSmDecimales decimals, no grouping, whatever the
   // locale. A rounding that reaches a whole unit carries into the integer part (0.999 with
   // two decimals gives "1,00"); a negative value gets one leading minus ("-3,50") unless
   // everything rounds to zero; with 0 decimals the fraction rounds into the whole part and
-  // with fewer it is dropped, the separator closing the number ("4," and "3," for 3.7). Raises rtl::EMathError for an infinite or NaN
-  // value and for more decimals than a 32-bit float power of ten can hold (over 38).
+  // with fewer it is dropped, the separator closing the number ("4," and "3," for 3.7). Raises
+  // rtl::EMathError for an infinite or NaN value and for more decimals than a 32-bit float power of
+  // ten can hold (over 38).
   static QString FormatearNumero(long double pExNumero, const QString& pStSeparador,
                                  std::int16_t pSmDecimales);
   // The general float-to-text conversion, always with a decimal point.
@@ -161,11 +161,9 @@ class TDtmGnLibre : public QObject {
   // nor null and equals the current value of the parameter at its position; false for no
   // values; parameters beyond the last value are not compared. The client dataset and the
   // direct query share one parameter collection class here, so one test serves all four.
-  static bool ParametrosIguales(const data::TParams& pParams,
-                                const rtl::VariantArray& pVaValores);
+  static bool ParametrosIguales(const data::TParams& pParams, const rtl::VariantArray& pVaValores);
 
  public:
-
   // --- Error list (ErrorList.cpp) --------------------------------------------------
   // The error list: one field TXT_ERRO, text of at most 1024 characters, made on first
   // use and not open until InicLog opens it. Entries accumulate until the next InicLog.
@@ -237,15 +235,14 @@ class TDtmGnLibre : public QObject {
   // program looked up in GN_PROGR (trimmed; empty when missing, which is no error). A user
   // set earlier stays. Raises "Error al iniciar Log de Errores: ..." for a blank program
   // (after the executable's name was tried). pStSqlQbe is not used.
-  void InicLog(const QString& pStNomProg, std::int16_t pSmCodigoEmpresa,
-               std::int32_t pInSessionID, SDatabase& pDataBase, const QString& pStCodUsua,
-               rtl::TDateTime pDtFecProc, const QString& pStSqlQbe, std::int32_t pInThreadID);
+  void InicLog(const QString& pStNomProg, std::int16_t pSmCodigoEmpresa, std::int32_t pInSessionID,
+               SDatabase& pDataBase, const QString& pStCodUsua, rtl::TDateTime pDtFecProc,
+               const QString& pStSqlQbe, std::int32_t pInThreadID);
   // InicLog, then cache mode: one pending row per error, written 50 at a time and by
   // AplicarLogCache; rows still pending when the module goes are lost.
   void InicLogCache(const QString& pStNomProg, std::int16_t pSmCodigoEmpresa,
                     std::int32_t pInSessionID, SDatabase& pDataBase, const QString& pStCodUsua,
-                    rtl::TDateTime pDtFecProc, const QString& pStSqlQbe,
-                    std::int32_t pInThreadID);
+                    rtl::TDateTime pDtFecProc, const QString& pStSqlQbe, std::int32_t pInThreadID);
   // Writes every pending cached row in one apply. When a row fails nothing is written, all
   // rows stay pending, and rtl::EDatabaseError tells the first row's error.
   void AplicarLogCache();
@@ -320,7 +317,6 @@ class TDtmGnLibre : public QObject {
                        const rtl::VariantArray& valores, const QString& error);
 
  public:
-
   // --- Output file naming and installation settings (FileNaming.cpp) -----------------
   // The first free name of the sequence folder + base + "_" + counter ("%.3d", from 1) +
   // extension: a.txt gives a_001.txt, a_002.txt, ... The extension is the last dot's text
@@ -361,8 +357,7 @@ class TDtmGnLibre : public QObject {
   static long double RedondearFloat(long double pExNumero, std::int16_t pSmPotenciaDiez);
   // To a multiple of pNumeroDeRedondeo; whole and negative quotients come back unchanged.
   // A step of 0 raises rtl::EZeroDivide.
-  static long double RedondearValor(long double pNumeroARedondear,
-                                    std::int32_t pNumeroDeRedondeo,
+  static long double RedondearValor(long double pNumeroARedondear, std::int32_t pNumeroDeRedondeo,
                                     TTipoRedondeo pTipoRedondeo);
   // Two decimals, the cents raised when what lies beyond them is over 0.45 of a cent.
   static long double RedondearVenez(long double pExNumero);
@@ -456,7 +451,6 @@ class TDtmGnLibre : public QObject {
   TCachesDiviPol& CachesDiviPol();
 
  public:
-
  private:
   bool gBoCacheLogErrores = false;  // the database error log is cached
 

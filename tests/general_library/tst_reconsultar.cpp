@@ -27,8 +27,9 @@ class ReConsultarDb : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = std::make_unique<TestDatabase>(QStringLiteral("reconsultar"));
-    db_->Exec(QStringLiteral("INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES "
-                             "(1, 10, 'Nomina'), (1, 20, 'Ventas'), (2, 10, 'Planta')"));
+    db_->Exec(
+        QStringLiteral("INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES "
+                       "(1, 10, 'Nomina'), (1, 20, 'Ventas'), (2, 10, 'Planta')"));
     conn_ = std::make_unique<SDCOMConnection>();
     conn_->SetDatabase(db_->Params().driverName, testsupport::ToConnectionParams(db_->Params()));
     conn_->Open();
@@ -48,7 +49,9 @@ class ReConsultarDb : public ::testing::Test {
   }
 
   std::int64_t ServerStatements() { return conn_->Server().Database().StatementCount(); }
-  QString Nombre(data::TDataSet& ds) { return ds.FieldByName(QStringLiteral("NOM_CCOS")).AsString(); }
+  QString Nombre(data::TDataSet& ds) {
+    return ds.FieldByName(QStringLiteral("NOM_CCOS")).AsString();
+  }
 
   std::unique_ptr<TestDatabase> db_;
   std::unique_ptr<SDCOMConnection> conn_;
@@ -107,7 +110,8 @@ TEST_F(ReConsultarDb, InputParameterLeftNullIsRefusedAndTheDataSetStaysClosed) {
     TDtmGnLibre::ReConsultar(*qry_, {Variant(1)});
     FAIL() << "no error";
   } catch (const rtl::Exception& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("No se ha asignado el parámetro 2 de la consulta QryDirecta"));
+    EXPECT_EQ(e.Message(),
+              QStringLiteral("No se ha asignado el parámetro 2 de la consulta QryDirecta"));
   }
   EXPECT_FALSE(qry_->Active());
   EXPECT_EQ(qry_->Params()[0].AsInteger(), 1) << "values assigned so far stay";
@@ -127,7 +131,8 @@ TEST_F(ReConsultarDb, EmptyResultIsLeftOpen) {
 }
 
 TEST_F(ReConsultarDb, VerOrdenReplacesTheOrderingAndReopens) {
-  qry_->SetSQL(QStringLiteral("SELECT COD_CCOS, NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = 1 ORDER BY COD_CCOS"));
+  qry_->SetSQL(QStringLiteral(
+      "SELECT COD_CCOS, NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = 1 ORDER BY COD_CCOS"));
   qry_->Open();
   TDtmGnLibre::VerOrden(*qry_, QStringLiteral("NOM_CCOS DESC"));
   ASSERT_TRUE(qry_->Active());

@@ -22,10 +22,10 @@ QString gStCodiUsua;
 std::int32_t gInSessionID = 0;
 
 void ResetSessionGlobals() {
-  for (QString* s : {&gStProtocolo, &gStAliasCnx, &gStParSrv, &gStParUsu, &gStParPas,
-                     &gStParEmp, &gStParHpv, &gStServerGUID, &gStServerName,
-                     &gStServerGUIDNet, &gStServerNameNet, &gStPublicKeyToken,
-                     &gStVersionCliente, &gStFechaCliente, &gStNombProg, &gStCodiUsua}) {
+  for (QString* s :
+       {&gStProtocolo, &gStAliasCnx, &gStParSrv, &gStParUsu, &gStParPas, &gStParEmp, &gStParHpv,
+        &gStServerGUID, &gStServerName, &gStServerGUIDNet, &gStServerNameNet, &gStPublicKeyToken,
+        &gStVersionCliente, &gStFechaCliente, &gStNombProg, &gStCodiUsua}) {
     s->clear();
   }
   gSlParams.reset();

@@ -102,23 +102,26 @@ bool ParseInteger(const QString& text, int bits, std::int64_t& value) {
     for (; i < n; ++i) {
       const char16_t c = s[i].unicode();
       unsigned d;
-      if (IsDigit(c)) d = c - u'0';
-      else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-      else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-      else return false;
+      if (IsDigit(c))
+        d = c - u'0';
+      else if (c >= u'a' && c <= u'f')
+        d = c - u'a' + 10;
+      else if (c >= u'A' && c <= u'F')
+        d = c - u'A' + 10;
+      else
+        return false;
       if (mag > (limit >> 4)) return false;
       mag = (mag << 4) | d;
       if (mag > limit) return false;
     }
     // Hex gives the bit pattern: $FFFFFFFF is -1 as a 32-bit integer.
-    std::int64_t v = bits == 32 ? std::int64_t(std::int32_t(std::uint32_t(mag)))
-                                : std::int64_t(mag);
+    std::int64_t v =
+        bits == 32 ? std::int64_t(std::int32_t(std::uint32_t(mag))) : std::int64_t(mag);
     value = negative ? std::int64_t(0ull - std::uint64_t(v)) : v;
     return true;
   }
-  const std::uint64_t maxPos =
-      bits == 32 ? std::uint64_t(std::numeric_limits<std::int32_t>::max())
-                 : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+  const std::uint64_t maxPos = bits == 32 ? std::uint64_t(std::numeric_limits<std::int32_t>::max())
+                                          : std::uint64_t(std::numeric_limits<std::int64_t>::max());
   const std::uint64_t limit = negative ? maxPos + 1 : maxPos;
   for (; i < n; ++i) {
     const char16_t c = s[i].unicode();

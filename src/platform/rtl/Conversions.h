@@ -43,8 +43,7 @@ QString DateTimeToStr(TDateTime value, const FormatSettings& fs = CurrentFormatS
 // Raise EConvertError "'x' is not a valid date" ("... valid time", "... valid date and time").
 TDateTime StrToDate(const QString& text, const FormatSettings& fs = CurrentFormatSettings());
 TDateTime StrToTime(const QString& text, const FormatSettings& fs = CurrentFormatSettings());
-TDateTime StrToDateTime(const QString& text,
-                        const FormatSettings& fs = CurrentFormatSettings());
+TDateTime StrToDateTime(const QString& text, const FormatSettings& fs = CurrentFormatSettings());
 bool TryStrToDate(const QString& text, TDateTime& value,
                   const FormatSettings& fs = CurrentFormatSettings());
 bool TryStrToTime(const QString& text, TDateTime& value,

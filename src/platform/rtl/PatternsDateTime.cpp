@@ -13,24 +13,24 @@ namespace {
 
 enum class Tok {
   Literal,
-  Day,        // d, dd
-  DayName,    // ddd (short), dddd (long)
-  ShortDate,  // ddddd
-  LongDate,   // dddddd
-  Month,      // m, mm
-  MonthName,  // mmm, mmmm
-  Year,       // yy, yyyy
-  Hour,       // h, hh
-  Minute,     // n, nn, and m right after h
-  Second,     // s, ss
-  Msec,       // z, zzz
-  ShortTime,  // t
-  LongTime,   // tt
-  AmPmChars,  // am/pm or a/p: the pattern's own letters
-  AmPmLocale, // ampm: the locale's texts
+  Day,         // d, dd
+  DayName,     // ddd (short), dddd (long)
+  ShortDate,   // ddddd
+  LongDate,    // dddddd
+  Month,       // m, mm
+  MonthName,   // mmm, mmmm
+  Year,        // yy, yyyy
+  Hour,        // h, hh
+  Minute,      // n, nn, and m right after h
+  Second,      // s, ss
+  Msec,        // z, zzz
+  ShortTime,   // t
+  LongTime,    // tt
+  AmPmChars,   // am/pm or a/p: the pattern's own letters
+  AmPmLocale,  // ampm: the locale's texts
   DateSep,
   TimeSep,
-  DateTime,   // c
+  DateTime,  // c
 };
 
 struct Item {
@@ -86,17 +86,23 @@ ParsedDateTime Parse(const QString& pattern) {
         case 'D': {
           const int count = CountRun(p, n, i);
           i += count;
-          if (count <= 2) push(Tok::Day, count);
-          else if (count <= 4) push(Tok::DayName, count - 2);
-          else if (count == 5) push(Tok::ShortDate, 1);
-          else push(Tok::LongDate, 1);
+          if (count <= 2)
+            push(Tok::Day, count);
+          else if (count <= 4)
+            push(Tok::DayName, count - 2);
+          else if (count == 5)
+            push(Tok::ShortDate, 1);
+          else
+            push(Tok::LongDate, 1);
           continue;
         }
         case 'M': {
           const int count = CountRun(p, n, i);
           i += count;
-          if (count <= 2) push(Tok::Month, count);
-          else push(Tok::MonthName, count == 3 ? 1 : 2);
+          if (count <= 2)
+            push(Tok::Month, count);
+          else
+            push(Tok::MonthName, count == 3 ? 1 : 2);
           continue;
         }
         case 'N': {
@@ -181,14 +187,14 @@ struct Moment {
   bool hasTime = false;
 };
 
-void Render(const ParsedDateTime& parsed, const Moment& m, const FormatSettings& fs,
-            int level, detail::OutBuffer& out);
+void Render(const ParsedDateTime& parsed, const Moment& m, const FormatSettings& fs, int level,
+            detail::OutBuffer& out);
 
 void RenderNested(const QString& pattern, const Moment& m, const FormatSettings& fs, int level,
                   detail::OutBuffer& out);
 
-void Render(const ParsedDateTime& parsed, const Moment& m, const FormatSettings& fs,
-            int level, detail::OutBuffer& out) {
+void Render(const ParsedDateTime& parsed, const Moment& m, const FormatSettings& fs, int level,
+            detail::OutBuffer& out) {
   for (const Item& it : parsed.items) {
     switch (it.tok) {
       case Tok::Literal:
@@ -282,8 +288,7 @@ QString FormatDateTime(const QString& pattern, TDateTime value, const FormatSett
   std::int64_t serialDay = 0;
   std::int64_t msOfDay = 0;
   Moment m;
-  if (!detail::SplitDateTime(value, serialDay, msOfDay) ||
-      !detail::SerialToDate(serialDay, m.date))
+  if (!detail::SplitDateTime(value, serialDay, msOfDay) || !detail::SerialToDate(serialDay, m.date))
     throw EConvertError(QStringLiteral("Invalid argument to date decode"));
   m.time = detail::MsToTime(msOfDay);
   m.dayOfWeek = detail::SerialDayOfWeek(serialDay);

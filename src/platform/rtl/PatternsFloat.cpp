@@ -17,8 +17,8 @@ enum class Kind { Literal, IntDigit, FracDigit, Point, Exponent };
 
 struct Item {
   Kind kind = Kind::Literal;
-  int index = 0;         // placeholder number, left to right, within its part
-  QString text;          // Literal
+  int index = 0;  // placeholder number, left to right, within its part
+  QString text;   // Literal
   char16_t expChar = 'E';
   bool expPlus = false;  // "E+" writes the sign of positive exponents too
   int expDigits = 0;

@@ -133,23 +133,40 @@ bool Variant::IsFloat() const {
 
 QString Variant::TypeName(VarType type) {
   switch (type) {
-    case VarType::Empty: return QStringLiteral("Empty");
-    case VarType::Null: return QStringLiteral("Null");
-    case VarType::ShortInt: return QStringLiteral("ShortInt");
-    case VarType::Byte: return QStringLiteral("Byte");
-    case VarType::SmallInt: return QStringLiteral("SmallInt");
-    case VarType::Word: return QStringLiteral("Word");
-    case VarType::Integer: return QStringLiteral("Integer");
-    case VarType::LongWord: return QStringLiteral("LongWord");
-    case VarType::Int64: return QStringLiteral("Int64");
-    case VarType::UInt64: return QStringLiteral("UInt64");
-    case VarType::Single: return QStringLiteral("Single");
-    case VarType::Double: return QStringLiteral("Double");
-    case VarType::Currency: return QStringLiteral("Currency");
-    case VarType::Date: return QStringLiteral("Date");
-    case VarType::Boolean: return QStringLiteral("Boolean");
-    case VarType::String: return QStringLiteral("String");
-    case VarType::Array: return QStringLiteral("Array");
+    case VarType::Empty:
+      return QStringLiteral("Empty");
+    case VarType::Null:
+      return QStringLiteral("Null");
+    case VarType::ShortInt:
+      return QStringLiteral("ShortInt");
+    case VarType::Byte:
+      return QStringLiteral("Byte");
+    case VarType::SmallInt:
+      return QStringLiteral("SmallInt");
+    case VarType::Word:
+      return QStringLiteral("Word");
+    case VarType::Integer:
+      return QStringLiteral("Integer");
+    case VarType::LongWord:
+      return QStringLiteral("LongWord");
+    case VarType::Int64:
+      return QStringLiteral("Int64");
+    case VarType::UInt64:
+      return QStringLiteral("UInt64");
+    case VarType::Single:
+      return QStringLiteral("Single");
+    case VarType::Double:
+      return QStringLiteral("Double");
+    case VarType::Currency:
+      return QStringLiteral("Currency");
+    case VarType::Date:
+      return QStringLiteral("Date");
+    case VarType::Boolean:
+      return QStringLiteral("Boolean");
+    case VarType::String:
+      return QStringLiteral("String");
+    case VarType::Array:
+      return QStringLiteral("Array");
   }
   return QStringLiteral("Unknown");
 }
@@ -217,8 +234,7 @@ double Variant::ToDouble() const {
 std::int64_t Variant::ToInt64() const {
   auto fromDouble = [this](double d) -> std::int64_t {
     const double r = RoundHalfEven(d);
-    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
-      ThrowOverflow(type_, "Int64");
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) ThrowOverflow(type_, "Int64");
     return std::int64_t(r);
   };
   switch (type_) {
@@ -239,8 +255,10 @@ std::int64_t Variant::ToInt64() const {
       const std::int64_t s = std::get<std::int64_t>(value_);
       std::int64_t q = s / 10000;
       const std::int64_t r = s % 10000;
-      if (r > 5000 || (r == 5000 && (q & 1))) ++q;
-      else if (r < -5000 || (r == -5000 && (q & 1))) --q;
+      if (r > 5000 || (r == 5000 && (q & 1)))
+        ++q;
+      else if (r < -5000 || (r == -5000 && (q & 1)))
+        --q;
       return q;
     }
     case VarType::Boolean:

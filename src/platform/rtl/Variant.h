@@ -15,18 +15,18 @@ namespace rtl {
 enum class VarType {
   Empty,
   Null,
-  ShortInt,   // int8
-  Byte,       // uint8
-  SmallInt,   // int16
-  Word,       // uint16
-  Integer,    // int32
-  LongWord,   // uint32
+  ShortInt,  // int8
+  Byte,      // uint8
+  SmallInt,  // int16
+  Word,      // uint16
+  Integer,   // int32
+  LongWord,  // uint32
   Int64,
   UInt64,
   Single,
   Double,
-  Currency,   // fixed point, four decimals
-  Date,       // TDateTime
+  Currency,  // fixed point, four decimals
+  Date,      // TDateTime
   Boolean,
   String,
   Array,
@@ -68,23 +68,23 @@ class Variant {
 
   static Variant Null();
   static Variant FromDateTime(TDateTime v);
-  static Variant FromCurrency(double v);          // rounded to four decimals
+  static Variant FromCurrency(double v);  // rounded to four decimals
   static Variant FromCurrencyScaled(std::int64_t tenThousandths);
 
   VarType Type() const { return type_; }
   bool IsEmpty() const { return type_ == VarType::Empty; }
   bool IsNull() const { return type_ == VarType::Null; }
   bool IsEmptyOrNull() const { return IsEmpty() || IsNull(); }
-  bool IsNumeric() const;   // an integer type, single, double or currency
-  bool IsOrdinal() const;   // an integer type
-  bool IsFloat() const;     // single, double or currency
+  bool IsNumeric() const;  // an integer type, single, double or currency
+  bool IsOrdinal() const;  // an integer type
+  bool IsFloat() const;    // single, double or currency
   bool IsString() const { return type_ == VarType::String; }
   bool IsArray() const { return type_ == VarType::Array; }
 
   // Conversions by the variant rules; failures raise EVariantError.
   QString ToString() const;
   std::int16_t ToInt16() const;
-  std::int32_t ToInt32() const;   // floats are rounded, halves to even, as the platform did
+  std::int32_t ToInt32() const;  // floats are rounded, halves to even, as the platform did
   std::int64_t ToInt64() const;
   double ToDouble() const;
   long double ToExtended() const { return ToDouble(); }
@@ -114,8 +114,8 @@ class Variant {
   static QString TypeName(VarType type);
 
  private:
-  using Storage = std::variant<std::monostate, std::int64_t, std::uint64_t, double, bool,
-                               QString, std::shared_ptr<VariantArray>>;
+  using Storage = std::variant<std::monostate, std::int64_t, std::uint64_t, double, bool, QString,
+                               std::shared_ptr<VariantArray>>;
   VarType type_ = VarType::Empty;
   Storage value_;
 };
