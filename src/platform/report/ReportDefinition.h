@@ -30,7 +30,7 @@ struct PageSetup {
   bool Landscape() const { return widthMm > heightMm; }
 };
 
-struct FontSpec {
+struct FontStyle {
   QString family = QStringLiteral("Arial");  // Arial or its metric twin (ResolveFamily)
   double sizePt = 10;
   bool bold = false;
@@ -57,7 +57,7 @@ struct TextObject {
   double width = 0;
   double height = 0;
   QString text;
-  FontSpec font;
+  FontStyle font;
   HAlign hAlign = HAlign::Left;
   VAlign vAlign = VAlign::Top;
   bool stretch = false;        // grows downwards to hold its text

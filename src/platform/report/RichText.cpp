@@ -42,11 +42,11 @@ QString ResolveFamily(const QString& family) {
   return resolved;
 }
 
-QFont MakeFont(const FontSpec& spec) {
-  QFont f(ResolveFamily(spec.family));
-  f.setPointSizeF(spec.sizePt);
-  f.setBold(spec.bold);
-  f.setItalic(spec.italic);
+QFont MakeFont(const FontStyle& font) {
+  QFont f(ResolveFamily(font.family));
+  f.setPointSizeF(font.sizePt);
+  f.setBold(font.bold);
+  f.setItalic(font.italic);
   f.setStyleStrategy(QFont::PreferOutline);
   return f;
 }

@@ -26,7 +26,7 @@ QPaintDevice* LayoutDevice();
 // Arial when it is installed, else a family with the same metrics (Liberation Sans,
 // Arimo); the same for Times New Roman and Courier New. Other families pass unchanged.
 QString ResolveFamily(const QString& family);
-QFont MakeFont(const FontSpec& spec);
+QFont MakeFont(const FontStyle& font);
 
 // The runs of a text under the system's own bold markup: only a "<b>" closed by a later
 // "</b>" (with no other "<b>" between) is markup; everything else is text as typed.
