@@ -65,16 +65,10 @@ QString TDtmNmDelvo::CodigoRelacionCentroCosto(std::int16_t pSmCodEmpr, std::int
   if (!rel.Active()) rel.Open();
   const rtl::Variant clave(rtl::VariantArray{rtl::Variant(pSmCodEmpr), rtl::Variant(pSmCodCont),
                                              rtl::Variant(pSmCodCcos)});
-  rel.Locate(QStringLiteral("COD_EMPR;COD_CONT;COD_CCOS"), clave);
-  // A failed Locate leaves the cursor where it was: the current row must match.
-  if (!rel.IsEmpty() && rel.FieldByName(QStringLiteral("COD_EMPR")).AsInteger() == pSmCodEmpr &&
-      rel.FieldByName(QStringLiteral("COD_CONT")).AsInteger() == pSmCodCont &&
-      rel.FieldByName(QStringLiteral("COD_CCOS")).AsInteger() == pSmCodCcos &&
-      !rel.FieldByName(QStringLiteral("COD_EMPR")).IsNull() &&
-      !rel.FieldByName(QStringLiteral("COD_CONT")).IsNull() &&
-      !rel.FieldByName(QStringLiteral("COD_CCOS")).IsNull()) {
+  // A current row holding the three values is exactly a successful Locate: a failed one
+  // leaves the cursor on a row that does not hold them (it would have been found).
+  if (rel.Locate(QStringLiteral("COD_EMPR;COD_CONT;COD_CCOS"), clave))
     resultado = rel.FieldByName(QStringLiteral("COD_CREL")).AsString();
-  }
   return resultado;
 }
 

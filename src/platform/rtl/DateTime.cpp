@@ -132,45 +132,40 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
   return date < 0 ? date - time : date + time;
 }
 
-DateParts DecodeDate(TDateTime value) {
+namespace {
+
+// Serial day and millisecond of the day of a value, or the conversion error naming what
+// was being decoded.
+struct SplitValue {
   std::int64_t day = 0;
   std::int64_t ms = 0;
+};
+
+SplitValue SplitOrRaise(TDateTime value, const char* what) {
+  SplitValue v;
+  if (!detail::SplitDateTime(value, v.day, v.ms))
+    throw EConvertError(QStringLiteral("Invalid argument to %1 decode").arg(QLatin1String(what)));
+  return v;
+}
+
+}  // namespace
+
+DateParts DecodeDate(TDateTime value) {
+  const SplitValue v = SplitOrRaise(value, "date");
   DateParts parts;
-  if (!detail::SplitDateTime(value, day, ms) || !detail::SerialToDate(day, parts))
+  if (!detail::SerialToDate(v.day, parts))
     throw EConvertError(QStringLiteral("Invalid argument to date decode"));
   return parts;
 }
 
-TimeParts DecodeTime(TDateTime value) {
-  std::int64_t day = 0;
-  std::int64_t ms = 0;
-  if (!detail::SplitDateTime(value, day, ms))
-    throw EConvertError(QStringLiteral("Invalid argument to time decode"));
-  return detail::MsToTime(ms);
-}
+TimeParts DecodeTime(TDateTime value) { return detail::MsToTime(SplitOrRaise(value, "time").ms); }
 
-int DayOfWeek(TDateTime value) {
-  std::int64_t day = 0;
-  std::int64_t ms = 0;
-  if (!detail::SplitDateTime(value, day, ms))
-    throw EConvertError(QStringLiteral("Invalid argument to date decode"));
-  return detail::SerialDayOfWeek(day);
-}
+int DayOfWeek(TDateTime value) { return detail::SerialDayOfWeek(SplitOrRaise(value, "date").day); }
 
-TDateTime DateOf(TDateTime value) {
-  std::int64_t day = 0;
-  std::int64_t ms = 0;
-  if (!detail::SplitDateTime(value, day, ms))
-    throw EConvertError(QStringLiteral("Invalid argument to date decode"));
-  return static_cast<double>(day);
-}
+TDateTime DateOf(TDateTime value) { return static_cast<double>(SplitOrRaise(value, "date").day); }
 
 TDateTime TimeOf(TDateTime value) {
-  std::int64_t day = 0;
-  std::int64_t ms = 0;
-  if (!detail::SplitDateTime(value, day, ms))
-    throw EConvertError(QStringLiteral("Invalid argument to time decode"));
-  return static_cast<double>(ms) / static_cast<double>(kMsPerDay);
+  return static_cast<double>(SplitOrRaise(value, "time").ms) / static_cast<double>(kMsPerDay);
 }
 
 namespace {

@@ -448,6 +448,21 @@ void SQuery::BuildFieldDefs(data::TFieldDefs& defs, bool& stable) {
   }
 }
 
+// The result's columns, kept with the prepared statement while the driver says they stay.
+const data::TFieldDefs& SQuery::ResultFieldDefs() {
+  if (!prep_->defsValid) {
+    bool stable = true;
+    BuildFieldDefs(prep_->defs, stable);
+    prep_->defsValid = stable;
+  }
+  return prep_->defs;
+}
+
+void SQuery::RaiseNoRows() const {
+  throw rtl::EDatabaseError(
+      QStringLiteral("The statement returns no rows\nSQL: %1").arg(prep_->expanded.trimmed()));
+}
+
 void SQuery::DoOpen() {
   Execute();
   if (prep_->lite) {
@@ -457,16 +472,10 @@ void SQuery::DoOpen() {
   QSqlQuery& q = *prep_->query;
   if (!q.isSelect()) {
     q.finish();
-    throw rtl::EDatabaseError(
-        QStringLiteral("The statement returns no rows\nSQL: %1").arg(prep_->expanded.trimmed()));
+    RaiseNoRows();
   }
   try {
-    if (!prep_->defsValid) {
-      bool stable = true;
-      BuildFieldDefs(prep_->defs, stable);
-      prep_->defsValid = stable;
-    }
-    const data::TFieldDefs& defs = prep_->defs;
+    const data::TFieldDefs& defs = ResultFieldDefs();
     const int n = defs.Count();
     std::vector<data::TFieldType> types(n);
     for (int i = 0; i < n; ++i) types[i] = defs[i].DataType;
@@ -490,16 +499,10 @@ void SQuery::OpenSqlite() {
   sql::SqliteStatement& st = *prep_->lite;
   if (st.ColumnCount() == 0) {
     st.Reset();
-    throw rtl::EDatabaseError(
-        QStringLiteral("The statement returns no rows\nSQL: %1").arg(prep_->expanded.trimmed()));
+    RaiseNoRows();
   }
   try {
-    if (!prep_->defsValid) {
-      bool stable = true;
-      BuildFieldDefs(prep_->defs, stable);
-      prep_->defsValid = stable;
-    }
-    const data::TFieldDefs& defs = prep_->defs;
+    const data::TFieldDefs& defs = ResultFieldDefs();
     const int n = defs.Count();
     std::vector<data::TFieldType>& types = prep_->types;
     types.resize(n);

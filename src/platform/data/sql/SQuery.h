@@ -116,6 +116,8 @@ class SQuery : public data::TDataSet {
   void Execute();
   void LogStatement() const;
   void BuildFieldDefs(data::TFieldDefs& defs, bool& stable);
+  const data::TFieldDefs& ResultFieldDefs();
+  [[noreturn]] void RaiseNoRows() const;
   void ReleaseStatement();
   Pending Snapshot();
   QString TargetTable() const;
