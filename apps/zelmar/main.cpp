@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "PluginModule.h"
 #include "host/core/Application.h"
+#include "host/core/SessionPassword.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,11 +14,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 namespace {
@@ -32,23 +29,6 @@ int Fallar(const QString& mensaje) {
   std::fprintf(stderr, "zelmar: %s\n", mensaje.toLocal8Bit().constData());
   if (PantallaVisible()) QMessageBox::critical(nullptr, QStringLiteral("Zelmar"), mensaje);
   return 2;
-}
-
-// Reads a line from the terminal with echo off.
-QString PedirClave() {
-  if (!isatty(STDIN_FILENO)) return QString();
-  std::fprintf(stderr, "Contraseña: ");
-  std::fflush(stderr);
-  termios antes{};
-  tcgetattr(STDIN_FILENO, &antes);
-  termios sinEco = antes;
-  sinEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  tcsetattr(STDIN_FILENO, TCSANOW, &sinEco);
-  std::string linea;
-  std::getline(std::cin, linea);
-  tcsetattr(STDIN_FILENO, TCSANOW, &antes);
-  std::fprintf(stderr, "\n");
-  return QString::fromLocal8Bit(linea.c_str());
 }
 
 std::u16string U16(const QString& s) {
@@ -113,7 +93,7 @@ int main(int argc, char** argv) {
   QString clave = qEnvironmentVariable("ZELMAR_PASSWORD");
   if (!qEnvironmentVariableIsSet("ZELMAR_PASSWORD") &&
       cli.value(protocolo).compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) != 0) {
-    clave = PedirClave();
+    clave = host::ReadPasswordFromTerminal(QStringLiteral("Contraseña: "));
   }
 
   const QString ruta =

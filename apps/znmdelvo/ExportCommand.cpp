@@ -8,6 +8,7 @@
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
 #include "host/core/SessionGlobals.h"
+#include "host/core/SessionPassword.h"
 #include "platform/report/PreviewSink.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
@@ -24,10 +25,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
-
-#include <termios.h>
-#include <unistd.h>
 
 namespace znmdelvo {
 
@@ -79,32 +76,6 @@ class TVistaLineaComandos : public progress::IInfoP50View {
   std::unique_ptr<progress::IInfoP50View> terminal_;
   TDtmNmDelvo& dtm_;
 };
-
-QString ReadPassword() {
-  const QByteArray env = qgetenv("ZELMAR_PASSWORD");
-  if (!env.isNull()) return QString::fromUtf8(env);
-  std::FILE* tty = std::fopen("/dev/tty", "r+");
-  if (!tty) return QString();
-  std::fputs("Password: ", tty);
-  std::fflush(tty);
-  termios old{};
-  const int fd = fileno(tty);
-  const bool haveTermios = tcgetattr(fd, &old) == 0;
-  if (haveTermios) {
-    termios quiet = old;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(fd, TCSAFLUSH, &quiet);
-  }
-  char buffer[512] = {};
-  const bool got = std::fgets(buffer, sizeof buffer, tty) != nullptr;
-  if (haveTermios) tcsetattr(fd, TCSAFLUSH, &old);
-  std::fputs("\n", tty);
-  std::fclose(tty);
-  QString password = got ? QString::fromUtf8(buffer) : QString();
-  while (password.endsWith(QLatin1Char('\n')) || password.endsWith(QLatin1Char('\r')))
-    password.chop(1);
-  return password;
-}
 
 // The types of the movement columns a restriction may name.
 data::TFieldType TipoColumnaMovimiento(const QString& campo) {
@@ -181,7 +152,7 @@ int RunExport(const ExportOptions& o) {
     params.Server = o.server;
     params.Port = o.port;
     params.UserName = o.user;
-    params.Password = ReadPassword();
+    params.Password = host::SessionPassword(QStringLiteral("Password: "));
   }
 
   try {
