@@ -291,11 +291,25 @@ TEST_F(Formatting, EsNumeroAndEsFechaFollowTheVariantRules) {
       {rtl::Variant(rtl::VariantArray{rtl::Variant(1)}), false, false},
       // An infinite number is a number, but as a date it overflows.
       {rtl::Variant(std::numeric_limits<double>::infinity()), true, false},
+      // Numbers are dates only within 01/01/0001 .. 31/12/9999, where the formatter can
+      // show them.
+      {rtl::Variant(-693593.0), true, true},
+      {rtl::Variant(2958465.5), true, true},
+      {rtl::Variant(-700000.0), true, false},
+      {rtl::Variant(3000000.0), true, false},
+      {rtl::Variant(1E10), true, false},
+      {rtl::Variant::FromDateTime(2958466.0), true, false},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(G::EsNumero(c.valor), c.numero)
         << rtl::Variant::TypeName(c.valor.Type()).toStdString();
     EXPECT_EQ(G::EsFecha(c.valor), c.fecha) << rtl::Variant::TypeName(c.valor.Type()).toStdString();
+    // A number EsFecha takes for a date the formatter shows; one it refuses, the formatter
+    // refuses too.
+    if (c.fecha)
+      EXPECT_NO_THROW(G::FormatearFecha(c.valor.ToDateTime(), QStringLiteral("DD/MM/YYYY")));
+    else if (c.numero && c.valor.Type() != rtl::VarType::String)
+      EXPECT_ANY_THROW(G::FormatearFecha(c.valor.ToDouble(), QStringLiteral("DD/MM/YYYY")));
   }
   rtl::SetCurrentFormatSettings(Coma());
   EXPECT_TRUE(G::EsNumero(rtl::Variant("12,5")));

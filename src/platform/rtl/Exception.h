@@ -59,6 +59,12 @@ class EZeroDivide : public EMathError {
   using EMathError::EMathError;
 };
 
+// A whole number that does not fit the width of its result ("Range check error").
+class ERangeError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // Index out of range of a list or collection.
 class EListError : public Exception {
  public:

@@ -1,6 +1,7 @@
 #include "platform/rtl/Variant.h"
 
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/DateTimeInternal.h"
 #include "platform/rtl/Exception.h"
 
 #include <QStringView>
@@ -320,7 +321,14 @@ TDateTime Variant::ToDateTime() const {
     }
     default: {
       const double d = ToDouble();
-      if (!std::isfinite(d)) ThrowOverflow(type_, "Date");
+      // A number is a date only when the formatter can show it (01/01/0001 .. 31/12/9999,
+      // rounded to the millisecond as the formatter rounds it); anything else would be
+      // taken for a date here and fail later in a report or a parameter.
+      std::int64_t day = 0;
+      std::int64_t ms = 0;
+      DateParts parts;
+      if (!detail::SplitDateTime(d, day, ms) || !detail::SerialToDate(day, parts))
+        ThrowOverflow(type_, "Date");
       return d;
     }
   }

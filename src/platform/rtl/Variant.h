@@ -88,6 +88,7 @@ class Variant {
   std::int64_t ToInt64() const;
   double ToDouble() const;
   long double ToExtended() const { return ToDouble(); }
+  // Numbers outside 01/01/0001 .. 31/12/9999 raise the overflow error.
   TDateTime ToDateTime() const;
   bool ToBoolean() const;
   std::int64_t CurrencyScaled() const;  // currency value times 10000

@@ -4,6 +4,7 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Patterns.h"
 #include "platform/rtl/Variant.h"
 
 #include "RtlTest.h"
@@ -157,6 +158,50 @@ TEST_F(VariantTest, BooleansAndDatesFromText) {
   EXPECT_DOUBLE_EQ(Variant("2024-02-29 12:00").ToDateTime(), rtl::EncodeDate(2024, 2, 29) + 0.5);
   EXPECT_DOUBLE_EQ(Variant(45351.25).ToDateTime(), 45351.25);
   EXPECT_THROW(Variant("2/30/2024").ToDateTime(), rtl::EVariantError);
+}
+
+TEST_F(VariantTest, NumbersOutsideTheDateRangeOverflowAsDates) {
+  // The bounds of the range with their day's fraction: 01/01/0001 00:00 is -693593 and a
+  // negative serial carries its time as a positive fraction, so -693593.999 is still that day.
+  const struct {
+    double value;
+    bool isDate;
+  } cases[] = {
+      {-693593.0, true},
+      {-693593.999, true},
+      {2958465.0, true},
+      {2958465.999, true},
+      {0.0, true},
+      {-693594.0, false},
+      {2958466.0, false},
+      {2958466.0 - 2e-9, false},  // rounds to the next day
+      {-700000.0, false},
+      {3000000.0, false},
+      {1e10, false},
+      {-1e300, false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+      {std::numeric_limits<double>::infinity(), false},
+  };
+  for (const auto& c : cases) {
+    for (const Variant& v : {Variant(c.value), Variant::FromDateTime(c.value)}) {
+      if (c.isDate) {
+        EXPECT_NO_THROW(v.ToDateTime()) << c.value;
+        // What converts must also format: the two answers agree.
+        EXPECT_NO_THROW(rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), v.ToDateTime()))
+            << c.value;
+      } else {
+        try {
+          static_cast<void>(v.ToDateTime());
+          ADD_FAILURE() << c.value << " converted to a date";
+        } catch (const rtl::EVariantError& e) {
+          EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Overflow while converting variant")))
+              << e.Message().toStdString();
+        }
+      }
+    }
+  }
+  EXPECT_THROW(Variant(std::int64_t(3000000)).ToDateTime(), rtl::EVariantError);
+  EXPECT_THROW(Variant::FromCurrency(-700000).ToDateTime(), rtl::EVariantError);
 }
 
 TEST_F(VariantTest, TextAgainstNumberComparesAsNumbersOrRaises) {
