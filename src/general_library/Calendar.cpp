@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -40,6 +41,15 @@ int Comercial(const Partes& a, const Partes& b) {
   return (b.ano - a.ano) * 360 + (b.mes - a.mes) * 30 + (b.dia - a.dia);
 }
 
+// Day counts are 16-bit results: a count that does not fit raises instead of wrapping
+// round to a wrong number of days.
+std::int16_t Cuenta16(std::int64_t dias) {
+  if (dias < std::numeric_limits<std::int16_t>::min() ||
+      dias > std::numeric_limits<std::int16_t>::max())
+    throw rtl::ERangeError(QStringLiteral("Range check error"));
+  return static_cast<std::int16_t>(dias);
+}
+
 enum class Inicio { ComoFin, ComoInicio };
 
 std::int16_t DiasComerciales(rtl::TDateTime ini, rtl::TDateTime fin, Inicio inicio) {
@@ -52,14 +62,14 @@ std::int16_t DiasComerciales(rtl::TDateTime ini, rtl::TDateTime fin, Inicio inic
     else
       TDtmGnLibre::ValidarLimFecCalCom(a.ano, a.mes, a.dia);
     TDtmGnLibre::ValidarLimFecCalCom(b.ano, b.mes, b.dia);
-    return static_cast<std::int16_t>(Comercial(a, b));
+    return Cuenta16(Comercial(a, b));
   }
   if (inicio == Inicio::ComoInicio)
     TDtmGnLibre::ValidarLimFecCalComInic(a.ano, a.mes, a.dia);
   else if (a.mes != 2)
     TDtmGnLibre::ValidarLimFecCalCom(a.ano, a.mes, a.dia);
   TDtmGnLibre::ValidarLimFecCalCom(b.ano, b.mes, b.dia);
-  return static_cast<std::int16_t>(Comercial(a, b) + 1);
+  return Cuenta16(Comercial(a, b) + 1);
 }
 
 [[noreturn]] void UnidadInvalida() {
@@ -89,7 +99,7 @@ std::int16_t TDtmGnLibre::DiasEntre(rtl::TDateTime pDTFechaIni, rtl::TDateTime p
   const QChar tipo = pStTipoDeCalentario.at(0);
   if (tipo == u'A') {
     const std::int64_t ms = std::llabs(Milisegundos(pDTFechaFin) - Milisegundos(pDTFechaIni));
-    return static_cast<std::int16_t>(ms / kMsPorDia + 1);
+    return Cuenta16(ms / kMsPorDia + 1);
   }
   if (tipo == u'C') return DiasComerciales(pDTFechaIni, pDTFechaFin, Inicio::ComoFin);
   return 0;
@@ -102,7 +112,7 @@ std::int16_t TDtmGnLibre::DiasEntreConsol(rtl::TDateTime pDTFechaIni, rtl::TDate
   if (tipo == u'A') {
     // Signed, times of day counted: the span in whole milliseconds plus one day, toward zero.
     const std::int64_t ms = Milisegundos(pDTFechaFin) - Milisegundos(pDTFechaIni) + kMsPorDia;
-    return static_cast<std::int16_t>(ms / kMsPorDia);
+    return Cuenta16(ms / kMsPorDia);
   }
   if (tipo == u'C') return DiasComerciales(pDTFechaIni, pDTFechaFin, Inicio::ComoInicio);
   return 0;

@@ -74,6 +74,50 @@ TEST(Calendar, ActualDayCounts) {
   }
 }
 
+TEST(Calendar, CountsBeyondSixteenBitsRaiseTheRangeError) {
+  // The count is a 16-bit result: the last counts that fit are given, the first ones past
+  // them raise instead of wrapping round (a century once gave -29011 days).
+  const TDateTime d1900 = EncodeDate(1900, 1, 1), d2000 = EncodeDate(2000, 1, 1);
+  struct Caso {
+    TDateTime ini, fin;
+    const char* tipo;
+    bool consol;
+    int dias;  // 0: raises
+  } const casos[] = {
+      {d1900, d2000, "A", false, 0},
+      {d1900, d2000, "A", true, 0},
+      {d1900, d2000, "C", false, 0},
+      {d1900, d2000, "C", true, 0},
+      {d2000, d1900, "A", false, 0},
+      {d1900, d1900 + 32766, "A", false, 32767},
+      {d1900, d1900 + 32767, "A", false, 0},
+      {d1900 + 32767, d1900, "A", false, 0},
+      {d1900, d1900 + 32766, "A", true, 32767},
+      {d1900, d1900 + 32767, "A", true, 0},
+      {d1900, d1900 - 32769, "A", true, -32768},
+      {d1900, d1900 - 32770, "A", true, 0},
+      {d1900, EncodeDate(1991, 1, 7), "C", false, 32767},
+      {d1900, EncodeDate(1991, 1, 8), "C", false, 0},
+      {d1900, EncodeDate(1991, 1, 7), "C", true, 32767},
+      {d1900, EncodeDate(1991, 1, 8), "C", true, 0},
+      {d2000, EncodeDate(1908, 12, 22), "C", false, -32768},
+      {d2000, EncodeDate(1908, 12, 21), "C", false, 0},
+      {d2000, EncodeDate(1908, 12, 21), "C", true, 0},
+  };
+  for (const Caso& c : casos) {
+    const QString tipo = QString::fromLatin1(c.tipo);
+    auto contar = [&] {
+      return c.consol ? G::DiasEntreConsol(c.ini, c.fin, tipo) : G::DiasEntre(c.ini, c.fin, tipo);
+    };
+    const std::string donde =
+        Texto(c.ini) + " .. " + Texto(c.fin) + " " + c.tipo + (c.consol ? " Consol" : "");
+    if (c.dias == 0)
+      EXPECT_THROW(contar(), rtl::ERangeError) << donde;
+    else
+      EXPECT_EQ(contar(), c.dias) << donde;
+  }
+}
+
 TEST(Calendar, UnknownCalendarCountsZero) {
   const TDateTime a = EncodeDate(2023, 1, 1), b = EncodeDate(2023, 1, 31);
   for (const QString& tipo : {QString(), QStringLiteral("a"), QStringLiteral("c"),
