@@ -1,0 +1,193 @@
+// Byte writers of the export's fixed patterns.
+
+#include "platform/rtl/FastFormat.h"
+
+#include "platform/rtl/DateTimeInternal.h"
+#include "platform/rtl/Exception.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace rtl {
+
+FastSeparators FastSeparators::From(const FormatSettings& fs) {
+  FastSeparators s;
+  const char16_t d = fs.DecimalSeparator.unicode();
+  const char16_t t = fs.DateSeparator.unicode();
+  s.usable = d < 0x80 && t < 0x80;
+  if (s.usable) {
+    s.decimal = static_cast<char>(d);
+    s.date = static_cast<char>(t);
+  }
+  return s;
+}
+
+FastFixed::FastFixed(double value, int decimals)
+    : value_(value), decimals_(decimals), finite_(std::isfinite(value)) {
+  if (!finite_ || value == 0) return;
+  // Shortest digits that read back as the value, as "d.ddde+x".
+  char buf[40];
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+  const char* p = buf;
+  while (p < res.ptr && *p != 'e') {
+    if (*p != '.') digits_[count_++] = *p;
+    ++p;
+  }
+  int e = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, e);
+  exp_ = e + 1;
+  while (count_ > 0 && digits_[count_ - 1] == '0') --count_;
+
+  // Half away from zero at the last kept place.
+  const int keep = exp_ + decimals_;
+  if (keep < count_) {
+    if (keep < 0) {
+      count_ = 0;
+    } else {
+      const bool up = digits_[keep] >= '5';
+      count_ = keep;
+      if (up) {
+        int i = count_ - 1;
+        while (i >= 0 && digits_[i] == '9') --i;
+        if (i < 0) {
+          digits_[0] = '1';
+          count_ = 1;
+          ++exp_;
+        } else {
+          ++digits_[i];
+          count_ = i + 1;
+        }
+      }
+      while (count_ > 0 && digits_[count_ - 1] == '0') --count_;
+    }
+  }
+  // A value rounded to zero has no sign.
+  minus_ = value < 0 && count_ > 0;
+}
+
+char* FastFixed::Write(char* out, char decimalSeparator) const {
+  if (!finite_) {
+    const char* text = std::isnan(value_) ? "NAN" : value_ > 0 ? "INF" : "-INF";
+    const std::size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return out + n;
+  }
+  if (minus_) *out++ = '-';
+  if (count_ == 0 || exp_ <= 0) {
+    *out++ = '0';
+  } else {
+    const int copied = exp_ < count_ ? exp_ : count_;
+    std::memcpy(out, digits_, static_cast<std::size_t>(copied));
+    out += copied;
+    if (exp_ > copied) {
+      std::memset(out, '0', static_cast<std::size_t>(exp_ - copied));
+      out += exp_ - copied;
+    }
+  }
+  if (decimals_ > 0) {
+    *out++ = decimalSeparator;
+    for (int j = 0; j < decimals_; ++j) {
+      const int pos = exp_ + j;
+      *out++ = pos >= 0 && pos < count_ ? digits_[pos] : '0';
+    }
+  }
+  return out;
+}
+
+void FastFixed::AppendTo(QByteArray& out, char decimalSeparator) const {
+  char buf[kFastNumberMax];
+  const char* end = Write(buf, decimalSeparator);
+  out.append(buf, end - buf);
+}
+
+double FastFixed::Value() const {
+  if (!finite_) {
+    char buf[8];
+    const char* end = Write(buf, '.');
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value")
+                            .arg(QLatin1String(buf, end - buf)));
+  }
+  if (count_ == 0) return 0.0;
+  // The digits read with their exponent: the same decimal number as the written text,
+  // so the same double.
+  char buf[48];
+  char* p = buf;
+  if (minus_) *p++ = '-';
+  std::memcpy(p, digits_, static_cast<std::size_t>(count_));
+  p += count_;
+  *p++ = 'e';
+  p = std::to_chars(p, buf + sizeof buf, exp_ - count_).ptr;
+  double d = 0;
+  std::from_chars(buf, p, d);
+  return d;
+}
+
+char* WriteFloat2(char* out, double value, char decimalSeparator) {
+  return FastFixed(value, 2).Write(out, decimalSeparator);
+}
+
+char* WriteFloat0(char* out, double value) { return FastFixed(value, 0).Write(out, '.'); }
+
+void AppendFloat2(QByteArray& out, double value, char decimalSeparator) {
+  FastFixed(value, 2).AppendTo(out, decimalSeparator);
+}
+
+void AppendFloat0(QByteArray& out, double value) { FastFixed(value, 0).AppendTo(out, '.'); }
+
+double RoundHundredths(double value) { return FastFixed(value, 2).Value(); }
+
+namespace {
+
+DateParts DateOrRaise(TDateTime value) {
+  std::int64_t serialDay = 0;
+  std::int64_t msOfDay = 0;
+  DateParts parts;
+  if (!detail::SplitDateTime(value, serialDay, msOfDay) || !detail::SerialToDate(serialDay, parts))
+    throw EConvertError(QStringLiteral("Invalid argument to date decode"));
+  return parts;
+}
+
+char* Put2(char* out, int v) {
+  out[0] = static_cast<char>('0' + v / 10);
+  out[1] = static_cast<char>('0' + v % 10);
+  return out + 2;
+}
+
+char* Put4(char* out, int v) {
+  out = Put2(out, v / 100);
+  return Put2(out, v % 100);
+}
+
+}  // namespace
+
+char* WriteMonthYear(char* out, TDateTime value, char dateSeparator) {
+  const DateParts d = DateOrRaise(value);
+  out = Put2(out, d.month);
+  *out++ = dateSeparator;
+  return Put4(out, d.year);
+}
+
+char* WriteIsoDate(char* out, TDateTime value) {
+  const DateParts d = DateOrRaise(value);
+  out = Put4(out, d.year);
+  *out++ = '-';
+  out = Put2(out, d.month);
+  *out++ = '-';
+  return Put2(out, d.day);
+}
+
+void AppendMonthYear(QByteArray& out, TDateTime value, char dateSeparator) {
+  char buf[kFastDateMax];
+  const char* end = WriteMonthYear(buf, value, dateSeparator);
+  out.append(buf, end - buf);
+}
+
+void AppendIsoDate(QByteArray& out, TDateTime value) {
+  char buf[kFastDateMax];
+  const char* end = WriteIsoDate(buf, value);
+  out.append(buf, end - buf);
+}
+
+}  // namespace rtl
