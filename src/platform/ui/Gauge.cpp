@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace ui {
 
@@ -88,18 +89,39 @@ void TGauge::paintEvent(QPaintEvent*) {
   p.fillRect(rest, back_);
   p.fillRect(bar, fore_);
   if (!showText_) return;
-  // The text reads in the background colour over the bar and in the bar colour over the
-  // rest, so it stays legible at any percentage.
+  // The text is black or white, whichever reads better on what lies under it: the bar
+  // runs through lime, yellow and red, on which the bar's own colours would not read.
   const QString text = QString::number(PercentDone()) + QLatin1Char('%');
   p.setFont(font());
   p.save();
   p.setClipRect(bar);
-  p.setPen(back_);
+  p.setPen(TextColorOn(fore_));
   p.drawText(all, Qt::AlignCenter, text);
   p.restore();
   p.setClipRect(rest);
-  p.setPen(fore_);
+  p.setPen(TextColorOn(back_));
   p.drawText(all, Qt::AlignCenter, text);
+}
+
+double TGauge::RelativeLuminance(const QColor& c) {
+  auto lineal = [](double v) {
+    v /= 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lineal(c.red()) + 0.7152 * lineal(c.green()) + 0.0722 * lineal(c.blue());
+}
+
+double TGauge::ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = RelativeLuminance(a);
+  const double lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor TGauge::TextColorOn(const QColor& background) {
+  // One of the two always reaches 4.58:1 at least.
+  return ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background)
+             ? QColor(Qt::black)
+             : QColor(Qt::white);
 }
 
 }  // namespace ui

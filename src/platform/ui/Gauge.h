@@ -34,6 +34,13 @@ class TGauge : public QWidget {
   // Whole percent done, 0 when the range is empty.
   int PercentDone() const;
 
+  // The contrast of two colours as the accessibility guidelines measure it (1 to 21), and
+  // the colour the percentage takes on a background: black or white, whichever contrasts
+  // more.
+  static double RelativeLuminance(const QColor& c);
+  static double ContrastRatio(const QColor& a, const QColor& b);
+  static QColor TextColorOn(const QColor& background);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

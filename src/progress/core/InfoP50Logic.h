@@ -53,6 +53,13 @@ class TInfoP50Logic {
   void UltimoError(const QString& Value);
   void Finalizar();
 
+  // Names the accounting type the run works on: "N" shows "Tipo: N — Nómina" (P
+  // Provisiones, S Seguridad Social, A Parafiscales; another type is shown by its code
+  // alone); the empty text clears it. Surrounding blanks are ignored.
+  void SetTipoEnProceso(const QString& pStTipo);
+  // The caption of a type: "Tipo: N — Nómina".
+  static QString TextoTipo(const QString& pStTipo);
+
   bool ContinuarProceso() const { return FContinuarProceso; }
   void SetContinuarProceso(bool value) { FContinuarProceso = value; }
 
@@ -82,6 +89,7 @@ class TInfoP50Logic {
   const QString& LNumeroDeErroresProducidos() const { return lNumeroDeErroresProducidos_; }
   const QString& LUltimoTiempo() const { return lUltimoTiempo_; }
   const QString& LTiempoTranscurrido() const { return lTiempoTranscurrido_; }
+  const QString& LTipoEnProceso() const { return lTipoEnProceso_; }
 
   int GaugeMinValue() const { return gaugeMin_; }
   int GaugeMaxValue() const { return gaugeMax_; }
@@ -140,6 +148,7 @@ class TInfoP50Logic {
   QString lNumeroDeErroresProducidos_;
   QString lUltimoTiempo_;
   QString lTiempoTranscurrido_;
+  QString lTipoEnProceso_;
   int gaugeMin_ = 0;
   int gaugeMax_ = 0;
   int gaugeProgress_ = 0;

@@ -24,6 +24,7 @@ enum TInfoP50Part : unsigned {
   kInfoP50Visible = 1u << 11,      // window shown or closed
   kInfoP50RunStarted = 1u << 12,   // Inicializar
   kInfoP50RunEnded = 1u << 13,     // Finalizar
+  kInfoP50LTipo = 1u << 14,        // the accounting type in progress
 };
 
 // Something that shows a progress model: the window, the terminal bar. The model calls it

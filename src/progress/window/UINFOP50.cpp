@@ -6,11 +6,15 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <ctime>
 
 namespace progress {
@@ -22,8 +26,8 @@ constexpr int kAlturaPInferior1 = 17;
 constexpr int kAlturaPInferior = 31;
 
 // Changes that must show whatever the interval: they happen once per run or on a click.
-constexpr unsigned kUrgente =
-    kInfoP50Buttons | kInfoP50Layout | kInfoP50Visible | kInfoP50RunStarted | kInfoP50RunEnded;
+constexpr unsigned kUrgente = kInfoP50Buttons | kInfoP50Layout | kInfoP50Visible |
+                              kInfoP50RunStarted | kInfoP50RunEnded | kInfoP50LTipo;
 
 QFont Fuente(const QString& family, int points, bool bold = false) {
   QFont f(family);
@@ -149,7 +153,8 @@ void TFrmInfoP50::CrearControles() {
   GBTiempos = new QGroupBox(QStringLiteral(" Estadísticas "), this);
   GBTiempos->setObjectName(QStringLiteral("GBTiempos"));
   PSuperior1 = Panel(GBTiempos, "PSuperior1");
-  LUltimoT = Etiqueta(PSuperior1, "LUltimoT", 5, -1, QStringLiteral("Ultimo tiempo Registrado:"));
+  // In line with the label under it and clear of the group's frame.
+  LUltimoT = Etiqueta(PSuperior1, "LUltimoT", 7, 0, QStringLiteral("Ultimo tiempo Registrado:"));
   LTmpTrn = Etiqueta(PSuperior1, "LTmpTrn", 7, 12, QStringLiteral("Tiempo Transcurrido:"));
   LUltimoTiempo = EtiquetaFija(PSuperior1, "LUltimoTiempo", 144, 0, 129, 13);
   LTiempoTranscurrido = EtiquetaFija(PSuperior1, "LTiempoTranscurrido", 144, 12, 137, 13);
@@ -164,8 +169,14 @@ void TFrmInfoP50::CrearControles() {
   GBarraDeAvance->setFont(Fuente(QStringLiteral("MS Serif"), 6));
 
   PInferior = Panel(this, "PInferior");
+  // The accounting type in progress, beside the buttons so that it shows with or without
+  // the details.
+  LTipoEnProceso = EtiquetaFija(PInferior, "LTipoEnProceso", 8, 11, 182, 13);
   SBVerDetalles = Boton(PInferior, "SBVerDetalles", QStringLiteral("&Ver Detalles"),
                         QStyle::SP_FileDialogDetailedView, 194, 5, 95, 25);
+  // Pressed while the details show: the button itself tells which way it toggles.
+  SBVerDetalles->setCheckable(true);
+  SBVerDetalles->setChecked(model_->VerDetalles());
   BDetenerProceso = Boton(PInferior, "BDetenerProceso", QStringLiteral("Detener Proceso"),
                           QStyle::SP_BrowserStop, 294, 5, 131, 25);
   BSalir = Boton(PInferior, "BSalir", QStringLiteral("&Salir"), QStyle::SP_DialogCloseButton, 430,
@@ -189,7 +200,8 @@ void TFrmInfoP50::CrearControles() {
     Refrescar();
   });
 
-  Volcar(kInfoP50Labels | kInfoP50Gauge | kInfoP50Color | kInfoP50Buttons | kInfoP50Layout);
+  Volcar(kInfoP50Labels | kInfoP50LTipo | kInfoP50Gauge | kInfoP50Color | kInfoP50Buttons |
+         kInfoP50Layout);
 }
 
 void TFrmInfoP50::BDetenerProcesoClick() {
@@ -220,14 +232,53 @@ void TFrmInfoP50::Acomodar() {
   setFixedSize(kAncho, model_->ClientHeight());
 }
 
+void TFrmInfoP50::SetSobre(QWidget* ventana) { sobre_ = ventana; }
+
 void TFrmInfoP50::Centrar() {
   QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!s) return;
-  // The whole window, frame included, as the platform's screen-centred position did.
   const QRect area = s->availableGeometry();
   const QSize marco = frameGeometry().size();
-  move(area.x() + (area.width() - marco.width()) / 2,
-       area.y() + (area.height() - marco.height()) / 2);
+  // Over the window that started the run, not over the host's buttons in the middle of
+  // the screen; the whole window, frame included, kept on the screen.
+  QRect base = area;
+  if (sobre_ && sobre_->isVisible()) {
+    QWidget* arriba = sobre_->window();
+    base = arriba->frameGeometry();
+    if (arriba != sobre_) base = QRect(sobre_->mapToGlobal(QPoint(0, 0)), sobre_->size());
+  }
+  int x = base.x() + (base.width() - marco.width()) / 2;
+  int y = base.y() + (base.height() - marco.height()) / 2;
+  x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - marco.width()));
+  y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - marco.height()));
+  move(x, y);
+}
+
+void TFrmInfoP50::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  // Escape during a run asks, then does what "Detener Proceso" does; after the run it
+  // does what "Salir" does.
+  if (BDetenerProceso->isEnabled()) {
+    const bool detener = ConfirmarDetener ? ConfirmarDetener() : PreguntarDetener();
+    if (detener && BDetenerProceso->isEnabled()) BDetenerProcesoClick();
+  } else if (BSalir->isEnabled()) {
+    BSalir->click();
+  }
+}
+
+bool TFrmInfoP50::PreguntarDetener() {
+  QMessageBox box(QMessageBox::Question, windowTitle(),
+                  QStringLiteral("¿Desea detener el proceso?"), QMessageBox::Yes | QMessageBox::No,
+                  this);
+  box.setObjectName(QStringLiteral("ZnmPreguntaDetener"));
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void TFrmInfoP50::Volcar(unsigned parts) {
@@ -245,6 +296,7 @@ void TFrmInfoP50::Volcar(unsigned parts) {
   texto(kInfoP50LNumeroDeErrores, LNumeroDeErroresProducidos, m.LNumeroDeErroresProducidos(), true);
   texto(kInfoP50LUltimoTiempo, LUltimoTiempo, m.LUltimoTiempo());
   texto(kInfoP50LTiempoTranscurrido, LTiempoTranscurrido, m.LTiempoTranscurrido());
+  texto(kInfoP50LTipo, LTipoEnProceso, m.LTipoEnProceso());
 
   if (parts & (kInfoP50Gauge | kInfoP50Color)) {
     // The model keeps its maximum at 0 or above, so the gauge never refuses it.
@@ -257,7 +309,10 @@ void TFrmInfoP50::Volcar(unsigned parts) {
     BSalir->setEnabled(m.BSalirEnabled());
     BDetenerProceso->setEnabled(m.BDetenerProcesoEnabled());
   }
-  if (parts & kInfoP50Layout) Acomodar();
+  if (parts & kInfoP50Layout) {
+    Acomodar();
+    SBVerDetalles->setChecked(m.VerDetalles());
+  }
   if (parts & kInfoP50Visible) {
     if (m.Shown() && !isVisible()) {
       show();
@@ -306,9 +361,12 @@ void TFrmInfoP50::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-InfoP50ViewFactory InfoP50WindowFactory() {
-  return [](TInfoP50Logic& model) -> std::unique_ptr<IInfoP50View> {
-    return std::make_unique<TFrmInfoP50>(model);
+InfoP50ViewFactory InfoP50WindowFactory(QWidget* sobre) {
+  QPointer<QWidget> ventana(sobre);
+  return [ventana](TInfoP50Logic& model) -> std::unique_ptr<IInfoP50View> {
+    auto w = std::make_unique<TFrmInfoP50>(model);
+    w->SetSobre(ventana.data());
+    return w;
   };
 }
 

@@ -4,6 +4,7 @@
 #include "progress/core/InfoP50View.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,7 +21,7 @@ class TGauge;
 
 namespace progress {
 
-// The process information window (FrmInfoP50): a modeless, centred window with a fixed
+// The process information window (FrmInfoP50): a modeless window with a fixed
 // border that shows a TInfoP50Logic. Every change of the model reaches the screen at
 // once (the changed labels are repainted on the spot), but never more than about 30
 // times a second: a run of a million movements would otherwise spend more time painting
@@ -79,6 +80,13 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   // Puts every change held back by the interval on screen now.
   void Refrescar();
 
+  // The window the progress window opens over (centred on it); the screen when none.
+  // Not owned; a window that goes first is simply not followed.
+  void SetSobre(QWidget* ventana);
+  // Asked when Escape is pressed during a run; true stops it as "Detener Proceso" does.
+  // Empty: a question box "¿Desea detener el proceso?" (tests answer for the user).
+  std::function<bool()> ConfirmarDetener;
+
   // Controls, under the names the window gives them.
   QWidget* PSuperior = nullptr;
   QLabel* LNombreItemActual = nullptr;
@@ -101,6 +109,7 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   QPushButton* SBVerDetalles = nullptr;
   QPushButton* BDetenerProceso = nullptr;
   QPushButton* BSalir = nullptr;
+  QLabel* LTipoEnProceso = nullptr;  // "Tipo: N — Nómina", in PInferior
 
  signals:
   // "Detener Proceso" was pressed (after the model's flag was cleared).
@@ -108,6 +117,7 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CrearControles();
@@ -116,9 +126,11 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   void Centrar();
   qint64 AhoraMs() const;
   void BDetenerProcesoClick();
+  bool PreguntarDetener();
 
   std::unique_ptr<TInfoP50Logic> ownModel_;
   TInfoP50Logic* model_ = nullptr;
+  QPointer<QWidget> sobre_;
   Ticks ticks_;
   QElapsedTimer timer_;
   QTimer diferido_;  // shows held-back changes once the event loop runs
@@ -130,7 +142,8 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   bool diferidoEnCurso_ = false;  // diferido_ started and not yet fired
 };
 
-// Views that are process information windows, for a run's owner that has a display.
-InfoP50ViewFactory InfoP50WindowFactory();
+// Views that are process information windows, for a run's owner that has a display;
+// each opens centred over `sobre` (the screen when null or gone).
+InfoP50ViewFactory InfoP50WindowFactory(QWidget* sobre = nullptr);
 
 }  // namespace progress

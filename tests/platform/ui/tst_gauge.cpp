@@ -97,3 +97,34 @@ TEST(Gauge, PaintsTheDoneShareInForeColourAndTheRestInWhite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The percentage over every colour the progress window gives the bar, and over the white
+// rest: at least 4.5:1 measured on the painted pixels, not on the chosen pen alone.
+TEST(Gauge, PercentageReadsOnEveryColourOfTheBar) {
+  const QColor colores[] = {QColor(0, 255, 0),   QColor(127, 255, 0), QColor(255, 255, 0),
+                            QColor(255, 127, 0), QColor(255, 0, 0),   QColor(170, 0, 0),
+                            QColor(170, 85, 0),  QColor(0, 0, 0),     QColor(0, 0, 255)};
+  for (const QColor& c : colores) {
+    EXPECT_GE(TGauge::ContrastRatio(TGauge::TextColorOn(c), c), 4.5) << c.name().toStdString();
+    TGauge g;
+    g.resize(200, 14);
+    QFont f = g.font();
+    f.setPixelSize(12);
+    g.setFont(f);
+    g.SetForeColor(c);
+    g.SetMaxValue(1);
+    g.SetProgress(1);  // full: the text lies on the bar
+    const QImage img = g.grab().toImage();
+    double mejor = 1;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        mejor = std::max(mejor, TGauge::ContrastRatio(img.pixelColor(x, y), c));
+    EXPECT_GE(mejor, 4.5) << c.name().toStdString();
+  }
+  EXPECT_EQ(TGauge::TextColorOn(Qt::white), QColor(Qt::black));
+  EXPECT_NEAR(TGauge::ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+}
+
+}  // namespace

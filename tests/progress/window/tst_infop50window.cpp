@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -86,7 +87,7 @@ TEST_F(Ventana, CaptionsFontsPositionsAndSizes) {
   } sueltas[] = {
       {w->LMensaje, {8, 24}}, {w->LUltimo, {8, 40}},
       {w->LErrores, {8, 72}}, {w->LNumeroDeErroresProducidos, {160, 72}},
-      {w->LUltimoT, {5, -1}}, {w->LTmpTrn, {7, 12}},
+      {w->LUltimoT, {7, 0}},  {w->LTmpTrn, {7, 12}},
   };
   for (const auto& c : sueltas)
     EXPECT_EQ(c.control->pos(), c.posicion) << c.control->objectName().toStdString();
@@ -260,7 +261,9 @@ TEST_F(Ventana, VerDetallesTwiceGivesBackTheSizes) {
   EXPECT_TRUE(w->GBarraDeAvance->isVisible());
   EXPECT_TRUE(w->BSalir->isVisible());
   EXPECT_EQ(w->SBVerDetalles->text(), QStringLiteral("&Ver Detalles"));
+  EXPECT_FALSE(w->SBVerDetalles->isChecked());  // the button shows which way it toggles
   w->SBVerDetalles->click();
+  EXPECT_TRUE(w->SBVerDetalles->isChecked());
   EXPECT_EQ(w->size(), QSize(507, 181));
   EXPECT_TRUE(w->PSuperior->isVisible());
   EXPECT_EQ(w->GBTiempos->geometry(), QRect(0, 89, 507, 60));
@@ -295,6 +298,65 @@ TEST_F(Ventana, ScreenshotShowsTheBarColour) {
   EXPECT_EQ(img.pixelColor(vacio * img.devicePixelRatio()), QColor(Qt::white));  // 3 of 4 done
   w->Finalizar();
   EXPECT_EQ(ColorDeLaBarra(), QColor(0, 0, 255));
+}
+
+// Both time labels start at the same left edge, below the group's caption.
+TEST_F(Ventana, TimeLabelsAreAlignedInsideTheFrame) {
+  EXPECT_EQ(w->LUltimoT->x(), w->LTmpTrn->x());
+  EXPECT_GE(w->LUltimoT->y(), 0);
+  EXPECT_EQ(w->LUltimoT->y(), w->LUltimoTiempo->y());
+}
+
+TEST_F(Ventana, NamesTheAccountingTypeInProgress) {
+  w->Inicializar(3, true);
+  w->Model().SetTipoEnProceso(QStringLiteral("N"));
+  EXPECT_EQ(w->LTipoEnProceso->text(), QStringLiteral("Tipo: N — Nómina"));
+  EXPECT_TRUE(w->LTipoEnProceso->isVisible());
+  w->SBVerDetalles->click();  // still shown without the details
+  EXPECT_TRUE(w->LTipoEnProceso->isVisible());
+  EXPECT_LE(w->LTipoEnProceso->geometry().right(), w->SBVerDetalles->x());
+}
+
+// Escape during a run asks first; "no" leaves the run alone, "yes" stops it as the button
+// does; after the run Escape closes the window.
+TEST_F(Ventana, EscapeAsksWhetherToStopTheRun) {
+  w->Inicializar(3, true);
+  int preguntas = 0;
+  bool respuesta = false;
+  w->ConfirmarDetener = [&] {
+    ++preguntas;
+    return respuesta;
+  };
+  int avisos = 0;
+  QObject::connect(w.get(), &TFrmInfoP50::StopRequested, [&] { ++avisos; });
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(w.get(), &esc);
+  EXPECT_EQ(preguntas, 1);
+  EXPECT_TRUE(w->ContinuarProceso());
+  respuesta = true;
+  QApplication::sendEvent(w.get(), &esc);
+  EXPECT_EQ(preguntas, 2);
+  EXPECT_FALSE(w->ContinuarProceso());
+  EXPECT_EQ(avisos, 1);
+  EXPECT_EQ(w->LMensajeDelProceso->text(), QStringLiteral("DETENIENDO EL PROCESO..."));
+  w->Finalizar();
+  QApplication::sendEvent(w.get(), &esc);
+  EXPECT_EQ(preguntas, 2);
+  EXPECT_FALSE(w->isVisible());
+}
+
+// Opened over the process form that started the run, not in the middle of the screen.
+TEST(VentanaFabrica, OpensOverTheWindowThatStartedTheRun) {
+  QWidget forma;
+  forma.setGeometry(40, 60, 674, 497);
+  forma.show();
+  TInfoP50Logic m;
+  m.AttachView(progress::InfoP50WindowFactory(&forma));
+  auto* w = dynamic_cast<TFrmInfoP50*>(m.View());
+  ASSERT_NE(w, nullptr);
+  m.Inicializar(2, true);
+  EXPECT_LE((w->frameGeometry().center() - forma.frameGeometry().center()).manhattanLength(), 2);
+  m.Finalizar();
 }
 
 TEST(VentanaFabrica, TheModelOwnsTheWindowItMade) {
