@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "TestEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -11,7 +13,9 @@ QString FixturePath(const QString& name) {
 }
 
 QString ScratchDir(const QString& tag) {
-  const QString base = QStringLiteral(ZNM_BINARY_DIR_SUPPORT) + QStringLiteral("/test-scratch/");
+  const QString isolated = IsolationRoot();
+  const QString base = (isolated.isEmpty() ? QStringLiteral(ZNM_BINARY_DIR_SUPPORT) : isolated) +
+                       QStringLiteral("/test-scratch/");
   const QString path =
       base + tag + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
   QDir().mkpath(path);

@@ -7,8 +7,8 @@ namespace testsupport {
 // Folder of the small data files the tests share.
 QString FixturePath(const QString& name);
 
-// A fresh, empty folder below the build tree, unique per test, removed at exit of the test
-// program only when the test passed.
+// A fresh, empty folder below the program's temporary folder, unique per call, removed at
+// exit of the test program only when every test passed.
 QString ScratchDir(const QString& tag);
 
 // Bytes of a file, empty when it cannot be read.
