@@ -29,6 +29,74 @@ const QString kActualizar = QStringLiteral(
     " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER "
     "(NOM_TABL) = UPPER (:P_NOM_TABL)) ");
 
+// Reading, comparing and raising a counter are one unit: the counter's table is held from
+// the first read to the commit, so that two processes drawing numbers of the same company
+// and table never get the same one, also when the counter row does not exist yet. SQLite
+// takes the file's write lock at the start (BEGIN IMMEDIATE); PostgreSQL and Oracle lock
+// the table against other writers; SQL Server holds the counter's key range with the read's
+// lock hints. A number drawn inside a transaction of the caller's is held by that one.
+class TransaccionContador {
+ public:
+  explicit TransaccionContador(SDatabase& db) : db_(db) {
+    propia_ = !db_.InTransaction();
+    if (db_.IsSqlite()) {
+      if (propia_) db_.ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
+      return;
+    }
+    if (propia_) db_.StartTransaction();
+    try {
+      if (db_.DriverName() != QLatin1String("MSSQL"))
+        db_.ExecSQL(QStringLiteral("LOCK TABLE GN_CORMT IN SHARE ROW EXCLUSIVE MODE"));
+    } catch (...) {
+      Deshacer();
+      throw;
+    }
+  }
+  ~TransaccionContador() {
+    if (!confirmada_) Deshacer();
+  }
+  TransaccionContador(const TransaccionContador&) = delete;
+  TransaccionContador& operator=(const TransaccionContador&) = delete;
+
+  // The counter's read, with SQL Server's hints that keep its row (or its absence) held.
+  QString Lectura() const {
+    const QString sugerencias = db_.DriverName() == QLatin1String("MSSQL")
+                                    ? QStringLiteral(" WITH (UPDLOCK, HOLDLOCK) ")
+                                    : QString();
+    return QStringLiteral(" SELECT RMT_MAXI  FROM GN_CORMT") + sugerencias +
+           QStringLiteral(
+               "  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
+  }
+
+  // A commit that fails leaves the transaction to the destructor's rollback.
+  void Confirmar() {
+    if (propia_) {
+      if (db_.IsSqlite())
+        db_.ExecSQL(QStringLiteral("COMMIT"));
+      else
+        db_.Commit();
+    }
+    confirmada_ = true;
+  }
+
+ private:
+  void Deshacer() noexcept {
+    if (!propia_) return;
+    try {
+      if (db_.IsSqlite())
+        db_.ExecSQL(QStringLiteral("ROLLBACK"));
+      else if (db_.InTransaction())
+        db_.Rollback();
+    } catch (...) {
+      // The error that brought us here is the one the caller must see.
+    }
+  }
+
+  SDatabase& db_;
+  bool propia_ = true;
+  bool confirmada_ = false;
+};
+
 }  // namespace
 
 void TDtmGnLibre::InicBanderas(const QString& pStArchivoBanderas, SDatabase& pDataBase,
@@ -142,6 +210,7 @@ std::int32_t TDtmGnLibre::GenerarRMT(const rtl::Variant& pDataIn) {
     throw rtl::EDatabaseError(
         QStringLiteral("GenerarRMT: \"%1\" no es un nombre de columna válido").arg(columna));
 
+  TransaccionContador transaccion(DBGnLibre());
   SQuery q(&DBGnLibre());
   q.SetName(QStringLiteral("QryGenerarRMT"));
   const QString maximo = QStringLiteral(" SELECT MAX (") + columna +
@@ -157,9 +226,7 @@ std::int32_t TDtmGnLibre::GenerarRMT(const rtl::Variant& pDataIn) {
     return v;
   };
 
-  q.SetSQL(QStringLiteral(
-      " SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = "
-      "UPPER (:P_NOM_TABL)) "));
+  q.SetSQL(transaccion.Lectura());
   q.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsSmallInt(empresa);
   q.ParamByName(QStringLiteral("P_NOM_TABL")).SetAsString(tabla);
   q.Open();
@@ -178,6 +245,8 @@ std::int32_t TDtmGnLibre::GenerarRMT(const rtl::Variant& pDataIn) {
     q.ParamByName(QStringLiteral("P_NOM_TABL")).SetAsString(tabla);
     q.ParamByName(QStringLiteral("P_RMT_MAXI")).SetAsInteger(n);
     q.ExecSQL();
+    q.Close();
+    transaccion.Confirmar();
     return n;
   }
 
@@ -192,5 +261,7 @@ std::int32_t TDtmGnLibre::GenerarRMT(const rtl::Variant& pDataIn) {
   q.ParamByName(QStringLiteral("P_NOM_TABL")).SetAsString(tabla);
   q.ParamByName(QStringLiteral("P_RMT_MAXI")).SetAsInteger(m + 1);
   q.ExecSQL();
+  q.Close();
+  transaccion.Confirmar();
   return m + 1;
 }

@@ -7,15 +7,22 @@
 #include "platform/rtl/TextFile.h"
 #include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
+#include "support/TestEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <cstdio>
+#include <iostream>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -126,6 +133,69 @@ TEST_F(RecordNumbersDb, DatabaseErrorsReachTheCaller) {
   EXPECT_THROW(lib_->GenerarRMT(Pedido(Variant(1), QStringLiteral("GN_DLOGF"))),
                rtl::EDatabaseError);
 }
+
+// Two processes, each drawing its share of numbers of one company and table from one
+// database at the same moment (they start drawing when the test says so).
+TEST_F(RecordNumbersDb, TwoProcessesDrawDistinctNumbers) {
+  constexpr int kCada = 1000;
+  const testsupport::DbParams& p = db_->Params();
+  const QStringList args = {
+      p.driverName, p.database, p.server, QString::number(p.port), p.user, QString::number(kCada)};
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ZNM_CHILD_DB_PASSWORD"), p.password);
+  QProcess procesos[2];
+  for (QProcess& proc : procesos) {
+    proc.setProcessEnvironment(env);
+    proc.setProgram(QCoreApplication::applicationFilePath());
+    proc.setArguments(testsupport::ChildArguments(QStringLiteral("rmt"), args));
+    proc.start();
+    ASSERT_TRUE(proc.waitForStarted(30000));
+  }
+  // Each is told at once: a QProcess writes its buffer only while it is waited on.
+  for (QProcess& proc : procesos) {
+    proc.write("go\n");
+    ASSERT_TRUE(proc.waitForBytesWritten(30000));
+  }
+  std::set<int> numeros;
+  for (QProcess& proc : procesos) {
+    ASSERT_TRUE(proc.waitForFinished(600000));
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 0) << proc.readAllStandardError().toStdString();
+    const QList<QByteArray> lineas = proc.readAllStandardOutput().trimmed().split('\n');
+    EXPECT_EQ(lineas.size(), kCada);
+    for (const QByteArray& l : lineas) numeros.insert(l.toInt());
+  }
+  EXPECT_EQ(numeros.size(), std::size_t(2 * kCada));
+  EXPECT_EQ(*numeros.begin(), 1);
+  EXPECT_EQ(*numeros.rbegin(), 2 * kCada);
+  EXPECT_EQ(Contador(1).toInt(), 2 * kCada);
+}
+
+// The helper process of the test above: draws its numbers and prints one a line.
+int DrawRecordNumbers(const QStringList& a) {
+  if (a.size() != 6) return 2;
+  try {
+    TDtmGnLibre lib;
+    lib.DBGnLibre().SetDriverName(a[0]);
+    SConnectionParams c;
+    c.Database = a[1];
+    c.Server = a[2];
+    c.Port = a[3].toInt();
+    c.UserName = a[4];
+    c.Password = qEnvironmentVariable("ZNM_CHILD_DB_PASSWORD");
+    lib.DBGnLibre().SetParams(c);
+    const Variant pedido(VariantArray{Variant(1), Variant("GN_DLOGF"), Variant("RMT_FLAG")});
+    std::string go;
+    std::getline(std::cin, go);
+    for (int i = a[5].toInt(); i > 0; --i) std::printf("%d\n", lib.GenerarRMT(pedido));
+    std::fflush(stdout);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+const bool kDrawRecordNumbers = testsupport::RegisterChildRole("rmt", DrawRecordNumbers);
 
 // Flags of company 1, session 77, written through a module started on the scratch database.
 class ProcessFlagsDb : public RecordNumbersDb {
