@@ -3,6 +3,7 @@
 #include "platform/data/sql/SDatabase.h"
 #include "platform/data/sql/SqlText.h"
 #include "platform/data/sql/SqlValues.h"
+#include "platform/data/sql/SqliteParallelRead.h"
 #include "platform/data/sql/SqliteStatement.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
@@ -511,17 +512,24 @@ void SQuery::OpenSqlite() {
     st.SetRowTypes(types);
     prep_->dateCaches.resize(static_cast<size_t>(n));
     // Small results stay on this thread; a long one is stepped by a reader thread while
-    // this one loads the rows.
+    // this one loads the rows, or by several connections over ranges of the table.
     constexpr int kSerialRows = 4096;
-    const sql::SqliteStatement::Step step =
-        prep_->hasRow
-            ? st.ReadRest(kSerialRows,
-                          [this](const sql::SqliteBatch& b) { prep_->LoadBatch(*this, b); })
-            : sql::SqliteStatement::Step::Done;
+    const auto load = [this](const sql::SqliteBatch& b) { prep_->LoadBatch(*this, b); };
+    sql::SqliteStatement::Step step = sql::SqliteStatement::Step::Done;
+    QString failure;
+    sql::SqliteParallelRead parallel;
+    if (prep_->hasRow && parallel.Start(sql::SqliteHandle(prep_->db->Handle()), prep_->positional,
+                                        prep_->values, types, sql::ReadThreads())) {
+      step = parallel.Run(load);
+      failure = parallel.ErrorText();
+    } else if (prep_->hasRow) {
+      step = st.ReadRest(kSerialRows, load);
+      failure = st.ErrorText();
+    }
     if (step == sql::SqliteStatement::Step::Error)
-      prep_->db->RaiseError(QSqlError(QStringLiteral("Unable to fetch row"), st.ErrorText(),
-                                      QSqlError::StatementError),
-                            prep_->expanded);
+      prep_->db->RaiseError(
+          QSqlError(QStringLiteral("Unable to fetch row"), failure, QSqlError::StatementError),
+          prep_->expanded);
     EndLoad();
     rows_affected_ = -1;
     st.Reset();

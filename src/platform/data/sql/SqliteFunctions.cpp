@@ -55,7 +55,10 @@ void Lower(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 bool RegisterSqliteFunctions(const QSqlDatabase& db) {
-  sqlite3* handle = SqliteHandle(db);
+  return RegisterSqliteFunctions(SqliteHandle(db));
+}
+
+bool RegisterSqliteFunctions(sqlite3* handle) {
   if (!handle) return false;
   const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
   bool ok = sqlite3_create_function_v2(handle, "CHR", 1, flags, nullptr, Chr, nullptr, nullptr,

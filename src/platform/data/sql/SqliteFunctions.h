@@ -2,6 +2,8 @@
 
 #include <QSqlDatabase>
 
+struct sqlite3;
+
 namespace sql {
 
 // Gives an open SQLite connection the functions the Oracle-dialect statements of the
@@ -9,5 +11,7 @@ namespace sql {
 // Unicode (SQLite's own fold ASCII only). RTRIM, LTRIM and || behave alike already.
 // Returns false when the connection is not an open SQLite one.
 bool RegisterSqliteFunctions(const QSqlDatabase& db);
+// The same on a handle of SQLite's own (the extra connections of a parallel read).
+bool RegisterSqliteFunctions(sqlite3* handle);
 
 }  // namespace sql

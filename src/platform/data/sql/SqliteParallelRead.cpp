@@ -1,0 +1,284 @@
+#include "platform/data/sql/SqliteParallelRead.h"
+
+#include "platform/data/sql/SqliteFunctions.h"
+#include "platform/data/sql/SqliteRanges.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace sql {
+
+namespace {
+
+constexpr int kBatchRows = 1024;
+constexpr std::size_t kMaxQueued = 8;  // batches waiting per reader
+
+// The first column of each row of a statement run on the handle; false when it fails.
+bool Column(sqlite3* db, const QByteArray& text, std::vector<QByteArray>& out, int column = 0) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) !=
+          SQLITE_OK ||
+      !st)
+    return false;
+  out.clear();
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* p = sqlite3_column_text(st, column);
+    out.emplace_back(p ? reinterpret_cast<const char*>(p) : "");
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE;
+}
+
+// The plan's steps, as EXPLAIN QUERY PLAN words them.
+bool Plan(sqlite3* db, const QString& statement, std::vector<QByteArray>& steps) {
+  return Column(db, "EXPLAIN QUERY PLAN " + statement.toUtf8(), steps, 3);
+}
+
+}  // namespace
+
+int ReadThreads() {
+  const QByteArray set = qgetenv("ZNM_READ_THREADS").trimmed();
+  if (!set.isEmpty()) {
+    bool ok = false;
+    const int n = set.toInt(&ok);
+    if (ok && n >= 1 && n <= 16) return n;
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? static_cast<int>(std::min(cores, 4u)) : 1;
+}
+
+struct SqliteParallelRead::Shared {
+  std::mutex m;
+  std::condition_variable cv;
+  bool abort = false;
+};
+
+struct SqliteParallelRead::Reader {
+  struct Item {
+    SqliteBatch batch;
+    bool end = false;  // the last batch of its range
+    bool failed = false;
+    QString error;
+    std::exception_ptr exception;
+  };
+
+  sqlite3* db = nullptr;
+  bool inTransaction = false;
+  SqliteStatement st;
+  std::thread thread;
+  std::deque<Item> queue;
+  std::vector<SqliteBatch> spare;
+};
+
+SqliteParallelRead::SqliteParallelRead() : shared_(std::make_unique<Shared>()) {}
+
+SqliteParallelRead::~SqliteParallelRead() { Close(); }
+
+void SqliteParallelRead::Close() {
+  {
+    std::lock_guard<std::mutex> lk(shared_->m);
+    shared_->abort = true;
+  }
+  shared_->cv.notify_all();
+  for (auto& r : readers_) {
+    if (r->thread.joinable()) {
+      sqlite3_interrupt(r->db);
+      r->thread.join();
+    }
+  }
+  for (auto& r : readers_) {
+    r->st.Finalize();
+    if (r->inTransaction) sqlite3_exec(r->db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(r->db);
+  }
+  readers_.clear();
+  shared_->abort = false;
+}
+
+bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
+                               const std::vector<QVariant>& values,
+                               const std::vector<data::TFieldType>& types, int threads) {
+  Close();
+  if (threads < 2 || !main) return false;
+  const std::optional<RowidRangeText> ranged = RowidRangeStatement(statement);
+  if (!ranged) return false;
+  const char* file = sqlite3_db_filename(main, "main");
+  if (!file || !*file) return false;  // in memory or temporary: no one else can open it
+  if (sqlite3_txn_state(main, "main") == SQLITE_TXN_WRITE) return false;
+  std::vector<QByteArray> rows;
+  if (!Column(main, "PRAGMA main.journal_mode", rows) || rows.size() != 1 ||
+      rows[0].toLower() == "wal")
+    return false;
+  // SQLite must read the table itself in rowid order: one step, a scan, no index.
+  if (!Plan(main, statement, rows) || rows.size() != 1 || !rows[0].startsWith("SCAN ") ||
+      rows[0].contains(" USING "))
+    return false;
+
+  sqlite3_stmt* bounds = nullptr;
+  const QByteArray boundsText =
+      ("SELECT min(_ROWID_), max(_ROWID_) FROM " + ranged->table).toUtf8();
+  if (sqlite3_prepare_v2(main, boundsText.constData(), -1, &bounds, nullptr) != SQLITE_OK)
+    return false;
+  const bool found =
+      sqlite3_step(bounds) == SQLITE_ROW && sqlite3_column_type(bounds, 0) != SQLITE_NULL;
+  const sqlite3_int64 lo = found ? sqlite3_column_int64(bounds, 0) : 0;
+  const sqlite3_int64 hi = found ? sqlite3_column_int64(bounds, 1) : 0;
+  sqlite3_finalize(bounds);
+  if (!found) return false;
+  first_ = lo;
+  span_ = static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo) + 1;
+  if (span_ == 0 || span_ < static_cast<unsigned long long>(kMinRowids)) return false;
+
+  // Every reader takes its read lock now, while main still holds its own: nobody can
+  // have committed in between.
+  const int base = static_cast<int>(values.size());
+  for (int i = 0; i < threads; ++i) {
+    auto r = std::make_unique<Reader>();
+    const int rc =
+        sqlite3_open_v2(file, &r->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    readers_.push_back(std::move(r));
+    Reader& reader = *readers_.back();
+    if (rc != SQLITE_OK || !RegisterSqliteFunctions(reader.db) ||
+        sqlite3_exec(reader.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      Close();
+      return false;
+    }
+    reader.inTransaction = true;
+    if (sqlite3_exec(reader.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        !reader.st.Prepare(reader.db, ranged->text) || reader.st.ParameterCount() != base + 2) {
+      Close();
+      return false;
+    }
+    if (i == 0 && (!Plan(reader.db, ranged->text, rows) || rows.size() != 1 ||
+                   !rows[0].startsWith("SEARCH ") || !rows[0].contains("INTEGER PRIMARY KEY"))) {
+      Close();
+      return false;
+    }
+    bool bound = true;
+    for (int p = 0; p < base; ++p)
+      bound = reader.st.Bind(p, values[static_cast<size_t>(p)]) && bound;
+    if (!bound) {
+      Close();
+      return false;
+    }
+    reader.st.SetRowTypes(types);
+  }
+  columns_ = static_cast<int>(types.size());
+  // Ranges small enough for every reader to have several, so that all of them keep busy
+  // while the batches are taken in order.
+  chunk_ =
+      std::max<unsigned long long>(8192, span_ / (static_cast<unsigned long long>(threads) * 16));
+  chunks_ = static_cast<std::size_t>((span_ - 1) / chunk_ + 1);
+  return true;
+}
+
+SqliteStatement::Step SqliteParallelRead::Run(const SqliteStatement::BatchSink& sink) {
+  const std::size_t readers = readers_.size();
+  Shared& sh = *shared_;
+  auto rangeOf = [this](std::size_t c, sqlite3_int64& lo, sqlite3_int64& hi) {
+    const unsigned long long start = c * chunk_;
+    const unsigned long long size = std::min(chunk_, span_ - start);
+    lo = static_cast<sqlite3_int64>(static_cast<unsigned long long>(first_) + start);
+    hi = static_cast<sqlite3_int64>(static_cast<unsigned long long>(first_) + start + size - 1);
+  };
+
+  for (std::size_t index = 0; index < readers; ++index) {
+    Reader& r = *readers_[index];
+    r.thread = std::thread([this, &r, &sh, index, readers, rangeOf] {
+      const int base = r.st.ParameterCount() - 2;
+      auto push = [&](Reader::Item&& item, bool waitRoom) {
+        std::unique_lock<std::mutex> lk(sh.m);
+        if (waitRoom) sh.cv.wait(lk, [&] { return r.queue.size() < kMaxQueued || sh.abort; });
+        if (sh.abort) return false;
+        r.queue.push_back(std::move(item));
+        sh.cv.notify_all();
+        return true;
+      };
+      try {
+        for (std::size_t c = index; c < chunks_; c += readers) {
+          sqlite3_int64 lo = 0, hi = 0;
+          rangeOf(c, lo, hi);
+          r.st.Reset();
+          r.st.Bind(base, QVariant(static_cast<qlonglong>(lo)));
+          r.st.Bind(base + 1, QVariant(static_cast<qlonglong>(hi)));
+          SqliteStatement::Step step = r.st.Next();
+          for (;;) {
+            Reader::Item item;
+            {
+              std::lock_guard<std::mutex> lk(sh.m);
+              if (sh.abort) return;
+              if (!r.spare.empty()) {
+                item.batch = std::move(r.spare.back());
+                r.spare.pop_back();
+              }
+            }
+            SqliteBatch& b = item.batch;
+            b.Clear();
+            b.columns = columns_;
+            b.cells.resize(static_cast<size_t>(columns_) * kBatchRows);
+            while (b.rows < kBatchRows && step == SqliteStatement::Step::Row) {
+              r.st.ReadRow(b);
+              step = r.st.Next();
+            }
+            item.end = step != SqliteStatement::Step::Row;
+            if (step == SqliteStatement::Step::Error) {
+              item.failed = true;
+              item.error = r.st.ErrorText();
+              push(std::move(item), false);
+              return;
+            }
+            if (!push(std::move(item), true)) return;
+            if (step != SqliteStatement::Step::Row) break;
+          }
+        }
+      } catch (...) {
+        Reader::Item item;
+        item.failed = true;
+        item.exception = std::current_exception();
+        push(std::move(item), false);
+      }
+    });
+  }
+
+  try {
+    for (std::size_t c = 0; c < chunks_; ++c) {
+      Reader& r = *readers_[c % readers];
+      for (bool end = false; !end;) {
+        Reader::Item item;
+        {
+          std::unique_lock<std::mutex> lk(sh.m);
+          sh.cv.wait(lk, [&] { return !r.queue.empty(); });
+          item = std::move(r.queue.front());
+          r.queue.pop_front();
+        }
+        sh.cv.notify_all();
+        if (item.failed) {
+          Close();
+          if (item.exception) std::rethrow_exception(item.exception);
+          error_ = item.error;
+          return SqliteStatement::Step::Error;
+        }
+        if (item.batch.rows > 0) sink(item.batch);
+        end = item.end;
+        std::lock_guard<std::mutex> lk(sh.m);
+        r.spare.push_back(std::move(item.batch));
+      }
+    }
+  } catch (...) {
+    Close();
+    throw;
+  }
+  Close();
+  return SqliteStatement::Step::Done;
+}
+
+}  // namespace sql
