@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kLongitudError = 1024;
@@ -223,6 +225,25 @@ void TDtmGnLibre::AplicarLogCache() {
                                                                "were not written")
                                                     .arg(fallidas)
                                               : errores.first());
+}
+
+void TDtmGnLibre::AplicarLogCacheAlSalir() noexcept {
+  if (!databaseLog_) return;
+  const SQuery& cache = *databaseLog_->QryInsGnDlogeCache;
+  if (!cache.UpdatesPending()) return;
+  const int pendientes = cache.ChangeCount();
+  // Nobody is left to catch an error here: the rows are told about rather than dropped.
+  try {
+    AplicarLogCache();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr,
+                 "DtmGnLibre: %d filas pendientes del log de errores no se pudieron grabar: %s\n",
+                 pendientes, e.what());
+  } catch (...) {
+    std::fprintf(stderr,
+                 "DtmGnLibre: %d filas pendientes del log de errores no se pudieron grabar\n",
+                 pendientes);
+  }
 }
 
 void TDtmGnLibre::RegistrarLog(const QString& entrada, bool cortar) {

@@ -6,4 +6,4 @@ TDtmGnLibre::TDtmGnLibre(QObject* owner) : QObject(owner) {
   setObjectName(QStringLiteral("DtmGnLibre"));
 }
 
-TDtmGnLibre::~TDtmGnLibre() = default;
+TDtmGnLibre::~TDtmGnLibre() { AplicarLogCacheAlSalir(); }

@@ -239,7 +239,8 @@ class TDtmGnLibre : public QObject {
                SDatabase& pDataBase, const QString& pStCodUsua, rtl::TDateTime pDtFecProc,
                const QString& pStSqlQbe, std::int32_t pInThreadID);
   // InicLog, then cache mode: one pending row per error, written 50 at a time and by
-  // AplicarLogCache; rows still pending when the module goes are lost.
+  // AplicarLogCache; rows still pending when the module goes are applied then, and a
+  // failure to write them is told on stderr with their count.
   void InicLogCache(const QString& pStNomProg, std::int16_t pSmCodigoEmpresa,
                     std::int32_t pInSessionID, SDatabase& pDataBase, const QString& pStCodUsua,
                     rtl::TDateTime pDtFecProc, const QString& pStSqlQbe, std::int32_t pInThreadID);
@@ -313,6 +314,7 @@ class TDtmGnLibre : public QObject {
   static QString NombreEjecutable();  // the executable's file name, every ".exe" removed
   static QString TextoCodigo(const rtl::Variant& pVaCodigo);
   void RegistrarLog(const QString& entrada, bool cortar);
+  void AplicarLogCacheAlSalir() noexcept;  // the destructor's apply of the pending rows
   void EjecutarBorrado(SDCOMConnection& pDcomCnction, const QString& sentencia,
                        const rtl::VariantArray& valores, const QString& error);
 

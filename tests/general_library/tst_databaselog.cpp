@@ -231,6 +231,32 @@ TEST_F(DatabaseLogDb, AFailedApplyKeepsEveryRowPending) {
   EXPECT_EQ(lib_->QryInsGnDlogeCache().ChangeCount(), 0);
 }
 
+TEST_F(DatabaseLogDb, RowsStillPendingAreWrittenWhenTheModuleGoes) {
+  Iniciar(true);
+  lib_->GrabarLog(Variant(1), QStringLiteral("uno"));
+  lib_->GrabarLogQ2(QStringLiteral("dos"));
+  lib_->GrabarLog(Variant(3), QStringLiteral("tres"));
+  EXPECT_EQ(Filas(), 0);
+  lib_.reset();
+  EXPECT_EQ(Textos(), (QStringList{QStringLiteral("<b>1:</b>  uno"), QStringLiteral("dos"),
+                                   QStringLiteral("<b>3:</b>  tres")}));
+}
+
+TEST_F(DatabaseLogDb, PendingRowsThatCannotBeWrittenAtTheEndAreToldOnStderr) {
+  Iniciar(true);
+  lib_->GrabarLog(Variant(1), QStringLiteral("uno"));
+  lib_->GrabarLog(Variant(2), QStringLiteral("dos"));
+  db_->Exec(QStringLiteral("ALTER TABLE GN_DLOGE RENAME TO GN_DLOGX"));
+  ::testing::internal::CaptureStderr();
+  lib_.reset();
+  const std::string dicho = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(dicho.find("2 filas pendientes del log de errores no se pudieron grabar"),
+            std::string::npos)
+      << dicho;
+  db_->Exec(QStringLiteral("ALTER TABLE GN_DLOGX RENAME TO GN_DLOGE"));
+  EXPECT_EQ(Filas(), 0);
+}
+
 TEST_F(DatabaseLogDb, QryInsGnDlogeReadsTheRowsOfALogKey) {
   Iniciar();
   lib_->GrabarLog(Variant(1), QStringLiteral("uno"));
@@ -340,13 +366,29 @@ TEST_F(LimpiezaLogDb, LimpiarRegistroProcComparesUserAndProgramAsGiven) {
 }
 
 TEST_F(DatabaseLogDb, TheOwnConnectionRunsNoSessionSettingsOnThisDriver) {
-  EXPECT_EQ(lib_->DBGnLibre().DriverName(), QStringLiteral("MSSQL"));
-  lib_->DBGnLibre().SetDriverName(db_->Params().driverName);
-  lib_->DBGnLibre().SetParams(testsupport::ToConnectionParams(db_->Params()));
-  const auto antes = lib_->DBGnLibre().StatementCount();
-  lib_->DBGnLibre().Open();
-  EXPECT_TRUE(lib_->DBGnLibre().Connected());
-  EXPECT_EQ(lib_->DBGnLibre().StatementCount(), antes);
+  SDatabase& propia = lib_->DBGnLibre();
+  EXPECT_EQ(propia.DriverName(), QStringLiteral("MSSQL"));
+  propia.SetDriverName(db_->Params().driverName);
+  propia.SetParams(testsupport::ToConnectionParams(db_->Params()));
+  // The module's hook is what runs after connecting: watched, not replaced.
+  const auto gancho = propia.AfterConnect;
+  ASSERT_TRUE(gancho) << "DBGnLibre has no AfterConnect hook";
+  int llamadas = 0;
+  std::int64_t sentencias = -1;
+  propia.AfterConnect = [&](SDatabase* sender) {
+    ++llamadas;
+    EXPECT_EQ(sender, &propia);
+    const auto antes = propia.StatementCount();
+    gancho(sender);
+    sentencias = propia.StatementCount() - antes;
+  };
+  const auto antes = propia.StatementCount();
+  propia.Open();
+  EXPECT_TRUE(propia.Connected());
+  EXPECT_EQ(llamadas, 1);
+  EXPECT_EQ(sentencias, TDtmGnLibre::SentenciasSesion(propia.DriverName()).size());
+  EXPECT_EQ(sentencias, 0);
+  EXPECT_EQ(propia.StatementCount(), antes);
 }
 
 TEST(DatabaseLog, DialectsOfTheStatements) {
