@@ -97,7 +97,8 @@ void IsolateFromTheUsersFiles() {
   const QString raiz = gRaiz->path();
   const QString home = raiz + QStringLiteral("/home");
   QDir().mkpath(home + QStringLiteral("/.config"));
-  QDir().mkpath(raiz + QStringLiteral("/Zelmar"));
+  // An installation has its work folder, where the export writes by default.
+  QDir().mkpath(raiz + QStringLiteral("/Zelmar/Zuzo/nm/wrk"));
   Put("HOME", home);
   Put("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
   Put("ZELMAR_ROOT", raiz + QStringLiteral("/Zelmar"));
