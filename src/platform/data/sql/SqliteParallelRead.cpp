@@ -18,7 +18,10 @@ namespace sql {
 namespace {
 
 constexpr int kBatchRows = 1024;
-constexpr std::size_t kMaxQueued = 8;  // batches waiting per reader
+// Batches waiting per reader, and the rowids of one range: each reader can run several
+// ranges ahead of the one being taken, so that all of them keep busy.
+constexpr std::size_t kMaxQueued = 16;
+constexpr unsigned long long kRangeRowids = 4096;
 
 // The first column of each row of a statement run on the handle; false when it fails.
 bool Column(sqlite3* db, const QByteArray& text, std::vector<QByteArray>& out, int column = 0) {
@@ -173,10 +176,7 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
     reader.st.SetRowTypes(types);
   }
   columns_ = static_cast<int>(types.size());
-  // Ranges small enough for every reader to have several, so that all of them keep busy
-  // while the batches are taken in order.
-  chunk_ =
-      std::max<unsigned long long>(8192, span_ / (static_cast<unsigned long long>(threads) * 16));
+  chunk_ = kRangeRowids;
   chunks_ = static_cast<std::size_t>((span_ - 1) / chunk_ + 1);
   return true;
 }
