@@ -146,7 +146,11 @@ rtl::Variant ParseValue(const TFieldDef& def, const QString& text) {
     case TFieldType::String:
     case TFieldType::FixedChar:
     case TFieldType::WideString: {
-      if (def.Size > 0 && text.size() > def.Size) return rtl::Variant(text.left(def.Size));
+      if (def.Size > 0 && text.size() > def.Size) {
+        // The cut keeps whole characters: half of a surrogate pair could not be written back.
+        const bool splitsPair = text.at(def.Size - 1).isHighSurrogate();
+        return rtl::Variant(text.left(splitsPair ? def.Size - 1 : def.Size));
+      }
       return rtl::Variant(text);
     }
     case TFieldType::Memo:
@@ -196,7 +200,11 @@ rtl::Variant ParseValue(const TFieldDef& def, const QString& text) {
     case TFieldType::Currency: {
       const double d = text.trimmed().toDouble(&ok);
       if (!ok) return bad();
-      return rtl::Variant::FromCurrency(d);
+      try {
+        return rtl::Variant::FromCurrency(d);
+      } catch (const rtl::EVariantError&) {
+        return bad();  // beyond the currency's range
+      }
     }
     case TFieldType::Date: {
       rtl::TDateTime dt;
@@ -316,6 +324,9 @@ PacketData ParsePacket(const QByteArray& xml) {
     } else if (name == u"FIELDS") {
       sawFields = true;
     } else if (name == u"FIELD") {
+      // The rows already read have a value per field known then: a field defined after
+      // them would leave them short.
+      if (!data.rows.empty()) Raise(QStringLiteral("a field defined after the rows"));
       const auto a = r.attributes();
       const QString fname = a.value(QLatin1String("attrname")).toString();
       if (fname.isEmpty()) Raise(QStringLiteral("a field without attrname"));
@@ -397,6 +408,13 @@ QByteArray WritePacket(const TFieldDefs& defs, const std::vector<std::vector<rtl
       const rtl::Variant& v = row[static_cast<size_t>(i)];
       if (v.IsEmptyOrNull()) continue;
       w.writeAttribute(defs[i].Name, FormatValue(defs[i], v));
+      // A character XML cannot carry (a control character, half a surrogate pair) stops
+      // the writer: the packet would be cut short, so it is refused instead.
+      if (w.hasError())
+        throw rtl::EDatabaseError(
+            QStringLiteral("The value of field '%1' cannot be written to a data packet: it holds "
+                           "a character XML cannot carry")
+                .arg(defs[i].Name));
     }
   }
   w.writeEndElement();  // ROWDATA

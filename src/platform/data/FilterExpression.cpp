@@ -50,6 +50,7 @@ int Cmp3(T a, T b) {
 }
 
 struct Operand {
+  QString source;  // as it reads back: a field in [brackets], a literal as written
   bool isField = false;
   int column = -1;
   const TField* field = nullptr;
@@ -63,6 +64,7 @@ struct Token {
   QString text;
   CmpOp op = CmpOp::Eq;
   int pos = 0;
+  bool bracketed = false;  // a [name]: never a keyword
 };
 
 }  // namespace
@@ -74,6 +76,7 @@ struct FilterNode {
   CmpOp op = CmpOp::Eq;
   Operand a, b;
   bool constant = false;
+  QString printed;  // the node in the normal form of FilterExpression::Text
 
   // Field against a literal, prepared at parse time.
   enum Fast { General, TextTable, Number } fast = General;
@@ -99,13 +102,13 @@ class Parser {
 
  private:
   [[noreturn]] void Fail(const QString& what) const {
+    // One arg() for all three: a '%' in the expression must not take the position.
     throw rtl::EDatabaseError(QStringLiteral("Invalid filter expression \"%1\": %2 at position %3")
-                                  .arg(text_, what)
-                                  .arg(tok_.pos + 1));
+                                  .arg(text_, what, QString::number(tok_.pos + 1)));
   }
 
   bool IsKeyword(const char* word) const {
-    return tok_.kind == TokKind::Ident &&
+    return tok_.kind == TokKind::Ident && !tok_.bracketed &&
            tok_.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
   }
 
@@ -146,6 +149,7 @@ class Parser {
       const qsizetype close = text_.indexOf(u']', p_);
       if (close < 0) Fail(QStringLiteral("']' expected"));
       tok_.kind = TokKind::Ident;
+      tok_.bracketed = true;
       tok_.text = text_.mid(p_ + 1, close - p_ - 1);
       p_ = close + 1;
       return;
@@ -189,9 +193,34 @@ class Parser {
     } else if (c == u'>') {
       tok_.op = CmpOp::Gt, tok_.text = QStringLiteral(">"), p_ += 1;
     } else {
-      tok_.text = c;
-      Fail(QStringLiteral("unexpected '%1'").arg(c));
+      // The whole character, also when it takes two code units: half of it is no text.
+      const bool pair = c.isHighSurrogate() && p_ + 1 < n && text_[p_ + 1].isLowSurrogate();
+      tok_.text = text_.mid(p_, pair ? 2 : 1);
+      Fail(QStringLiteral("unexpected '%1'").arg(tok_.text));
     }
+  }
+
+  // Parentheses and NOT nest by recursion: a text of thousands of "(" must be refused,
+  // not run the stack out.
+  static constexpr int kMaxNesting = 256;
+  struct Nesting {
+    explicit Nesting(Parser& p) : parser(p) {
+      if (++parser.nesting_ > kMaxNesting) parser.Fail(QStringLiteral("nested too deeply"));
+    }
+    ~Nesting() { --parser.nesting_; }
+    Parser& parser;
+  };
+
+  // The normal form puts parentheses only where the grouping needs them, so that printing
+  // never nests deeper than the text that was read.
+  static bool IsChain(const FilterNode& n) {
+    return n.kind == FilterNode::And || n.kind == FilterNode::Or;
+  }
+  static QString Grouped(const FilterNode& n, bool parentheses) {
+    return parentheses ? QLatin1Char('(') + n.printed + QLatin1Char(')') : n.printed;
+  }
+  static QString Joined(const FilterNode& n, const char* word, bool groupLeft, bool groupRight) {
+    return Grouped(*n.left, groupLeft) + QLatin1String(word) + Grouped(*n.right, groupRight);
   }
 
   std::unique_ptr<FilterNode> ParseOr() {
@@ -202,6 +231,7 @@ class Parser {
       node->kind = FilterNode::Or;
       node->left = std::move(left);
       node->right = ParseAnd();
+      node->printed = Joined(*node, " OR ", false, node->right->kind == FilterNode::Or);
       left = std::move(node);
     }
     return left;
@@ -215,6 +245,8 @@ class Parser {
       node->kind = FilterNode::And;
       node->left = std::move(left);
       node->right = ParseNot();
+      node->printed =
+          Joined(*node, " AND ", node->left->kind == FilterNode::Or, IsChain(*node->right));
       left = std::move(node);
     }
     return left;
@@ -222,10 +254,12 @@ class Parser {
 
   std::unique_ptr<FilterNode> ParseNot() {
     if (IsKeyword("NOT")) {
+      const Nesting nested(*this);
       Advance();
       auto node = std::make_unique<FilterNode>();
       node->kind = FilterNode::Not;
       node->left = ParseNot();
+      node->printed = QStringLiteral("NOT ") + Grouped(*node->left, IsChain(*node->left));
       return node;
     }
     return ParsePrimary();
@@ -233,6 +267,7 @@ class Parser {
 
   std::unique_ptr<FilterNode> ParsePrimary() {
     if (tok_.kind == TokKind::LParen) {
+      const Nesting nested(*this);
       Advance();
       auto node = ParseOr();
       if (tok_.kind != TokKind::RParen) Fail(QStringLiteral("')' expected"));
@@ -250,6 +285,8 @@ class Parser {
       if (!IsKeyword("NULL")) Fail(QStringLiteral("NULL expected"));
       Advance();
       auto node = std::make_unique<FilterNode>();
+      node->printed =
+          QStringLiteral("%1 IS %2NULL").arg(a.source, negate ? QStringLiteral("NOT ") : QString());
       if (!a.isField) {
         node->kind = FilterNode::Const;
         node->constant = a.literal.IsEmptyOrNull() != negate;
@@ -261,9 +298,13 @@ class Parser {
     }
     if (tok_.kind != TokKind::Op) Fail(QStringLiteral("comparison operator expected"));
     const CmpOp op = tok_.op;
+    const QString opText = tok_.text;
     Advance();
     Operand b = ParseOperand();
-    return MakeCompare(std::move(a), op, std::move(b));
+    const QString printed = QStringLiteral("%1 %2 %3").arg(a.source, opText, b.source);
+    auto node = MakeCompare(std::move(a), op, std::move(b));
+    node->printed = printed;
+    return node;
   }
 
   Operand ParseOperand() {
@@ -271,6 +312,8 @@ class Parser {
     switch (tok_.kind) {
       case TokKind::Text:
         o.literal = rtl::Variant(tok_.text);
+        o.source = QLatin1Char('\'') + QString(tok_.text).replace(u'\'', QStringLiteral("''")) +
+                   QLatin1Char('\'');
         break;
       case TokKind::Number: {
         bool ok = false;
@@ -284,13 +327,16 @@ class Parser {
           if (!ok) Fail(QStringLiteral("invalid number '%1'").arg(tok_.text));
           o.literal = rtl::Variant(d);
         }
+        o.source = tok_.text;
         break;
       }
       case TokKind::Ident:
         if (IsKeyword("NULL")) {
           o.literal = rtl::Variant::Null();
+          o.source = QStringLiteral("NULL");
         } else if (IsKeyword("TRUE") || IsKeyword("FALSE")) {
           o.literal = rtl::Variant(IsKeyword("TRUE"));
+          o.source = IsKeyword("TRUE") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         } else if (IsKeyword("AND") || IsKeyword("OR") || IsKeyword("NOT") || IsKeyword("IS")) {
           Fail(QStringLiteral("value expected before '%1'").arg(tok_.text));
         } else {
@@ -298,6 +344,9 @@ class Parser {
           o.isField = true;
           o.column = column;
           o.field = field;
+          // Brackets keep a name that is also a keyword ("[NOT]") a name.
+          o.source = QLatin1Char('[') + (field->Name().contains(u']') ? tok_.text : field->Name()) +
+                     QLatin1Char(']');
         }
         break;
       case TokKind::End:
@@ -376,6 +425,7 @@ class Parser {
   const std::vector<Column>& columns_;
   const FilterExpression::FieldResolver& resolve_;
   qsizetype p_ = 0;
+  int nesting_ = 0;
   Token tok_;
 };
 
@@ -449,5 +499,7 @@ FilterExpression::FilterExpression(const QString& text, const std::vector<Column
 FilterExpression::~FilterExpression() = default;
 
 bool FilterExpression::Matches(std::uint32_t row) const { return Eval(*root_, columns_, row); }
+
+QString FilterExpression::Text() const { return root_->printed; }
 
 }  // namespace data::detail

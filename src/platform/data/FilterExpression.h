@@ -31,6 +31,11 @@ class FilterExpression {
 
   bool Matches(std::uint32_t row) const;
 
+  // The expression in a normal form: keywords raised, fields in [brackets], literals as
+  // written, one blank around each operator, parentheses only where the grouping needs
+  // them. It parses back to an expression that matches the same rows and prints the same.
+  QString Text() const;
+
  private:
   const std::vector<Column>& columns_;
   std::unique_ptr<FilterNode> root_;

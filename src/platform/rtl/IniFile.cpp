@@ -82,6 +82,7 @@ IniFile::IniFile(const QString& path, const QString& codePage)
   QByteArray bytes = f.readAll();
   QString text;
   if (bytes.startsWith("\xEF\xBB\xBF")) {
+    utf8Bom_ = true;
     text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
   } else {
     text = DecodeText(bytes, codePage_);
@@ -227,7 +228,11 @@ void IniFile::UpdateFile() const {
     for (const Entry& e : s.entries)
       out.Add(e.key.isEmpty() ? e.value : e.key + QLatin1Char('=') + ValueText(e.value));
   }
-  TextFileWriter w = TextFileWriter::Create(path_, ShareMode::DenyWrite, codePage_);
+  // A file that was UTF-8 stays UTF-8: written in the code page it would lose every
+  // character the code page lacks, also in the lines nobody changed.
+  TextFileWriter w = TextFileWriter::Create(path_, ShareMode::DenyWrite,
+                                            utf8Bom_ ? QStringLiteral("UTF-8") : codePage_);
+  if (utf8Bom_) w.WriteBytes(QByteArrayLiteral("\xEF\xBB\xBF"));
   w.Write(out.Text());
   w.Close();
 }

@@ -15,7 +15,8 @@ namespace rtl {
 // section or key reads as the default.
 //
 // The file is read once, when the object is made; WriteString changes the copy in memory
-// and UpdateFile writes it back, comments and lines that are no keys included.
+// and UpdateFile writes it back, comments and lines that are no keys included, in the
+// encoding it was read in (a UTF-8 file keeps its byte-order mark).
 class IniFile {
  public:
   explicit IniFile(const QString& path, const QString& codePage = QString());
@@ -57,6 +58,7 @@ class IniFile {
 
   QString path_;
   QString codePage_;
+  bool utf8Bom_ = false;  // read as UTF-8 after a byte-order mark
   std::vector<Section> sections_;
   std::vector<QString> preamble_;  // lines before the first section
 };

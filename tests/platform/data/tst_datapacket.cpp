@@ -135,6 +135,15 @@ TEST_F(DataPacketTest, BadPacketRaisesAndKeepsRowsAndCursor) {
       {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW Z=\"1\"/></ROWDATA></DATAPACKET>",
        "unknown field 'Z'"},
       {"<DATAPACKET Version=\"2.0\"><ROWDATA><ROW K=\"1\"/></ROWDATA></DATAPACKET>", "ROW before"},
+      // Found by fuzzing: a currency beyond its range raised a variant error, not this.
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"M\" fieldtype=\"fixed\"/>"
+       "</FIELDS></METADATA><ROWDATA><ROW M=\"1e300\"/></ROWDATA></DATAPACKET>",
+       "'1e300' is not a valid value for field 'M'"},
+      // Found by fuzzing: the rows before it would have no value for the new field.
+      {QByteArray(head) +
+           "</FIELDS></METADATA><ROWDATA><ROW K=\"1\"/><FIELD attrname=\"L\" fieldtype=\"i4\"/>"
+           "<ROW K=\"2\" L=\"3\"/></ROWDATA></DATAPACKET>",
+       "a field defined after the rows"},
   };
   Load();
   ds.Next();
@@ -162,6 +171,32 @@ TEST_F(DataPacketTest, NameThatIsNoAttributeIsRefusedOnSave) {
   EXPECT_THROW(ds.SaveToXml(), rtl::EDatabaseError);
   data::TClientDataSet closed;
   EXPECT_THROW(closed.SaveToXml(), rtl::EDatabaseError);
+}
+
+// Found by fuzzing: a text holding half a surrogate pair stopped Qt's writer halfway, and
+// the packet came out cut short without a word. The reader's cut to the width no longer
+// splits a pair; a value that cannot be written is refused.
+TEST_F(DataPacketTest, TextXmlCannotCarryIsRefusedAndCutsKeepWholeCharacters) {
+  const QByteArray packet =
+      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+      "<FIELD attrname=\"U\" fieldtype=\"string.uni\" WIDTH=\"6\"/><FIELD attrname=\"K\" "
+      "fieldtype=\"i4\"/></FIELDS></METADATA><ROWDATA><ROW U=\"ab&#104678;\" K=\"1\"/>"
+      "</ROWDATA></DATAPACKET>";
+  ds.LoadFromXml(packet);
+  EXPECT_EQ(ds.FieldByName("U").AsString(), "ab");  // three units wide: the pair does not fit
+  data::TClientDataSet copy;
+  copy.LoadFromXml(ds.SaveToXml());
+  EXPECT_EQ(copy.FieldByName("K").AsInteger(), 1);
+
+  ds.Edit();
+  ds.FieldByName("U").SetAsString(QStringLiteral("a") + QChar(0xD83D));
+  ds.Post();
+  try {
+    ds.SaveToXml();
+    ADD_FAILURE() << "a broken packet was written";
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains("field 'U' cannot be written")) << e.Message().toStdString();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "DataTest.h"
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/ColumnStore.h"
+#include "platform/data/FilterExpression.h"
 #include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,11 @@ TEST_F(FilterTest, BadExpressionRaisesNamingItAndKeepsTheView) {
       {"COD_EMPR = 'abc'", "'abc'"},
       {"COD_TERC IS 'x'", "NULL expected"},
       {"TIP_CONT ! 'N'", "unexpected '!'"},
+      // Found by fuzzing: a '%' in the expression took the position, "%3" was left.
+      {"VAL_TRAN < %0", "\"VAL_TRAN < %0\": unexpected '%' at position 12"},
+      {"TIP_CONT = '%1' %", "\"TIP_CONT = '%1' %\": unexpected '%' at position 17"},
+      // Found by fuzzing: a character of two code units was cut in half in the message.
+      {"TIP_CONT = 'N' \xF0\x9F\x98\x80", "unexpected '\xF0\x9F\x98\x80' at position 16"},
   };
   ds.SetFilter("TIP_CONT = 'P'");
   ds.SetFiltered(true);
@@ -90,7 +97,7 @@ TEST_F(FilterTest, BadExpressionRaisesNamingItAndKeepsTheView) {
       ds.SetFilter(c.expression);
       ADD_FAILURE() << c.expression;
     } catch (const rtl::Exception& e) {
-      EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.names))) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.names))) << e.Message().toStdString();
     }
     EXPECT_EQ(ds.Filter(), "TIP_CONT = 'P'");
     EXPECT_EQ(ds.RecordCount(), 2);
@@ -102,6 +109,24 @@ TEST_F(FilterTest, BadExpressionRaisesNamingItAndKeepsTheView) {
   EXPECT_THROW(ds.SetFiltered(true), rtl::EDatabaseError);
   EXPECT_FALSE(ds.Filtered());
   EXPECT_EQ(ds.RecordCount(), 6);
+}
+
+// Found by fuzzing: a few thousand "(" (or NOT) ran the parser's stack out.
+TEST_F(FilterTest, DeepNestingIsRefusedNotOverflowed) {
+  ds.SetFiltered(true);
+  const QString comparison = QStringLiteral("TIP_CONT = 'N'");
+  for (const QString& deep : {QString(3000, u'(') + comparison + QString(3000, u')'),
+                              QStringLiteral("NOT ").repeated(1000) + comparison}) {
+    try {
+      ds.SetFilter(deep);
+      ADD_FAILURE() << "accepted";
+    } catch (const rtl::EDatabaseError& e) {
+      EXPECT_TRUE(e.Message().contains(QLatin1String(": nested too deeply at position ")))
+          << e.Message().left(80).toStdString();
+    }
+  }
+  ds.SetFilter(QString(256, u'(') + comparison + QString(256, u')'));
+  EXPECT_EQ(ds.RecordCount(), 3);
 }
 
 TEST_F(FilterTest, FilterAndIndexWorkTogetherAndFollowEdits) {
@@ -138,6 +163,68 @@ TEST(FilterClosed, FilterSetBeforeOpenAppliesOnOpen) {
   ds.SetFilter("NOPE > 1");
   EXPECT_THROW(ds.Open(), rtl::EDatabaseError);
   EXPECT_FALSE(ds.Active());
+}
+
+// The normal form: keywords raised, fields in brackets, literals as written, parentheses
+// only where the grouping needs them; it reads back to a filter of the same rows that
+// prints the same.
+TEST(FilterText, PrintsANormalFormThatReadsBackTheSame) {
+  data::TClientDataSet ds;  // the fields' names and types
+  ds.FieldDefs().Add("K", data::TFieldType::Integer);
+  ds.FieldDefs().Add("T", data::TFieldType::String, 5);
+  ds.CreateDataSet();
+  std::vector<data::detail::Column> columns;
+  columns.emplace_back(data::TFieldType::Integer, 0);
+  columns.emplace_back(data::TFieldType::String, 5);
+  const std::pair<int, const char*> rows[] = {{1, "a'b"}, {2, "x"}, {3, nullptr}};
+  for (const auto& [k, t] : rows) {
+    columns[0].Push(rtl::Variant(k));
+    if (t)
+      columns[1].Push(rtl::Variant(QString::fromUtf8(t)));
+    else
+      columns[1].PushNull();
+  }
+  auto resolve = [&ds](const QString& name) -> std::pair<int, const data::TField*> {
+    const data::TField* f = ds.FindField(name);
+    if (!f) throw rtl::EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return {f->Index(), f};
+  };
+  auto matches = [&](const data::detail::FilterExpression& e) {
+    QString out;
+    for (std::uint32_t r = 0; r < 3; ++r) out += e.Matches(r) ? u'1' : u'0';
+    return out;
+  };
+  const struct {
+    const char* expression;
+    const char* printed;
+    const char* rows;
+  } cases[] = {
+      {"k = 1 or k=2 and t = 'x'", "[K] = 1 OR [K] = 2 AND [T] = 'x'", "110"},
+      {"(k = 1 or k=2) and (t = 'x')", "([K] = 1 OR [K] = 2) AND [T] = 'x'", "010"},
+      {"k = 1 and (k=2 and (t = 'x'))", "[K] = 1 AND ([K] = 2 AND [T] = 'x')", "000"},
+      {"not (K >= 2)", "NOT [K] >= 2", "100"},
+      {"not not (K >= 2 or k = 1)", "NOT NOT ([K] >= 2 OR [K] = 1)", "111"},
+      {"T = 'a''b'", "[T] = 'a''b'", "100"},
+      {"2 < k", "2 < [K]", "001"},
+      {"t is not null and not t is null", "[T] IS NOT NULL AND NOT [T] IS NULL", "110"},
+      {"1 = 1 AND k <> 1.5e0", "1 = 1 AND [K] <> 1.5e0", "111"},
+      {"null is null or true = false", "NULL IS NULL OR TRUE = FALSE", "111"},
+      // A name in brackets is a name, also when it spells a keyword.
+      {"[not] = 1", "Field 'not' not found", ""},
+      {"[K] = 1 AND [NULL] IS NULL", "Field 'NULL' not found", ""},
+  };
+  for (const auto& c : cases) {
+    try {
+      const data::detail::FilterExpression e(QString::fromUtf8(c.expression), columns, resolve);
+      EXPECT_EQ(e.Text(), QString::fromUtf8(c.printed)) << c.expression;
+      EXPECT_EQ(matches(e), QString::fromLatin1(c.rows)) << c.expression;
+      const data::detail::FilterExpression again(e.Text(), columns, resolve);
+      EXPECT_EQ(again.Text(), e.Text());
+      EXPECT_EQ(matches(again), matches(e)) << c.expression;
+    } catch (const rtl::Exception& ex) {
+      EXPECT_EQ(ex.Message(), QString::fromUtf8(c.printed)) << c.expression;
+    }
+  }
 }
 
 }  // namespace

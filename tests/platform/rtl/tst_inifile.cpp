@@ -148,7 +148,34 @@ TEST(IniFile, WrittenValuesAreSavedInTheCodePage) {
   EXPECT_EQ(rtl::IniFile(path, QStringLiteral("windows-1252"))
                 .ReadString(QStringLiteral("textos"), QStringLiteral("nuevo"), QString()),
             QStringLiteral("\"q\""));
+}
 
+TEST(IniFile, UtfEightFileIsWrittenBackAsUtfEight) {
+  // Found by fuzzing: a file with the UTF-8 byte-order mark was written back in
+  // Windows-1252, and every character that code page lacks became "?", in untouched lines too.
+  const QString path =
+      testsupport::ScratchDir(QStringLiteral("inifile-utf8")) + QStringLiteral("/u.ini");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("\xEF\xBB\xBF[Ciudades]\r\nIstanbul=\xC4\xB0stanbul \xE2\x82\xAC\r\n");
+  f.close();
+  {
+    rtl::IniFile ini(path);
+    ini.WriteString(QStringLiteral("Ciudades"), QStringLiteral("Kyiv"), QStringLiteral("Київ"));
+    ini.UpdateFile();
+  }
+  const QByteArray bytes = testsupport::ReadAll(path);
+  EXPECT_TRUE(
+      bytes.startsWith("\xEF\xBB\xBF[Ciudades]\r\nIstanbul=\xC4\xB0stanbul \xE2\x82\xAC\r\n"))
+      << bytes.toStdString();
+  const rtl::IniFile again(path);
+  EXPECT_EQ(again.ReadString(QStringLiteral("ciudades"), QStringLiteral("istanbul"), QString()),
+            QStringLiteral("İstanbul €"));
+  EXPECT_EQ(again.ReadString(QStringLiteral("ciudades"), QStringLiteral("kyiv"), QString()),
+            QStringLiteral("Київ"));
+}
+
+TEST(IniFile, UnwritableFileRaises) {
   rtl::IniFile nowhere(testsupport::ScratchDir(QStringLiteral("inifile-bad")) +
                        QStringLiteral("/no/such/dir/x.ini"));
   nowhere.WriteString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
