@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench sanitize clean
+.PHONY: deps configure build run test bench sanitize fuzz clean
 
 deps:
 	scripts/install-deps
@@ -31,5 +31,10 @@ sanitize:
 	LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp" \
 	  $(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DZNM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
+# The parsers under libFuzzer (clang, in build-fuzz): each target for FUZZ_SECONDS (60) seconds.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz
