@@ -21,11 +21,9 @@ class Reglas : public generator::IReglasCuenta {
   }
 };
 
-void BM_DetalleMovimiento(benchmark::State& state) {
+void BM_ConstruirDetalle(benchmark::State& state) {
   const auto fs = rtl::FormatSettings::ForLocale(QStringLiteral("en_US"));
   Reglas reglas;
-  generator::TEstadoTipo estado;
-  estado.RegistrosTipo = -1;
   generator::TMovimiento m;
   m.COD_EMPR = 1;
   m.COD_CONT = 1;
@@ -37,12 +35,11 @@ void BM_DetalleMovimiento(benchmark::State& state) {
   m.COD_TERC = 800100020;
   m.COD_CCOS = 3;
   for (auto _ : state) {
-    ++estado.MovimientosIniciados;
-    benchmark::DoNotOptimize(generator::DetalleMovimiento(m, reglas, estado, 3950.25, fs));
+    benchmark::DoNotOptimize(generator::ConstruirDetalle(m, reglas, 3950.25, fs));
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DetalleMovimiento);
+BENCHMARK(BM_ConstruirDetalle);
 
 void BM_EncabezadoAsiento(benchmark::State& state) {
   const auto fs = rtl::FormatSettings::ForLocale(QStringLiteral("en_US"));

@@ -2,6 +2,7 @@
 
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
+#include "generator/RunRecord.h"
 #include "host/core/Application.h"
 #include "host/core/FormaProcesosDatos.h"
 #include "host/core/QbeRestriction.h"
@@ -15,12 +16,16 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/InstallRoot.h"
-#include "platform/rtl/TextFile.h"
 #include "process_form/core/NmDelvoLogic.h"
 #include "progress/core/InfoP50Logic.h"
 #include "progress/core/InfoP50Terminal.h"
 
+#include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -32,11 +37,24 @@ namespace {
 
 std::atomic<bool> gStopRequested{false};
 
-extern "C" void OnInterrupt(int) {
+extern "C" void OnInterrupt(int signal) {
   gStopRequested.store(true);
-  // A second Ctrl+C ends the program at once.
-  std::signal(SIGINT, SIG_DFL);
+  // A second Ctrl+C (or SIGTERM, SIGHUP) ends the program at once.
+  std::signal(signal, SIG_DFL);
 }
+
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Ctrl+C, SIGTERM and SIGHUP stop the run at its next test: nothing is changed then.
+struct TStopSignals {
+  TStopSignals() {
+    gStopRequested.store(false);
+    for (int s : kStopSignals) std::signal(s, OnInterrupt);
+  }
+  ~TStopSignals() {
+    for (int s : kStopSignals) std::signal(s, SIG_DFL);
+  }
+};
 
 void Out(const QString& text) {
   const QByteArray bytes = text.toUtf8();
@@ -76,6 +94,17 @@ class TVistaLineaComandos : public progress::IInfoP50View {
   std::unique_ptr<progress::IInfoP50View> terminal_;
   TDtmNmDelvo& dtm_;
 };
+
+QString SinMarcas(const QString& entrada);
+
+// The error entries on stderr, one line each.
+void MostrarErrores(TDtmGnLibre& lib) {
+  if (!lib.gBoIndErro) return;
+  data::TClientDataSet& errores = lib.CdsRptErrores();
+  for (errores.First(); !errores.Eof(); errores.Next())
+    Err(Lines(SinMarcas(errores.FieldByName(QStringLiteral("TXT_ERRO")).AsString())) +
+        QLatin1Char('\n'));
+}
 
 // The types of the movement columns a restriction may name.
 data::TFieldType TipoColumnaMovimiento(const QString& campo) {
@@ -119,6 +148,53 @@ QString SinMarcas(const QString& entrada) {
   return t;
 }
 
+// Where the report goes must be there before the run starts: a report that cannot be
+// written is known before any file changes.
+void ComprobarCarpetaReporte(const QString& report) {
+  const QFileInfo info(report);
+  const QFileInfo carpeta(info.absolutePath());
+  if (!carpeta.isDir() || !carpeta.isWritable())
+    throw rtl::EInOutError(
+        QStringLiteral("No se puede escribir el reporte de errores en la carpeta %1")
+            .arg(carpeta.absoluteFilePath()));
+}
+
+// The report written whole or not at all: into a temporary file beside it, checked to end
+// as a PDF ends, flushed and renamed.
+void EscribirReporte(TDtmGnLibre& lib, host::TFormaProcesosDatos& datos, const QString& report) {
+  const QFileInfo info(report);
+  QTemporaryFile tmp(info.absoluteFilePath() + QStringLiteral(".XXXXXX.tmp"));
+  if (!tmp.open())
+    throw rtl::EInOutError(QStringLiteral("No se pudo crear el reporte de errores %1: %2")
+                               .arg(report, tmp.errorString()));
+  tmp.close();
+  report::PdfFilePreview pdf(tmp.fileName());
+  lib.SetReportPreview(&pdf);
+  struct TSoltar {
+    TDtmGnLibre& l;
+    ~TSoltar() { l.SetReportPreview(nullptr); }
+  } soltar{lib};
+  lib.gStRptDefinicion = QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora");
+  lib.GenerarRptError(host::gInSessionID, datos.EmpresaReporte(lib.gSmCodigoEmpresa), false);
+
+  QFile escrito(tmp.fileName());
+  const bool completo = escrito.open(QIODevice::ReadWrite) && escrito.size() > 0 &&
+                        escrito.readAll().trimmed().endsWith("%%EOF") &&
+                        ::fsync(escrito.handle()) == 0;
+  escrito.close();
+  if (!completo || !tmp.rename(info.absoluteFilePath()))
+    throw rtl::EInOutError(
+        QStringLiteral("No se pudo escribir completo el reporte de errores %1").arg(report));
+  tmp.setAutoRemove(false);
+}
+
+QString NombreEmpresa(data::TDataSet& empresas, int codigo) {
+  if (!empresas.Active()) empresas.Open();
+  if (!empresas.Locate(QStringLiteral("COD_EMPR"), rtl::Variant(static_cast<std::int16_t>(codigo))))
+    throw rtl::Exception(QStringLiteral("La empresa %1 no existe en GN_EMPRE").arg(codigo));
+  return empresas.FieldByName(QStringLiteral("NOM_EMPR")).AsString();
+}
+
 }  // namespace
 
 int RunExport(const ExportOptions& o) {
@@ -135,6 +211,10 @@ int RunExport(const ExportOptions& o) {
     valorDolar = process_form::ValidarValorDolarEscrito(o.rate, rtl::CurrentFormatSettings());
   } catch (const rtl::Exception& e) {
     Err(Lines(e.Message()) + QLatin1Char('\n'));
+    return kExitUsage;
+  }
+  if (!(valorDolar > 0)) {
+    Err(QStringLiteral("znmdelvo: --rate: el valor de Pesos por Dólar debe ser mayor que cero\n"));
     return kExitUsage;
   }
   if (!o.root.isEmpty()) rtl::SetInstallationRoot(o.root);
@@ -156,6 +236,8 @@ int RunExport(const ExportOptions& o) {
   }
 
   try {
+    if (!o.report.isEmpty()) ComprobarCarpetaReporte(o.report);
+
     // The base form's non-visual part, without its window: the connection, the company
     // datasets and the general-purpose query the account rules are asked on.
     host::TFormaProcesosDatos datos;
@@ -171,6 +253,7 @@ int RunExport(const ExportOptions& o) {
     lib.InicLog();
     lib.gSmCodigoEmpresa = static_cast<std::int16_t>(o.company);
     lib.gStCodProg = QStringLiteral("ZNmDelvo");
+    lib.gStCodUsua = o.user.isEmpty() ? qEnvironmentVariable("USER") : o.user;
 
     TNmDelvoServicios servicios;
     servicios.DCOMCnction = &cnx;
@@ -179,12 +262,26 @@ int RunExport(const ExportOptions& o) {
     servicios.DtmGnLibre = &lib;
     TDtmNmDelvo dtm(servicios, nullptr, o.output);
 
+    TDtmNmDelvo::TSolicitud solicitud;
+    solicitud.Usuario = lib.gStCodUsua;
+    solicitud.CodigoEmpresa = o.company;
+    solicitud.TasaEscrita = o.rate;
+    solicitud.Locale = o.locale.isEmpty() ? QLocale().name() : o.locale;
+    solicitud.Restricciones = o.where;
+    try {
+      solicitud.NombreEmpresa = NombreEmpresa(datos.CdsGnEmpre(), o.company);
+    } catch (const rtl::Exception& e) {
+      Err(QStringLiteral("znmdelvo: --company: %1\n").arg(e.Message()));
+      return kExitUsage;
+    }
     try {
       AplicarRestricciones(o.where, dtm.QryNmNCMov());
     } catch (const rtl::Exception& e) {
       Err(QStringLiteral("znmdelvo: --where: %1\n").arg(Lines(e.Message())));
       return kExitUsage;
     }
+    dtm.SetSolicitud(solicitud);
+    dtm.SetEnsayo(o.dryRun);
 
     const bool barra = !o.quiet;
     progress::InfoP50ViewFactory terminal = progress::InfoP50TerminalFactory(stderr);
@@ -194,73 +291,72 @@ int RunExport(const ExportOptions& o) {
         });
     dtm.SetValorDolar(valorDolar);
 
-    gStopRequested.store(false);
-    std::signal(SIGINT, OnInterrupt);
-    // As the form times it: the run alone, not the connection before it.
-    const rtl::TDateTime t0 = rtl::Now();
-    dtm.IniciarProceso();
-    std::signal(SIGINT, SIG_DFL);
+    rtl::TDateTime t0 = 0;
+    try {
+      TStopSignals senales;
+      // As the form times it: the run alone, not the connection before it.
+      t0 = rtl::Now();
+      dtm.IniciarProceso();
+    } catch (const rtl::Exception& e) {
+      // The run left before its end: its error entries, then why nothing was changed.
+      MostrarErrores(lib);
+      Err(QStringLiteral("znmdelvo: %1\n").arg(Lines(e.Message())));
+      return kExitNotStarted;
+    }
 
     const auto resultado =
         process_form::ResultadoDelProceso(dtm.ContinuarProceso(), dtm.HuboError());
     Out(Lines(process_form::MensajeResultado(resultado, rtl::Now() - t0,
                                              rtl::CurrentFormatSettings())) +
         QLatin1Char('\n'));
-    for (const auto& a : dtm.ArchivosEscritos()) {
-      Out(QStringLiteral("%1: %2 entries, %3 detail lines\n")
-              .arg(a.Ruta)
-              .arg(a.Asientos)
-              .arg(a.Detalles));
-    }
+    for (const QString& linea : dtm.ResumenSalida()) Out(linea + QLatin1Char('\n'));
+    if (o.dryRun && dtm.Salida() == TDtmNmDelvo::TSalida::Ensayo)
+      Out(QString::fromUtf8(dtm.Corrida().ToJsonBytes()));
+    MostrarErrores(lib);
 
-    if (lib.gBoIndErro) {
-      // The entries, also kept in the error file beside the flat files for batch runs.
-      QString texto;
-      data::TClientDataSet& errores = lib.CdsRptErrores();
-      for (errores.First(); !errores.Eof(); errores.Next()) {
-        const QString linea = SinMarcas(errores.FieldByName(QStringLiteral("TXT_ERRO")).AsString());
-        Err(Lines(linea) + QLatin1Char('\n'));
-        texto += linea + QStringLiteral("\r\n");
-      }
-      try {
-        rtl::TextFileWriter f = rtl::TextFileWriter::Create(dtm.RutaArchivoErrores());
-        f.Write(texto);
-        f.Close();
-        Out(QStringLiteral("%1: errors\n").arg(dtm.RutaArchivoErrores()));
-      } catch (const rtl::Exception& e) {
-        Err(QStringLiteral("znmdelvo: %1\n").arg(e.Message()));
-      }
-    }
-
-    if (!o.report.isEmpty()) {
-      // The report the process form's Errors button prints, written to a PDF file.
-      report::PdfFilePreview pdf(o.report);
-      lib.SetReportPreview(&pdf);
-      lib.gStCodUsua = o.user.isEmpty() ? qEnvironmentVariable("USER") : o.user;
-      lib.gStRptDefinicion = QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora");
-      lib.GenerarRptError(host::gInSessionID, datos.EmpresaReporte(lib.gSmCodigoEmpresa), false);
-      lib.SetReportPreview(nullptr);
-      Out(QStringLiteral("%1: error report\n").arg(o.report));
-    }
-
+    int codigo = kExitOk;
     switch (resultado) {
       case process_form::TResultadoProceso::Abortado:
         return kExitAborted;
       case process_form::TResultadoProceso::ConErrores:
-        return kExitErrors;
+        codigo = kExitErrors;
+        break;
       case process_form::TResultadoProceso::Exitoso:
         break;
     }
-    return kExitOk;
+
+    if (!o.report.isEmpty()) {
+      // The report the process form's Errors button prints, written to a PDF file.
+      try {
+        EscribirReporte(lib, datos, o.report);
+        Out(QStringLiteral("%1: reporte de errores\n").arg(o.report));
+      } catch (const rtl::Exception& e) {
+        // The files are in place; only the report is missing.
+        Err(QStringLiteral("znmdelvo: %1\n").arg(e.Message()));
+        return kExitErrors;
+      }
+    }
+    return codigo;
   } catch (const rtl::Exception& e) {
-    std::signal(SIGINT, SIG_DFL);
     Err(QStringLiteral("znmdelvo: %1\n").arg(Lines(e.Message())));
     return kExitNotStarted;
+  } catch (const std::bad_alloc&) {
+    Err(QStringLiteral("znmdelvo: memoria insuficiente; no se cambió ningún archivo\n"));
+    return kExitNotStarted;
   } catch (const std::exception& e) {
-    std::signal(SIGINT, SIG_DFL);
     Err(QStringLiteral("znmdelvo: %1\n").arg(QString::fromUtf8(e.what())));
     return kExitNotStarted;
   }
+}
+
+int RunVerify(const VerifyOptions& o) {
+  const QStringList diferencias = generator::VerificarCarpeta(o.output);
+  if (diferencias.isEmpty()) {
+    Out(QStringLiteral("%1: los archivos coinciden con el registro de la corrida\n").arg(o.output));
+    return kExitOk;
+  }
+  for (const QString& d : diferencias) Out(d + QLatin1Char('\n'));
+  return kExitErrors;
 }
 
 }  // namespace znmdelvo

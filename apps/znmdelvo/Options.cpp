@@ -63,6 +63,8 @@ ExportOptions ParseExport(const QStringList& args, qsizetype i) {
       o.report = v;
     } else if (args[i] == QLatin1String("--quiet")) {
       o.quiet = true;
+    } else if (args[i] == QLatin1String("--dry-run")) {
+      o.dryRun = true;
     } else if (args[i] == QLatin1String("--password") ||
                args[i].startsWith(QLatin1String("--password="))) {
       // A password on the command line ends up in process lists and shell histories.
@@ -85,6 +87,20 @@ ExportOptions ParseExport(const QStringList& args, qsizetype i) {
     Fail(QStringLiteral("unknown driver '%1' (SQLITE, PG, MSSQL, ORA)").arg(o.driver));
   }
   if (!haveRate) Fail(QStringLiteral("--rate is needed"));
+  return o;
+}
+
+VerifyOptions ParseVerify(const QStringList& args, qsizetype i) {
+  VerifyOptions o;
+  for (; i < args.size(); ++i) {
+    QString v;
+    if (TakeValue(args, i, QStringLiteral("--output"), v)) {
+      o.output = v;
+    } else {
+      Fail(QStringLiteral("unknown argument '%1'").arg(args[i]));
+    }
+  }
+  if (o.output.isEmpty()) Fail(QStringLiteral("verify needs --output DIR"));
   return o;
 }
 
@@ -122,6 +138,9 @@ Command ParseArguments(const QStringList& args) {
   if (args[0] == QLatin1String("export")) {
     c.kind = Command::Export;
     c.exportOptions = ParseExport(args, 1);
+  } else if (args[0] == QLatin1String("verify")) {
+    c.kind = Command::Verify;
+    c.verify = ParseVerify(args, 1);
   } else if (args[0] == QLatin1String("demo-db")) {
     c.kind = Command::DemoDb;
     c.demoDb = ParseDemoDb(args, 1);
@@ -137,7 +156,8 @@ QString UsageText() {
       "  znmdelvo export --rate TEXT (--database FILE | --driver PG|MSSQL|ORA --server HOST\n"
       "                  --alias NAME --user USER [--port N]) [--company N] [--locale NAME]\n"
       "                  [--root DIR] [--output DIR] [--where \"COLUMN OP VALUE\"]...\n"
-      "                  [--report FILE.pdf] [--quiet]\n"
+      "                  [--report FILE.pdf] [--quiet] [--dry-run]\n"
+      "  znmdelvo verify --output DIR\n"
       "  znmdelvo demo-db FILE [--movements N] [--seed N]\n"
       "\n"
       "The password of a server comes from ZELMAR_PASSWORD, or is asked for.\n"

@@ -28,9 +28,14 @@ struct ExportOptions {
   QString locale;
   QString root;
   QString output;
-  QStringList where;   // "COLUMN OP VALUE", each one restriction
-  QString report;      // PDF of the error report
-  bool quiet = false;  // no progress bar
+  QStringList where;    // "COLUMN OP VALUE", each one restriction
+  QString report;       // PDF of the error report
+  bool quiet = false;   // no progress bar
+  bool dryRun = false;  // everything but putting the files in place
+};
+
+struct VerifyOptions {
+  QString output;  // the folder whose files and run record are compared
 };
 
 struct DemoDbOptions {
@@ -40,8 +45,9 @@ struct DemoDbOptions {
 };
 
 struct Command {
-  enum Kind { Help, Export, DemoDb } kind = Help;
+  enum Kind { Help, Export, DemoDb, Verify } kind = Help;
   ExportOptions exportOptions;
+  VerifyOptions verify;
   DemoDbOptions demoDb;
 };
 

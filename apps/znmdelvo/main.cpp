@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
       return znmdelvo::kExitOk;
     case znmdelvo::Command::DemoDb:
       return znmdelvo::RunDemoDb(command.demoDb);
+    case znmdelvo::Command::Verify:
+      return znmdelvo::RunVerify(command.verify);
     case znmdelvo::Command::Export:
       break;
   }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "generator/JournalRecords.h"
+#include "generator/RunRecord.h"
 #include "platform/data/DataSet.h"
 #include "progress/core/InfoP50View.h"
+
+#include "platform/rtl/Exception.h"
 
 #include <QObject>
 #include <QString>
@@ -16,6 +19,9 @@
 #include <vector>
 
 class TDtmGnLibre;
+namespace generator {
+class OutputSet;
+}
 class SClientDataSet;
 class SDCOMConnection;
 
@@ -47,6 +53,14 @@ struct TNmDelvoServicios {
 // - The stop button of a type's progress window ends the run at its next test (as
 //   ContinuarProceso false does); nothing else of the window is read.
 // - The paths are fixed at creation; the command line may give its own output folder.
+// - A run's files are written as one unit (generator::OutputSet): staged in temporary files,
+//   read back and checked, and only then put in place of the previous run's files together
+//   with the run record "ZNmDelvo.json". A run that is stopped, finds no movement or fails
+//   changes no file.
+// - Each selected movement ends in one detail line or in one error entry: movements without
+//   a type of the files, or whose data cannot make a sound record, are errors.
+// - A lost connection, a file that cannot be written and a failed check end the run at once
+//   (generator::EFalloFatal), after one error entry.
 class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   Q_OBJECT
 
@@ -87,6 +101,28 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
     vistaProgreso_ = std::move(factory);
   }
 
+  // What the caller asked, for the run record (the rest of it the run fills in).
+  struct TSolicitud {
+    QString Usuario;         // empty: the host's user
+    int CodigoEmpresa = -1;  // negative: the host's company
+    QString NombreEmpresa;
+    QString TasaEscrita;  // empty: the rate as a number
+    QString Locale;
+    QStringList Restricciones;
+  };
+  void SetSolicitud(const TSolicitud& solicitud) { solicitud_ = solicitud; }
+  // A dry run does everything but put the files in place.
+  void SetEnsayo(bool ensayo) { ensayo_ = ensayo; }
+
+  enum class TSalida { SinCorrer, Confirmada, Ensayo, Abortada, SinMovimientos };
+  // What became of the last run's files; a run that failed raised instead.
+  TSalida Salida() const { return salida_; }
+  // The record of the last run that got as far as its check (also in dry runs).
+  const generator::TRegistroCorrida& Corrida() const { return corrida_; }
+  // The lines the outcome shows under its message: the totals per file, or why no file
+  // was changed.
+  QStringList ResumenSalida() const;
+
   // The files the last run wrote, in the order they were first written.
   struct TArchivoEscrito {
     QString Ruta;
@@ -122,18 +158,24 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   QString CodigoRelacionCentroCosto(std::int16_t pSmCodEmpr, std::int16_t pSmCodCont,
                                     std::int16_t pSmCodCcos) override;
 
+  void ValidarAntesDeEmpezar() const;
   void PrepararConsultas();
-  void BorrarArchivosAnteriores();
-  void BorrarArchivo(const QString& pStRuta);
-  void ProcesarTipos();
-  void GenerarRegistrosTipo(const QString& pStTipo, generator::TListaRegistros& pLista);
-  void GrabarArchivoTipo(const QString& pStTipo, const generator::TListaRegistros& pLista);
+  void ProcesarTipos(generator::OutputSet& salida);
+  QStringList TiposDeLosArchivos();
+  void RegistrarMovimientosSinTipo(const QStringList& tipos);
+  void GenerarRegistrosTipo(const QString& pStTipo, generator::OutputSet& salida);
   QString NombreArchivoTipo(const QString& pStTipo) const;
   void TerminarProceso();
-  void RegistrarError(const QString& mensaje);
-
-  QString EncabezadoAsiento();
-  QString DetalleMovimiento();
+  void RegistrarError(const QString& tipo, const QString& causa, const QString& mensaje);
+  [[noreturn]] void FalloFatal(const QString& tipo, const rtl::Exception& e);
+  bool EsFatal(const rtl::Exception& e) const;
+  bool ConexionPerdida() const;
+  QString FallaDelMovimiento(QString& causa) const;
+  QString DescripcionMovimiento() const;
+  static QString EtiquetaMovimiento(const QString& campo);
+  void ConfirmarSalida(generator::OutputSet& salida);
+  void VerificarYConfirmar(generator::OutputSet& salida);
+  void IniciarCorrida();
   static QString NombreTipoContabilizacion(const QString& pStTipo);
   static QString FormatearValorPlano(double pDoValor);
   static void AgregarCampo(QString& pStRegistro, const QString& pStCampo);
@@ -160,8 +202,6 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   std::int32_t FTotalDocumentos = 0;
   std::int32_t FCodigoAsiento = 0;
 
-  // The state the builders keep for the type being built, one set for the whole run.
-  generator::TEstadoTipo estadoTipo_;
   rtl::TDateTime ultimaFechaProceso_ = -1.0;
 
   // Fields of the current movement, found once per run.
@@ -183,6 +223,24 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
 
   progress::InfoP50ViewFactory vistaProgreso_;
   std::vector<TArchivoEscrito> archivosEscritos_;
-  std::int64_t pendienteAsientos_ = 0;
-  std::int64_t pendienteDetalles_ = 0;
+
+  TSolicitud solicitud_;
+  bool ensayo_ = false;
+  TSalida salida_ = TSalida::SinCorrer;
+  generator::TRegistroCorrida corrida_;
+  std::map<QString, std::int64_t> erroresPorCausa_;
+  QStringList textosError_;  // this run's entries, for the error file
+  std::uint64_t generacionConexion_ = 0;
 };
+
+namespace generator {
+
+// A failure that ends the run at once: a lost connection, a file that cannot be written or
+// put in place, a check of the written files that fails. Nothing of the previous set has
+// changed when it is raised.
+class EFalloFatal : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+};
+
+}  // namespace generator

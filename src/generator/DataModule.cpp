@@ -36,6 +36,13 @@ const TEtiqueta kEtiquetasMovimiento[] = {
 
 }  // namespace
 
+QString TDtmNmDelvo::EtiquetaMovimiento(const QString& campo) {
+  for (const auto& e : kEtiquetasMovimiento) {
+    if (campo == QLatin1String(e.campo)) return QString::fromUtf8(e.etiqueta);
+  }
+  return campo;
+}
+
 TDtmNmDelvo::TDtmNmDelvo(const TNmDelvoServicios& servicios, QObject* owner,
                          const QString& outputFolder)
     : QObject(owner), servicios_(servicios), carpetaSalida_(outputFolder) {
@@ -50,10 +57,13 @@ void TDtmNmDelvo::CrearComponentes() {
   SDCOMConnection* cnx = servicios_.DCOMCnction;
 
   QryNmNCMov_ = Dataset(QStringLiteral("QryNmNCMov"), QStringLiteral("DtsPNmNCMov"), cnx);
+  // A movement without a type is selected too: it must reach the run as an error, not
+  // vanish from every file.
   QryNmNCMov_->SetSQL({QStringLiteral("SELECT COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, "),
                        QStringLiteral("       COD_CUEN, VAL_TRAN, NAT_TRAN, COD_TERC,"),
                        QStringLiteral("       COD_CCOS"), QStringLiteral("FROM NM_NCMOV"),
-                       QStringLiteral("WHERE TIP_CONT <> 'R'"), QStringLiteral(" ")});
+                       QStringLiteral("WHERE (TIP_CONT <> 'R' OR TIP_CONT IS NULL)"),
+                       QStringLiteral(" ")});
   QryNmNCMov_->AddCalculatedField(QStringLiteral("DtfNmbCCosto"), data::TFieldType::String, 40)
       .SetDisplayLabel(QStringLiteral("Nombre Centro Costo"));
   if (servicios_.CdsGnEmpre) {
@@ -137,16 +147,6 @@ generator::TMovimiento TDtmNmDelvo::MovimientoActual() const {
   m.COD_TERC = campos_.COD_TERC->AsFloat();
   m.COD_CCOS = static_cast<std::int16_t>(campos_.COD_CCOS->AsInteger());
   return m;
-}
-
-QString TDtmNmDelvo::EncabezadoAsiento() {
-  return generator::EncabezadoAsiento(FCodigoAsiento, estadoTipo_.TipoActual,
-                                      campos_.FEC_PROC->AsDateTime(), rtl::CurrentFormatSettings());
-}
-
-QString TDtmNmDelvo::DetalleMovimiento() {
-  return generator::DetalleMovimiento(MovimientoActual(), *this, estadoTipo_, FValorDolar,
-                                      rtl::CurrentFormatSettings());
 }
 
 QString TDtmNmDelvo::NombreTipoContabilizacion(const QString& pStTipo) {

@@ -1,20 +1,59 @@
-// The generation run: movements to journal-entry records, one file per type group.
+// The generation run: movements to journal-entry records, one file per type group, staged,
+// checked and put in place as one unit.
 #include "generator/DNmDelvo.h"
 
 #include "general_library/UGnLibre.h"
+#include "generator/OutputSet.h"
 #include "generator/RunText.h"
+#include "host/core/Application.h"
 #include "host/core/DataServer.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
+#include "host/core/SessionGlobals.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/TextFile.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Patterns.h"
 #include "progress/core/InfoP50Logic.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <algorithm>
+#include <cmath>
+
+#ifndef ZNM_VERSION
+#define ZNM_VERSION "0"
+#endif
 
 namespace {
 
 const QString kMensajeProceso = QStringLiteral("Plano Interfaz Contable Tessora...");
+const QString kErrores = QStringLiteral("ZNmDelvo.Err");
+const QString kNadaCambio = QStringLiteral("No se cambió ningún archivo.");
+
+// Local time with its offset from UTC, so that the record says when the run was anywhere.
+QString Ahora() {
+  const QDateTime ahora = QDateTime::currentDateTime();
+  return ahora.toOffsetFromUtc(ahora.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+bool EsTipoDeLosArchivos(const QString& tipo) {
+  return tipo.size() == 1 && QStringLiteral("NPSAnpsa").contains(tipo[0]);
+}
+
+// A value as an error entry shows it: control characters by their code, so that the entry
+// itself stays one line.
+QString Visible(const QString& texto) {
+  QString out;
+  for (const QChar c : texto) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    else
+      out += c;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -22,10 +61,12 @@ void TDtmNmDelvo::IniciarProceso() {
   // The screen links of the movement selection come back whatever happens.
   data::TDisableControlsGuard enlaces(QryNmNCMov());
   FHuboError = false;
-  archivosEscritos_.clear();
-  // Each run reads the account set-up afresh, once per account.
-  reglasCache_.clear();
-  preguntasReglas_ = 0;
+  IniciarCorrida();
+
+  // Everything that can be checked before anything is touched, first.
+  ValidarAntesDeEmpezar();
+  generator::OutputSet salida(FPathArchivoSalida, ensayo_ ? generator::OutputSet::Mode::DryRun
+                                                          : generator::OutputSet::Mode::Confirm);
 
   // The run reads one state of the database where the driver allows it; the relation
   // table, fetched once per module, is read through the same server.
@@ -34,10 +75,61 @@ void TDtmNmDelvo::IniciarProceso() {
     lectura = std::make_unique<host::TReadTransactionGuard>(servicios_.DCOMCnction->AppServer());
 
   PrepararConsultas();
-  BorrarArchivosAnteriores();
+  if (servicios_.DCOMCnction)
+    generacionConexion_ = servicios_.DCOMCnction->AppServer().Database().Generation();
   if (OnInicioProceso) OnInicioProceso(this);
-  ProcesarTipos();
+  ProcesarTipos(salida);
+  if (ConexionPerdida()) {
+    FalloFatal(QString(), rtl::EDatabaseError(QStringLiteral(
+                              "Se perdió la conexión con la base de datos durante el proceso")));
+  }
   if (lectura) lectura->Finish();
+
+  if (!FContinuarProceso) {
+    salida_ = TSalida::Abortada;
+    return;  // the staged files go with `salida`
+  }
+  if (FTotalDocumentos == 0) {
+    salida_ = TSalida::SinMovimientos;
+    return;
+  }
+  ConfirmarSalida(salida);
+}
+
+void TDtmNmDelvo::IniciarCorrida() {
+  archivosEscritos_.clear();
+  // Each run reads the account set-up afresh, once per account.
+  reglasCache_.clear();
+  preguntasReglas_ = 0;
+  erroresPorCausa_.clear();
+  textosError_.clear();
+  salida_ = TSalida::SinCorrer;
+
+  generator::TRegistroCorrida c;
+  c.Version = QStringLiteral(ZNM_VERSION);
+  c.Ensayo = ensayo_;
+  c.Inicio = Ahora();
+  c.Usuario = solicitud_.Usuario.isEmpty() ? host::gStCodiUsua : solicitud_.Usuario;
+  c.CodigoEmpresa = solicitud_.CodigoEmpresa >= 0 ? solicitud_.CodigoEmpresa
+                                                  : static_cast<int>(host::Application().Tag());
+  c.NombreEmpresa = solicitud_.NombreEmpresa;
+  c.Tasa = FValorDolar;
+  c.TasaEscrita = solicitud_.TasaEscrita.isEmpty() ? QString::number(FValorDolar, 'g', 17)
+                                                   : solicitud_.TasaEscrita;
+  c.Locale = solicitud_.Locale.isEmpty() ? QLocale().name() : solicitud_.Locale;
+  c.Restricciones = solicitud_.Restricciones;
+  c.CodePage = rtl::CurrentCodePage();
+  corrida_ = std::move(c);
+}
+
+void TDtmNmDelvo::ValidarAntesDeEmpezar() const {
+  if (!std::isfinite(FValorDolar) || FValorDolar <= 0) {
+    throw rtl::Exception(
+        QStringLiteral("El valor de Pesos por Dólar debe ser un número mayor que cero: %1")
+            .arg(FValorDolar));
+  }
+  // An unknown code page is refused here, not after a type has been built.
+  generator::TListaRegistros prueba(corrida_.CodePage);
 }
 
 void TDtmNmDelvo::PrepararConsultas() {
@@ -46,6 +138,7 @@ void TDtmNmDelvo::PrepararConsultas() {
   CDSNmNCMov().SetIndexFieldNames(QString());
   CDSNmNCMov().Open();
   FTotalDocumentos = CDSNmNCMov().RecordCount();
+  corrida_.Movimientos = FTotalDocumentos;
 
   QryNmNCMov().Close();
   QryMovPorTipo().SQL().Clear();
@@ -60,42 +153,122 @@ void TDtmNmDelvo::PrepararConsultas() {
   CDSMovPorTipo().Open();
 }
 
-void TDtmNmDelvo::BorrarArchivosAnteriores() {
-  // The file of "S" is the one of "A".
-  for (const char* tipo : {"A", "P", "N"})
-    BorrarArchivo(NombreArchivoTipo(QString::fromLatin1(tipo)));
-  BorrarArchivo(FRutaArchivoErrores);
-}
-
-void TDtmNmDelvo::BorrarArchivo(const QString& pStRuta) {
-  if (rtl::FileExists(pStRuta)) rtl::DeleteFileQuiet(pStRuta);
-}
-
-void TDtmNmDelvo::RegistrarError(const QString& mensaje) {
+void TDtmNmDelvo::RegistrarError(const QString& tipo, const QString& causa,
+                                 const QString& mensaje) {
   FHuboError = true;
-  const QString codigo =
-      QStringLiteral("Tipo: ") + CDSMovPorTipo().FieldByName(QStringLiteral("TIP_CONT")).AsString();
+  const QString codigo = QStringLiteral("Tipo: ") + tipo;
   servicios_.DtmGnLibre->GrabarLogCli(rtl::Variant(codigo), mensaje);
+  ++erroresPorCausa_[causa];
+  textosError_ << codigo + QStringLiteral(": ") + mensaje;
 }
 
-void TDtmNmDelvo::ProcesarTipos() {
-  FContinuarProceso = true;
-  auto lista = std::make_unique<generator::TListaRegistros>();
-  data::TField& tipoActual = CDSMovPorTipo().FieldByName(QStringLiteral("TIP_CONT"));
-  EnlazarCamposMovimiento();
-  CDSMovPorTipo().First();
-  while (!CDSMovPorTipo().Eof() && FContinuarProceso) {
-    try {
-      lista->Clear();
-      const QString tipo = tipoActual.AsString();
-      estadoTipo_.TipoActual = tipo;
-      GenerarRegistrosTipo(tipo, *lista);
-      GrabarArchivoTipo(tipo, *lista);
-    } catch (const rtl::Exception& e) {
-      RegistrarError(e.Message());
-    }
-    CDSMovPorTipo().Next();
+bool TDtmNmDelvo::ConexionPerdida() const {
+  if (!servicios_.DCOMCnction) return false;
+  host::DataServer& server = servicios_.DCOMCnction->AppServer();
+  // A session that went and came back is lost too: the run's reads no longer see one state.
+  return !server.Connected() || server.Database().Generation() != generacionConexion_;
+}
+
+bool TDtmNmDelvo::EsFatal(const rtl::Exception& e) const {
+  if (dynamic_cast<const generator::EFalloFatal*>(&e) || dynamic_cast<const rtl::EInOutError*>(&e))
+    return true;
+  return dynamic_cast<const rtl::EDatabaseError*>(&e) && ConexionPerdida();
+}
+
+void TDtmNmDelvo::FalloFatal(const QString& tipo, const rtl::Exception& e) {
+  if (dynamic_cast<const generator::EFalloFatal*>(&e)) throw generator::EFalloFatal(e.Message());
+  RegistrarError(tipo, e.Message(), e.Message());
+  throw generator::EFalloFatal(e.Message() + QStringLiteral(". ") + kNadaCambio);
+}
+
+QStringList TDtmNmDelvo::TiposDeLosArchivos() {
+  // Types as the files see them: two rows the file would show alike are one type.
+  QStringList tipos;
+  data::TField& tipo = CDSMovPorTipo().FieldByName(QStringLiteral("TIP_CONT"));
+  for (CDSMovPorTipo().First(); !CDSMovPorTipo().Eof(); CDSMovPorTipo().Next()) {
+    const QString t = tipo.IsNull() ? QString() : tipo.AsString();
+    if (EsTipoDeLosArchivos(t) && !tipos.contains(t)) tipos << t;
   }
+  return tipos;
+}
+
+QString TDtmNmDelvo::DescripcionMovimiento() const {
+  auto texto = [](const data::TField* f) {
+    return f->IsNull() ? QStringLiteral("(nulo)") : Visible(f->AsString());
+  };
+  return QStringLiteral(
+             "empresa %1, contabilización %2, cuenta %3, fecha %4, valor %5, "
+             "naturaleza %6")
+      .arg(texto(campos_.COD_EMPR), texto(campos_.COD_CONT), texto(campos_.COD_CUEN),
+           texto(campos_.FEC_PROC), texto(campos_.VAL_TRAN), texto(campos_.NAT_TRAN));
+}
+
+void TDtmNmDelvo::RegistrarMovimientosSinTipo(const QStringList& tipos) {
+  const QString causa = QStringLiteral("Movimiento sin tipo de contabilización válido");
+  data::TDataSet& movs = CDSNmNCMov();
+  movs.SetFiltered(false);
+  for (movs.First(); !movs.Eof(); movs.Next()) {
+    const bool nulo = campos_.TIP_CONT->IsNull();
+    const QString tipo = nulo ? QString() : campos_.TIP_CONT->AsString();
+    if (!nulo && tipos.contains(tipo)) continue;
+    RegistrarError(nulo ? QStringLiteral("(nulo)") : Visible(tipo), causa,
+                   causa + QStringLiteral(": ") + DescripcionMovimiento());
+  }
+}
+
+QString TDtmNmDelvo::FallaDelMovimiento(QString& causa) const {
+  struct TCampo {
+    const data::TField* campo;
+    const char* nombre;
+    bool texto;
+  };
+  const TCampo campos[] = {{campos_.FEC_PROC, "FEC_PROC", false},
+                           {campos_.COD_CUEN, "COD_CUEN", true},
+                           {campos_.VAL_TRAN, "VAL_TRAN", false},
+                           {campos_.NAT_TRAN, "NAT_TRAN", true}};
+  for (const TCampo& c : campos) {
+    const QString etiqueta = QStringLiteral("%1 (%2)").arg(
+        EtiquetaMovimiento(QLatin1String(c.nombre)), QLatin1String(c.nombre));
+    if (c.campo->IsNull() || (c.texto && c.campo->AsString().isEmpty())) {
+      causa = QStringLiteral("Movimiento sin ") + etiqueta;
+      return causa + QStringLiteral(": ") + DescripcionMovimiento();
+    }
+    // A separator or a line break would make fields or records of its own.
+    if (c.texto && !generator::CampoValido(c.campo->AsString())) {
+      causa = QStringLiteral("Carácter no permitido en ") + etiqueta;
+      return causa + QStringLiteral(": ") + DescripcionMovimiento();
+    }
+  }
+  return {};
+}
+
+void TDtmNmDelvo::ProcesarTipos(generator::OutputSet& salida) {
+  FContinuarProceso = true;
+  EnlazarCamposMovimiento();
+  struct TCierre {
+    TDtmNmDelvo& d;
+    bool terminado = false;
+    // A run that leaves with a failure still closes its datasets.
+    ~TCierre() {
+      if (!terminado) {
+        d.CDSNmNCMov().Close();
+        d.CDSMovPorTipo().Close();
+      }
+    }
+  } cierre{*this};
+
+  const QStringList tipos = TiposDeLosArchivos();
+  RegistrarMovimientosSinTipo(tipos);
+  for (const QString& tipo : tipos) {
+    if (!FContinuarProceso) break;
+    try {
+      GenerarRegistrosTipo(tipo, salida);
+    } catch (const rtl::Exception& e) {
+      if (EsFatal(e)) FalloFatal(tipo, e);
+      RegistrarError(tipo, e.Message(), e.Message());
+    }
+  }
+  cierre.terminado = true;
   TerminarProceso();
 }
 
@@ -105,21 +278,18 @@ void TDtmNmDelvo::TerminarProceso() {
   if (OnFinalProceso) OnFinalProceso(this);
 }
 
-void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::TListaRegistros& pLista) {
+void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::OutputSet& salida) {
   data::TDataSet& movs = CDSNmNCMov();
   movs.SetIndexFieldNames(QStringLiteral("FEC_PROC"));
-  // The type comes from the data: a quote in it is doubled so that it stays a literal.
-  QString literal = pStTipo;
-  literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-  movs.SetFilter(QStringLiteral("TIP_CONT = '") + literal + QStringLiteral("'"));
+  // The type is one of the file types, a single letter: the filter text is a plain literal.
+  movs.SetFilter(QStringLiteral("TIP_CONT = '") + pStTipo + QStringLiteral("'"));
   movs.SetFiltered(true);
 
   FCodigoAsiento = 0;
   ultimaFechaProceso_ = -1.0;
-  estadoTipo_.MovimientosIniciados = 0;
-  estadoTipo_.TotalDebitoDolar = 0;
-  estadoTipo_.TotalCreditoDolar = 0;
-  estadoTipo_.RegistrosTipo = movs.RecordCount();
+  const rtl::FormatSettings& fs = rtl::CurrentFormatSettings();
+  generator::TListaRegistros lista(corrida_.CodePage);
+  generator::TRegistrosTipo registros(pStTipo, lista, fs);
 
   progress::TInfoP50Logic ventana;
   ventana.AttachView(vistaProgreso_);
@@ -133,35 +303,47 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::TLista
     ~TFinalizar() { v.Finalizar(); }
   } finalizar{ventana};
 
-  std::int64_t asientos = 0;
-  std::int64_t detalles = 0;
   movs.First();
   while (!movs.Eof() && FContinuarProceso) {
     const QString cuenta = campos_.COD_CUEN->AsString();
     ventana.EmpleadoActual(campos_.COD_CONT->AsFloat(), QStringLiteral("  Cuenta: ") + cuenta);
-    ++estadoTipo_.MovimientosIniciados;
     try {
       if (OnInicioDocumento) OnInicioDocumento(this, QStringLiteral("Cuenta: ") + cuenta);
-      const rtl::TDateTime fecha = campos_.FEC_PROC->AsDateTime();
-      if (fecha != ultimaFechaProceso_) {
-        ultimaFechaProceso_ = fecha;
-        ++FCodigoAsiento;
-        pLista.Add(EncabezadoAsiento());
-        ++asientos;
+      QString causa;
+      const QString falla = FallaDelMovimiento(causa);
+      if (!falla.isEmpty()) {
+        RegistrarError(pStTipo, causa, falla);
+      } else {
+        const rtl::TDateTime fecha = campos_.FEC_PROC->AsDateTime();
+        if (fecha != ultimaFechaProceso_) {
+          ultimaFechaProceso_ = fecha;
+          ++FCodigoAsiento;
+          registros.AgregarEncabezado(FCodigoAsiento, fecha);
+        }
+        registros.AgregarDetalle(MovimientoActual(), *this, FValorDolar);
+        if (OnFinalDocumento) OnFinalDocumento(this);
       }
-      pLista.Add(DetalleMovimiento());
-      ++detalles;
-      if (OnFinalDocumento) OnFinalDocumento(this);
     } catch (const rtl::Exception& e) {
-      RegistrarError(e.Message());
+      if (EsFatal(e)) FalloFatal(pStTipo, e);
+      RegistrarError(pStTipo, e.Message(), e.Message());
     }
     ventana.EmpleadoActualTerminado();
     movs.Next();
   }
+  // A stopped run writes nothing.
+  if (!FContinuarProceso || lista.Count() == 0) return;
 
-  // Counted for the file's line in the command line's summary once it is written.
-  pendienteAsientos_ = asientos;
-  pendienteDetalles_ = detalles;
+  registros.Balancear();
+  const QString archivo = generator::NombreArchivoDeTipo(pStTipo);
+  const QString nombre = QStringLiteral("ZNmDelvo - ") + archivo + QStringLiteral(".txt");
+  salida.Append(nombre, lista.Bytes());
+  auto it = std::find_if(corrida_.Archivos.begin(), corrida_.Archivos.end(),
+                         [&](const generator::TArchivoCorrida& a) { return a.Nombre == nombre; });
+  if (it == corrida_.Archivos.end()) {
+    corrida_.Archivos.push_back({nombre, {}, 0, {}});
+    it = corrida_.Archivos.end() - 1;
+  }
+  it->Tipos.push_back(registros.Resumen());
 }
 
 QString TDtmNmDelvo::NombreArchivoTipo(const QString& pStTipo) const {
@@ -169,16 +351,68 @@ QString TDtmNmDelvo::NombreArchivoTipo(const QString& pStTipo) const {
          generator::NombreArchivoDeTipo(pStTipo) + QStringLiteral(".txt");
 }
 
-void TDtmNmDelvo::GrabarArchivoTipo(const QString& pStTipo,
-                                    const generator::TListaRegistros& pLista) {
-  const QString ruta = NombreArchivoTipo(pStTipo);
-  generator::GrabarRegistros(ruta, pLista);
-  auto it = std::find_if(archivosEscritos_.begin(), archivosEscritos_.end(),
-                         [&](const TArchivoEscrito& a) { return a.Ruta == ruta; });
-  if (it == archivosEscritos_.end()) {
-    archivosEscritos_.push_back({ruta, 0, 0});
-    it = archivosEscritos_.end() - 1;
+void TDtmNmDelvo::ConfirmarSalida(generator::OutputSet& salida) {
+  try {
+    VerificarYConfirmar(salida);
+  } catch (const rtl::Exception& e) {
+    FalloFatal(QString(), e);
   }
-  it->Asientos += pendienteAsientos_;
-  it->Detalles += pendienteDetalles_;
+  salida_ = ensayo_ ? TSalida::Ensayo : TSalida::Confirmada;
+  if (ensayo_) return;
+  for (const generator::TArchivoCorrida& a : corrida_.Archivos)
+    archivosEscritos_.push_back({FPathArchivoSalida + a.Nombre, a.Asientos(), a.Detalles()});
+}
+
+void TDtmNmDelvo::VerificarYConfirmar(generator::OutputSet& salida) {
+  // Every file read back from disk and checked before it takes the place of the old one.
+  for (generator::TArchivoCorrida& a : corrida_.Archivos) {
+    const QByteArray bytes = salida.ReadBack(a.Nombre);
+    a.Bytes = bytes.size();
+    a.Sha256 = generator::Sha256Hex(bytes);
+    const QStringList diferencias = generator::CompararArchivo(a, bytes);
+    if (!diferencias.isEmpty()) {
+      throw rtl::Exception(QStringLiteral("La verificación del archivo escrito falló: ") +
+                           diferencias.join(QStringLiteral("; ")));
+    }
+  }
+
+  if (!textosError_.isEmpty()) {
+    QString texto;
+    for (const QString& t : textosError_) texto += t + QStringLiteral("\r\n");
+    const QByteArray bytes = rtl::EncodeText(texto, corrida_.CodePage);
+    salida.Append(kErrores, bytes);
+    corrida_.ArchivoErrores = kErrores;
+    corrida_.Sha256Errores = generator::Sha256Hex(bytes);
+  }
+  for (const auto& [causa, cantidad] : erroresPorCausa_)
+    corrida_.Errores.push_back({causa, cantidad});
+  std::stable_sort(corrida_.Errores.begin(), corrida_.Errores.end(),
+                   [](const auto& a, const auto& b) { return a.Cantidad > b.Cantidad; });
+  corrida_.Resultado = FHuboError ? QStringLiteral("con_errores") : QStringLiteral("exitoso");
+  corrida_.MensajeResultado = FHuboError ? QStringLiteral("Proceso Terminado con Errores")
+                                         : QStringLiteral("Proceso Terminado Exitosamente");
+  corrida_.Fin = Ahora();
+
+  // The record goes last: a folder with a record holds the files it describes.
+  const QString registro = generator::NombreRegistroCorrida();
+  if (!ensayo_) salida.Append(registro, corrida_.ToJsonBytes());
+  salida.Commit(registro);
+}
+
+QStringList TDtmNmDelvo::ResumenSalida() const {
+  switch (salida_) {
+    case TSalida::Confirmada:
+      return generator::ResumenArchivos(corrida_, rtl::CurrentFormatSettings());
+    case TSalida::Ensayo:
+      return generator::ResumenArchivos(corrida_, rtl::CurrentFormatSettings())
+             << QStringLiteral("Ensayo: no se escribió ningún archivo en la carpeta de salida.");
+    case TSalida::Abortada:
+      return {kNadaCambio};
+    case TSalida::SinMovimientos:
+      return {QStringLiteral(
+          "No se encontraron movimientos para exportar; no se cambió ningún archivo")};
+    case TSalida::SinCorrer:
+      break;
+  }
+  return {};
 }

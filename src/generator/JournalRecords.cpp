@@ -5,7 +5,6 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Patterns.h"
-#include "platform/rtl/TextFile.h"
 
 namespace generator {
 
@@ -72,48 +71,141 @@ QString EncabezadoAsiento(std::int32_t codigoAsiento, const QString& tipoActual,
   return text;
 }
 
-QString DetalleMovimiento(const TMovimiento& mov, IReglasCuenta& reglas, TEstadoTipo& estado,
-                          double valorDolar, const rtl::FormatSettings& fs) {
-  QString text;
+bool CampoValido(const QString& campo) {
+  for (const QChar c : campo) {
+    if (c == QLatin1Char(',') || c.unicode() < 0x20 || c.unicode() == 0x7F ||
+        (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+      return false;
+  }
+  return true;
+}
+
+QString TextoCentavos(std::int64_t centavos) {
+  const bool negativo = centavos < 0;
+  // Through unsigned so that the most negative value has a magnitude too.
+  const std::uint64_t m =
+      negativo ? 0 - static_cast<std::uint64_t>(centavos) : static_cast<std::uint64_t>(centavos);
+  QString t = QString::number(m / 100);
+  t += QLatin1Char('.');
+  const unsigned resto = static_cast<unsigned>(m % 100);
+  t += QLatin1Char(static_cast<char>('0' + resto / 10));
+  t += QLatin1Char(static_cast<char>('0' + resto % 10));
+  // A value that rounds to zero has no minus sign, as the amount texts do.
+  if (negativo && m != 0) t.prepend(QLatin1Char('-'));
+  return t;
+}
+
+bool CentavosDeTexto(QStringView texto, std::int64_t& centavos) {
+  qsizetype i = 0;
+  const bool negativo = !texto.isEmpty() && texto[0] == QLatin1Char('-');
+  if (negativo) ++i;
+  const qsizetype punto = texto.size() - 3;
+  if (punto <= i || texto[punto] != QLatin1Char('.')) return false;
+  std::uint64_t v = 0;
+  for (qsizetype k = i; k < texto.size(); ++k) {
+    if (k == punto) continue;
+    const char16_t c = texto[k].unicode();
+    if (c < u'0' || c > u'9') return false;
+    if (v > (std::uint64_t{1} << 62) / 10) return false;  // no amount of ours is that large
+    v = v * 10 + (c - u'0');
+  }
+  centavos = negativo ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+  return true;
+}
+
+TDetalle ConstruirDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
+                          const rtl::FormatSettings& fs) {
+  // Both rules first: a question that fails leaves nothing half counted.
+  const bool centroCosto = reglas.ManejaCentroDeCosto(mov.COD_EMPR, mov.COD_CONT, mov.COD_CUEN);
+  const bool tercero = reglas.ManejaTercero(mov.COD_EMPR, mov.COD_CONT, mov.COD_CUEN);
+  TDetalle d;
+  QString& text = d.Texto;
   text.reserve(96);
-  if (reglas.ManejaCentroDeCosto(mov.COD_EMPR, mov.COD_CONT, mov.COD_CUEN)) {
-    text = reglas.CodigoRelacionCentroCosto(mov.COD_EMPR, mov.COD_CONT, mov.COD_CCOS);
+  if (centroCosto) {
+    text += reglas.CodigoRelacionCentroCosto(mov.COD_EMPR, mov.COD_CONT, mov.COD_CCOS);
+    // A comma or a line break in the code would make fields or records of its own.
+    if (!CampoValido(text)) {
+      throw rtl::Exception(
+          QStringLiteral("El código de relación del centro de costo (COD_CREL) tiene un "
+                         "carácter no permitido en el archivo plano: ") +
+          QStringLiteral("centro de costo %1").arg(mov.COD_CCOS));
+    }
   } else {
-    text = QStringLiteral("00.00.000");
+    text += QStringLiteral("00.00.000");
   }
   AgregarCampo(text, mov.COD_CUEN);
   // "/" is the locale's date separator here, unlike the header's hyphens.
   AgregarCampo(text, rtl::FormatDateTime(QStringLiteral("mm/yyyy"), mov.FEC_PROC, fs));
   AgregarCampo(text, NombreTipoContabilizacion(mov.TIP_CONT));
-  AgregarCampo(text, FormatearValorPlano(mov.VAL_TRAN, fs));
+  const QString pesos = FormatearValorPlano(mov.VAL_TRAN, fs);
+  AgregarCampo(text, pesos);
+  CentavosDeTexto(pesos, d.CentavosPesos);
 
   const double cociente = rtl::Divide(mov.VAL_TRAN, valorDolar);
-  double q = Redondea(cociente, fs);
-  const bool debito = Is(mov.NAT_TRAN, u'D');
-  const bool credito = Is(mov.NAT_TRAN, u'C');
-  if (debito) estado.TotalDebitoDolar += q;
-  if (credito) estado.TotalCreditoDolar += q;
+  const QString dolares = FormatearValorPlano(Redondea(cociente, fs), fs);
+  CentavosDeTexto(dolares, d.CentavosDolares);
+  d.Debito = Is(mov.NAT_TRAN, u'D');
+  d.Credito = Is(mov.NAT_TRAN, u'C');
 
-  // The type's last line takes up the whole difference of its dollar credits and debits;
-  // the totals themselves stay as they were.
-  if (estado.MovimientosIniciados == estado.RegistrosTipo) {
-    const double d = Redondea(estado.TotalCreditoDolar - estado.TotalDebitoDolar, fs);
-    if (d != 0.0) {
-      if (debito) q = q + d;
-      if (credito) q = q - d;
-    }
-  }
-
-  AgregarCampo(text, FormatearValorPlano(q, fs));
+  text += QLatin1Char(',');
+  d.PosicionDolares = text.size();
+  d.LongitudDolares = dolares.size();
+  text += dolares;
   AgregarCampo(text, QStringLiteral("0"));
   AgregarCampo(text, mov.NAT_TRAN);
   text += QLatin1Char(',');
-  if (reglas.ManejaTercero(mov.COD_EMPR, mov.COD_CONT, mov.COD_CUEN)) {
+  if (tercero) {
     AgregarCampo(text, rtl::FormatFloat(QStringLiteral("0"), mov.COD_TERC, fs));
   } else {
     text += QStringLiteral("ND");
   }
-  return text;
+  return d;
+}
+
+TRegistrosTipo::TRegistrosTipo(const QString& tipo, TListaRegistros& lista,
+                               const rtl::FormatSettings& fs)
+    : lista_(lista), fs_(fs) {
+  resumen_.Tipo = tipo;
+}
+
+void TRegistrosTipo::AgregarEncabezado(std::int32_t codigoAsiento, rtl::TDateTime fecProc) {
+  lista_.Add(EncabezadoAsiento(codigoAsiento, resumen_.Tipo, fecProc, fs_));
+  ++resumen_.Asientos;
+}
+
+void TRegistrosTipo::AgregarDetalle(const TMovimiento& mov, IReglasCuenta& reglas,
+                                    double valorDolar) {
+  TDetalle d = ConstruirDetalle(mov, reglas, valorDolar, fs_);
+  const qsizetype inicio = lista_.Add(d.Texto);
+  ++resumen_.Detalles;
+  if (d.Debito) {
+    resumen_.Pesos.Debito += d.CentavosPesos;
+    resumen_.Dolares.Debito += d.CentavosDolares;
+  } else if (d.Credito) {
+    resumen_.Pesos.Credito += d.CentavosPesos;
+    resumen_.Dolares.Credito += d.CentavosDolares;
+  }
+  if (d.Debito || d.Credito) {
+    ultimo_ = std::move(d);
+    ultimoInicio_ = inicio;
+  }
+}
+
+void TRegistrosTipo::Balancear() {
+  const std::int64_t diferencia = resumen_.Dolares.Credito - resumen_.Dolares.Debito;
+  if (diferencia == 0 || ultimoInicio_ < 0) return;
+  // A debit line gets the difference added, a credit line taken away.
+  const std::int64_t ajustado =
+      ultimo_.CentavosDolares + (ultimo_.Debito ? diferencia : -diferencia);
+  QString texto = ultimo_.Texto;
+  texto.replace(ultimo_.PosicionDolares, ultimo_.LongitudDolares, TextoCentavos(ajustado));
+  lista_.Reemplazar(ultimoInicio_, texto);
+  if (ultimo_.Debito)
+    resumen_.Dolares.Debito += diferencia;
+  else
+    resumen_.Dolares.Credito -= diferencia;
+  resumen_.Ajuste = diferencia;
+  ultimoInicio_ = -1;
 }
 
 TListaRegistros::TListaRegistros(const QString& codePage)
@@ -125,8 +217,7 @@ TListaRegistros::TListaRegistros(const QString& codePage)
   if (!cp1252_) rtl::EncodeText(QString(), codePage_);
 }
 
-void TListaRegistros::Add(const QString& registro) {
-  ++count_;
+void TListaRegistros::Encode(const QString& registro, QByteArray& out) const {
   // Most records are plain ASCII, which every code page we write keeps byte for byte.
   if (cp1252_) {
     bool ascii = true;
@@ -137,32 +228,36 @@ void TListaRegistros::Add(const QString& registro) {
       }
     }
     if (ascii) {
-      const qsizetype at = bytes_.size();
-      bytes_.resize(at + registro.size() + 2);
-      char* out = bytes_.data() + at;
-      for (const QChar c : registro) *out++ = static_cast<char>(c.unicode());
-      *out++ = '\r';
-      *out = '\n';
+      const qsizetype at = out.size();
+      out.resize(at + registro.size() + 2);
+      char* p = out.data() + at;
+      for (const QChar c : registro) *p++ = static_cast<char>(c.unicode());
+      *p++ = '\r';
+      *p = '\n';
       return;
     }
   }
-  bytes_ += rtl::EncodeText(registro, codePage_);
-  bytes_ += "\r\n";
+  out += rtl::EncodeText(registro, codePage_);
+  out += "\r\n";
+}
+
+qsizetype TListaRegistros::Add(const QString& registro) {
+  ++count_;
+  const qsizetype inicio = bytes_.size();
+  Encode(registro, bytes_);
+  return inicio;
+}
+
+void TListaRegistros::Reemplazar(qsizetype inicio, const QString& registro) {
+  const qsizetype fin = bytes_.indexOf("\r\n", inicio);
+  QByteArray nuevo;
+  Encode(registro, nuevo);
+  bytes_.replace(inicio, fin + 2 - inicio, nuevo);
 }
 
 void TListaRegistros::Clear() {
   bytes_.clear();
   count_ = 0;
-}
-
-void GrabarRegistros(const QString& path, const TListaRegistros& lista) {
-  rtl::TextFileWriter file =
-      rtl::FileExists(path)
-          ? rtl::TextFileWriter::OpenExisting(path, rtl::ShareMode::DenyWrite, lista.CodePage())
-          : rtl::TextFileWriter::Create(path, rtl::ShareMode::DenyWrite, lista.CodePage());
-  // On a failed write the writer closes the file as it leaves scope.
-  file.WriteBytes(lista.Bytes());
-  file.Close();
 }
 
 }  // namespace generator

@@ -5,8 +5,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
+#include <vector>
 
 // The journal-entry records of the Tessora flat file: marker and header of an entry, the
 // detail record of a movement, amount texts, and the byte form of a type's file. Kept free
@@ -41,17 +44,6 @@ class IReglasCuenta {
                                             std::int16_t pSmCodCcos) = 0;
 };
 
-// What the builders keep while one accounting type is being built: the current type, the
-// movements started, the dollar totals and the number of movements under the type's filter
-// (the last one absorbs the dollar difference).
-struct TEstadoTipo {
-  QString TipoActual;
-  std::int32_t MovimientosIniciados = 0;
-  std::int32_t RegistrosTipo = 0;
-  double TotalDebitoDolar = 0;
-  double TotalCreditoDolar = 0;
-};
-
 // "NOMINA", "PARAFISCALES", "SEGURIDAD SOCIAL", "PROVISIONES"; the type compared without
 // regard to case; empty for any other type.
 QString NombreTipoContabilizacion(const QString& tipo);
@@ -67,6 +59,10 @@ QString FormatearValorPlano(double valor, const rtl::FormatSettings& fs);
 // exactly as the amount texts do.
 double Redondea(double pDoNumero, const rtl::FormatSettings& fs);
 
+// Whether a text can be a field of the file: no field separator, no line break, no other
+// control character.
+bool CampoValido(const QString& campo);
+
 // "," and the field appended.
 void AgregarCampo(QString& registro, const QString& campo);
 
@@ -75,35 +71,114 @@ void AgregarCampo(QString& registro, const QString& campo);
 QString EncabezadoAsiento(std::int32_t codigoAsiento, const QString& tipoActual,
                           rtl::TDateTime fecProc, const rtl::FormatSettings& fs);
 
-// The detail record of a movement. Counts the movement into the dollar totals of `estado`
-// (before the third-party rule is asked) and, on the type's last movement, gives it the
-// dollar difference. A zero rate raises rtl::EZeroDivide.
-QString DetalleMovimiento(const TMovimiento& mov, IReglasCuenta& reglas, TEstadoTipo& estado,
-                          double valorDolar, const rtl::FormatSettings& fs);
+// A detail record built for a movement, with what the type's totals and its balancing need.
+struct TDetalle {
+  QString Texto;
+  qsizetype PosicionDolares = 0;  // where the dollar amount starts in Texto
+  qsizetype LongitudDolares = 0;
+  std::int64_t CentavosPesos = 0;
+  std::int64_t CentavosDolares = 0;
+  bool Debito = false;   // nature "D", exactly
+  bool Credito = false;  // nature "C", exactly
+};
+
+// The detail record of a movement. Both account rules are asked before anything is counted,
+// so a record that fails leaves no trace in the type's totals. A zero rate raises
+// rtl::EZeroDivide; a relation code that would break the record's fields raises
+// rtl::Exception.
+TDetalle ConstruirDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
+                          const rtl::FormatSettings& fs);
+
+// The text of an amount held in cents, as FormatearValorPlano writes it.
+QString TextoCentavos(std::int64_t centavos);
+// The cents of an amount text of the file ("-1234.50"); false when it is not one.
+bool CentavosDeTexto(QStringView texto, std::int64_t& centavos);
 
 // A type's records, each followed by CR LF, already in the bytes of the file's code page:
 // a million-movement type is held once, as bytes, not as texts and then bytes again.
 class TListaRegistros {
  public:
-  // An empty code page means rtl::CurrentCodePage(), taken now.
+  // An empty code page means rtl::CurrentCodePage(), taken now. An unknown code page raises
+  // rtl::Exception here, before any record is built.
   explicit TListaRegistros(const QString& codePage = QString());
 
-  void Add(const QString& registro);
+  // Returns where the record's bytes start.
+  qsizetype Add(const QString& registro);
+  // Puts another text in place of the record that starts at `inicio` (given by Add).
+  void Reemplazar(qsizetype inicio, const QString& registro);
   void Clear();
   std::int64_t Count() const { return count_; }
   const QByteArray& Bytes() const { return bytes_; }
   const QString& CodePage() const { return codePage_; }
 
  private:
+  void Encode(const QString& registro, QByteArray& out) const;
+
   QString codePage_;
   bool cp1252_ = false;
   QByteArray bytes_;
   std::int64_t count_ = 0;
 };
 
-// Appends the records at the end of the file (created when missing), the file held against
-// other writers while it is open. Every write is checked: a failure raises
-// rtl::EInOutError and the file is closed.
-void GrabarRegistros(const QString& path, const TListaRegistros& lista);
+// Debits and credits in cents.
+struct TTotales {
+  std::int64_t Debito = 0;
+  std::int64_t Credito = 0;
+  bool operator==(const TTotales&) const = default;
+};
+
+// What one accounting type wrote: its entries, detail lines, totals and the cents its last
+// debit or credit line took up to balance the dollar column.
+struct TResumenTipo {
+  QString Tipo;
+  std::int64_t Asientos = 0;
+  std::int64_t Detalles = 0;
+  TTotales Pesos;
+  TTotales Dolares;
+  std::int64_t Ajuste = 0;
+};
+
+// One accounting type's records as the run builds them into its list: entry headers, detail
+// records, and at the end the balancing of the dollar column on the type's last debit or
+// credit line (whichever movement that was, so that a movement that failed or a nature of
+// neither kind never leaves the column unbalanced).
+class TRegistrosTipo {
+ public:
+  TRegistrosTipo(const QString& tipo, TListaRegistros& lista, const rtl::FormatSettings& fs);
+
+  void AgregarEncabezado(std::int32_t codigoAsiento, rtl::TDateTime fecProc);
+  // Builds the movement's record and adds it; a failure adds nothing and counts nothing.
+  void AgregarDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar);
+  // The last debit or credit line takes up the difference of the dollar credits and debits.
+  void Balancear();
+  const TResumenTipo& Resumen() const { return resumen_; }
+
+ private:
+  TListaRegistros& lista_;
+  const rtl::FormatSettings& fs_;
+  TResumenTipo resumen_;
+  TDetalle ultimo_;  // the last debit or credit line
+  qsizetype ultimoInicio_ = -1;
+};
+
+// --- Reading a file back
+
+// One section of a file: the entries of one accounting type, numbered from 1.
+struct TSeccionPlano {
+  QString CodigoContable;  // header code of its entries ("71", "72", "73" or empty)
+  QString NombreTipo;      // type name of its detail lines (empty when it has none)
+  std::int64_t Asientos = 0;
+  std::int64_t Detalles = 0;
+  TTotales Pesos;
+  TTotales Dolares;
+};
+
+struct TPlanoLeido {
+  std::vector<TSeccionPlano> Secciones;
+  QStringList Fallas;  // "línea N: …", empty when every line parses
+};
+
+// Parses a file's bytes line by line into the record layout the builders write.
+TPlanoLeido LeerPlano(const QByteArray& bytes);
 
 }  // namespace generator

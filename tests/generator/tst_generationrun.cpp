@@ -1,4 +1,6 @@
 #include "generator/DNmDelvo.h"
+#include "generator/OutputSet.h"
+#include "generator/RunRecord.h"
 
 #include "general_library/UGnLibre.h"
 #include "host/core/Application.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -72,6 +75,15 @@ class GenerationRunDb : public ::testing::Test {
                   .arg(QLatin1String(nat), QLatin1String(tercero), QLatin1String(ccos)));
   }
 
+  // A movement table as a database made by someone else may have it: every column nullable.
+  void MovimientosSinRestricciones() {
+    db_->Exec(QStringLiteral("DROP TABLE NM_NCMOV"));
+    db_->Exec(QStringLiteral(
+        "CREATE TABLE NM_NCMOV (RMT_MOVI INTEGER PRIMARY KEY, COD_EMPR SMALLINT, COD_CONT "
+        "SMALLINT, TIP_CONT VARCHAR(1), FEC_PROC TIMESTAMP, COD_CUEN VARCHAR(30), VAL_TRAN "
+        "DOUBLE PRECISION, NAT_TRAN VARCHAR(1), COD_TERC DOUBLE PRECISION, COD_CCOS SMALLINT)"));
+  }
+
   void Cuenta(int empr, int cont, const char* cuenta, const char* ccos, const char* terc) {
     db_->Exec(QStringLiteral("INSERT INTO NM_NCMCO (COD_EMPR, COD_CONT, COD_CUEN, MAN_CCOS, "
                              "MAN_TERC) VALUES (%1, %2, '%3', %4, %5)")
@@ -100,7 +112,26 @@ class GenerationRunDb : public ::testing::Test {
 
   QString Path(const QString& name) const { return out_ + QLatin1Char('/') + name; }
   QByteArray Bytes(const QString& name) const { return testsupport::ReadAll(Path(name)); }
-  QStringList Files() const { return QDir(out_).entryList(QDir::Files | QDir::System, QDir::Name); }
+  // The files of the folder but the lock and the run record.
+  QStringList Files() const {
+    QStringList f = QDir(out_).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    f.removeAll(generator::OutputSet::LockName());
+    f.removeAll(generator::NombreRegistroCorrida());
+    return f;
+  }
+  // Every managed file of the folder with its bytes.
+  std::map<QString, QByteArray> Snapshot() const {
+    std::map<QString, QByteArray> m;
+    for (const QString& f : QDir(out_).entryList(QDir::Files | QDir::Hidden)) {
+      if (f != generator::OutputSet::LockName()) m[f] = Bytes(f);
+    }
+    return m;
+  }
+  void OldSet() {
+    for (const QString& f : {kNomina, kParafiscales, kProvisiones, kSinNombre,
+                             QStringLiteral("ZNmDelvo.Err"), QStringLiteral("ZNmDelvo.json")})
+      Touch(f, "old " + f.toUtf8() + "\r\n");
+  }
 
   QStringList Errors() {
     QStringList out;
@@ -158,10 +189,35 @@ TEST_F(GenerationRunDb, WorkedExampleByteForByte) {
   EXPECT_EQ(dtm_->ArchivosEscritos()[0].Asientos, 1);
   EXPECT_EQ(dtm_->ArchivosEscritos()[0].Detalles, 2);
 
+  EXPECT_EQ(dtm_->Salida(), TDtmNmDelvo::TSalida::Confirmada);
+  // The run record describes the file, and the folder checks out against it.
+  const generator::TRegistroCorrida& c = dtm_->Corrida();
+  ASSERT_EQ(c.Archivos.size(), 1u);
+  EXPECT_EQ(c.Archivos[0].Nombre, kNomina);
+  EXPECT_EQ(c.Archivos[0].Pesos(), (generator::TTotales{25000, 25000}));
+  EXPECT_EQ(c.Archivos[0].Dolares(), (generator::TTotales{6250, 6250}));
+  EXPECT_EQ(c.Archivos[0].Sha256, generator::Sha256Hex(Bytes(kNomina)));
+  EXPECT_EQ(c.Movimientos, 2);
+  EXPECT_EQ(c.Resultado, QStringLiteral("exitoso"));
+  EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty())
+      << generator::VerificarCarpeta(out_).join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(dtm_->ResumenSalida(),
+            QStringList{QStringLiteral("ZNmDelvo - Nomina.txt: 1 asientos, 2 líneas de detalle; "
+                                       "pesos: débito 250.00, crédito 250.00; dólares: débito "
+                                       "62.50, crédito 62.50")});
+
   // A second run over the same data writes the same bytes (the old file is replaced).
   dtm_->IniciarProceso();
   EXPECT_EQ(Bytes(kNomina), testsupport::ReadAll(testsupport::FixturePath(
                                 QStringLiteral("generator/worked_example_nomina.txt"))));
+
+  // One byte changed is found by the check.
+  QByteArray changed = Bytes(kNomina);
+  changed[changed.indexOf("62.50")] = '7';
+  Touch(kNomina, changed);
+  const QStringList differences = generator::VerificarCarpeta(out_);
+  EXPECT_FALSE(differences.isEmpty());
+  EXPECT_TRUE(differences.join(QLatin1Char('\n')).contains(QStringLiteral("SHA-256")));
 }
 
 TEST_F(GenerationRunDb, TypesShareFilesAndNumberTheirEntries) {
@@ -196,37 +252,166 @@ TEST_F(GenerationRunDb, TypesShareFilesAndNumberTheirEntries) {
   EXPECT_EQ(dtm_->PreguntasReglas(), 1);
 }
 
-TEST_F(GenerationRunDb, PreviousFilesGoAndAnUnknownTypesFileGrows) {
+TEST_F(GenerationRunDb, EveryMovementEndsInOneLineOrOneError) {
+  MovimientosSinRestricciones();
   Cuenta(1, 1, "1", "'N'", "'N'");
-  Mov(1, 1, "X", "2021-04-30 00:00:00", "1", 4, "D");
-  for (const QString& f : {kNomina, kParafiscales, kProvisiones, QStringLiteral("ZNmDelvo.Err")})
-    Touch(f);
-  Mov(1, 1, "''", "2021-04-30 00:00:00", "1", 8, "D");  // a quote stays a literal of the filter
+  OldSet();
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D");
+  Mov(1, 1, "X", "2021-04-30 00:00:00", "1", 4, "D");   // no type of the files
+  Mov(1, 1, "''", "2021-04-30 00:00:00", "1", 8, "D");  // a quote
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "C");
+  db_->Exec(
+      QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, "
+                     "COD_CUEN, VAL_TRAN, NAT_TRAN) VALUES (900, 1, 1, NULL, "
+                     "'2021-04-30 00:00:00', '1', 4, 'D')"));
   dtm_->IniciarProceso();
-  EXPECT_FALSE(dtm_->HuboError());
-  const QByteArray quote(
-      "*ASIENTO*\r\n0000000001,,2021-04-30,A\r\n00.00.000,1,04/2021,,8.00,0.00,0,D,ND\r\n");
-  const QByteArray x(
-      "*ASIENTO*\r\n0000000001,,2021-04-30,A\r\n00.00.000,1,04/2021,,4.00,0.00,0,D,ND\r\n");
-  EXPECT_EQ(Files(), QStringList{kSinNombre});
-  const QByteArray once = Bytes(kSinNombre);
-  EXPECT_EQ(once, quote + x);
-  dtm_->IniciarProceso();
-  EXPECT_EQ(Bytes(kSinNombre), once + once);
+  EXPECT_TRUE(dtm_->HuboError());
+  const QStringList errors = Errors();
+  ASSERT_EQ(errors.size(), 3) << errors.join(QLatin1Char('\n')).toStdString();
+  for (const QString& e : errors)
+    EXPECT_TRUE(
+        e.contains(QStringLiteral("Movimiento sin tipo de contabilización válido: empresa 1")))
+        << e.toStdString();
+  EXPECT_TRUE(errors.join(QString()).contains(QStringLiteral("Tipo: (nulo)")));
+  // The old set went: its unknown type's file with it; this run's errors are in the error file.
+  EXPECT_EQ(Files(), (QStringList{kNomina, QStringLiteral("ZNmDelvo.Err")}));
+  EXPECT_EQ(Bytes(kNomina).count("\r\n"), 4);
+  EXPECT_EQ(Bytes(QStringLiteral("ZNmDelvo.Err")).count("\r\n"), 3);
+  ASSERT_EQ(dtm_->Corrida().Errores.size(), 1u);
+  EXPECT_EQ(dtm_->Corrida().Errores[0].Cantidad, 3);
+  EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty());
 }
 
-TEST_F(GenerationRunDb, EmptySelectionTouchesOnlyTheOldFiles) {
-  Touch(kNomina);
-  Touch(QStringLiteral("ZNmDelvo.Err"));
+TEST_F(GenerationRunDb, TypesTheFileShowsAlikeAreOneType) {
+  if (db_->IsPg()) GTEST_SKIP() << "PostgreSQL keeps VARCHAR(1) to one character";
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D");
+  Mov(1, 1, "N ", "2021-04-30 00:00:00", "1", 4, "C");
+  Mov(1, 1, "NX", "2021-04-30 00:00:00", "1", 8, "D");
+  db_->Exec(
+      QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, "
+                     "COD_CUEN, VAL_TRAN, NAT_TRAN) VALUES (901, 1, 1, 'N' || char(0), "
+                     "'2021-04-30 00:00:00', '1', 8, 'C')"));
+  Mov(1, 1, "n", "2021-04-30 00:00:00", "1", 4, "D");  // lower case keeps a type of its own
+  dtm_->IniciarProceso();
+  EXPECT_FALSE(dtm_->HuboError()) << Errors().join(QLatin1Char('\n')).toStdString();
+  const QByteArray bytes = Bytes(kNomina);
+  // Five movements, five detail lines: N's four once, then n's own entry.
+  EXPECT_EQ(bytes.count("NOMINA,"), 5) << bytes.toStdString();
+  EXPECT_EQ(bytes.count("0000000001,71,"), 1);
+  EXPECT_EQ(bytes.count("0000000001,,"), 1);
+}
+
+TEST_F(GenerationRunDb, MovementsThatCannotMakeASoundRecordAreErrors) {
+  MovimientosSinRestricciones();
+  Cuenta(1, 1, "1", "'S'", "'N'");
+  Cuenta(1, 1, "2", "'S'", "'N'");
+  Relacion(1, 1, 3, "01.02.003");
+  Relacion(1, 1, 4, "01,02\r\n*ASIENTO*");
+  auto insert = [&](int rmt, const char* fecha, const char* cuenta, const char* valor,
+                    const char* nat, const char* ccos) {
+    db_->Exec(QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
+                             "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN, COD_CCOS) VALUES "
+                             "(%1, 1, 1, 'N', %2, %3, %4, %5, %6)")
+                  .arg(rmt)
+                  .arg(QLatin1String(fecha), QLatin1String(cuenta), QLatin1String(valor),
+                       QLatin1String(nat), QLatin1String(ccos)));
+  };
+  const char* d = "'2021-04-30 00:00:00'";
+  insert(1, d, "'1'", "4", "'D'", "3");       // sound
+  insert(2, "NULL", "'1'", "4", "'D'", "3");  // no date
+  insert(3, d, "NULL", "4", "'D'", "3");      // no account
+  insert(4, d, "'1'", "NULL", "'D'", "3");    // no amount
+  insert(5, d, "'1'", "4", "NULL", "3");      // no nature
+  insert(6, d, "'1'", "4", "''", "3");        // an empty nature
+  insert(7, d, "'1,9'", "4", "'D'", "3");     // a separator in the account
+  insert(8, d, db_->IsPg() ? "E'1\r\nX'" : "'1' || char(13, 10) || 'X'", "4", "'D'", "3");
+  insert(9, d, "'2'", "4", "'D'", "4");   // a relation code that breaks the record
+  insert(10, d, "'1'", "4", "'C'", "3");  // sound
+  dtm_->IniciarProceso();
+  const QString all = Errors().join(QLatin1Char('\n'));
+  EXPECT_EQ(Errors().size(), 8) << all.toStdString();
+  for (const char* campo :
+       {"Movimiento sin Fecha de Proceso (FEC_PROC)", "Movimiento sin Código de Cuenta (COD_CUEN)",
+        "Movimiento sin Valor Transacción (VAL_TRAN)",
+        "Movimiento sin Naturaleza de la Transacción (NAT_TRAN)",
+        "Carácter no permitido en Código de Cuenta (COD_CUEN)", "(COD_CREL)"})
+    EXPECT_TRUE(all.contains(QString::fromUtf8(campo))) << campo;
+  EXPECT_EQ(Bytes(kNomina), QByteArray("*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\n"
+                                       "01.02.003,1,04/2021,NOMINA,4.00,1.00,0,D,ND\r\n"
+                                       "01.02.003,1,04/2021,NOMINA,4.00,1.00,0,C,ND\r\n"));
+  EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty());
+}
+
+TEST_F(GenerationRunDb, ASelectionWithoutMovementsChangesNothing) {
+  OldSet();
+  const auto before = Snapshot();
   int inicio = 0, final = 0;
   dtm_->OnInicioProceso = [&](QObject*) { ++inicio; };
   dtm_->OnFinalProceso = [&](QObject*) { ++final; };
   dtm_->IniciarProceso();
-  EXPECT_TRUE(Files().isEmpty());
+  EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(inicio, 1);
   EXPECT_EQ(final, 1);
   EXPECT_EQ(dtm_->TotalDocumentos(), 0);
   EXPECT_FALSE(dtm_->HuboError());
+  EXPECT_EQ(dtm_->Salida(), TDtmNmDelvo::TSalida::SinMovimientos);
+  EXPECT_EQ(dtm_->ResumenSalida(),
+            QStringList{QStringLiteral(
+                "No se encontraron movimientos para exportar; no se cambió ningún archivo")});
+}
+
+TEST_F(GenerationRunDb, ADryRunWritesNothingInTheFolder) {
+  WorkedExample();
+  OldSet();
+  const auto before = Snapshot();
+  dtm_->SetEnsayo(true);
+  dtm_->IniciarProceso();
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(dtm_->Salida(), TDtmNmDelvo::TSalida::Ensayo);
+  ASSERT_EQ(dtm_->Corrida().Archivos.size(), 1u);
+  EXPECT_TRUE(dtm_->Corrida().Ensayo);
+  EXPECT_EQ(dtm_->Corrida().Archivos[0].Sha256,
+            generator::Sha256Hex(testsupport::ReadAll(
+                testsupport::FixturePath(QStringLiteral("generator/worked_example_nomina.txt")))));
+}
+
+TEST_F(GenerationRunDb, OneWriterPerFolder) {
+  WorkedExample();
+  OldSet();
+  const auto before = Snapshot();
+  {
+    generator::OutputSet other(out_);
+    try {
+      dtm_->IniciarProceso();
+      ADD_FAILURE() << "no error";
+    } catch (const rtl::EInOutError& e) {
+      EXPECT_TRUE(e.Message().startsWith(
+          QStringLiteral("Otra exportación está escribiendo en la carpeta de salida")))
+          << e.Message().toStdString();
+    }
+    EXPECT_EQ(Snapshot(), before);
+  }
+  // Once the other run is gone, the folder is free again.
+  dtm_->IniciarProceso();
+  EXPECT_EQ(Files(), QStringList{kNomina});
+}
+
+TEST_F(GenerationRunDb, AFullDiskChangesNothing) {
+  WorkedExample();
+  Mov(1, 1, "P", "2021-04-30 00:00:00", "250", 4, "D");
+  OldSet();
+  const auto before = Snapshot();
+  // Writes fail as a full disk makes them fail: at the second file, then at the journal.
+  for (qint64 allowed : {1, 2, 4}) {
+    qint64 writes = 0;
+    generator::OutputSet::WriteHookForTests = [&](qint64) { return ++writes < allowed; };
+    lib_.InicLog();
+    EXPECT_THROW(dtm_->IniciarProceso(), generator::EFalloFatal) << allowed;
+    generator::OutputSet::WriteHookForTests = nullptr;
+    EXPECT_EQ(Snapshot(), before) << allowed;
+    EXPECT_EQ(Errors().size(), 1) << allowed;
+  }
 }
 
 TEST_F(GenerationRunDb, RunsThatCannotStartTouchNothing) {
@@ -260,71 +445,64 @@ TEST_F(GenerationRunDb, RunsThatCannotStartTouchNothing) {
   EXPECT_FALSE(dtm_->HuboError());
 }
 
-TEST_F(GenerationRunDb, AFolderThatFailsIsRecordedPerType) {
+TEST_F(GenerationRunDb, AFolderThatCannotTakeTheFilesChangesNothing) {
   Cuenta(1, 1, "1", "'N'", "'N'");
   Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D");
   Mov(1, 1, "P", "2021-04-30 00:00:00", "1", 4, "D");
+  int eventos = 0;
   Recreate(out_ + QStringLiteral("/missing"));
-  dtm_->IniciarProceso();
-  EXPECT_TRUE(dtm_->HuboError());
-  const QStringList errors = Errors();
-  ASSERT_EQ(errors.size(), 2);
-  EXPECT_TRUE(errors[0].startsWith(QStringLiteral("<b>Tipo: N:</b>  "))) << errors[0].toStdString();
-  EXPECT_TRUE(errors[1].startsWith(QStringLiteral("<b>Tipo: P:</b>  "))) << errors[1].toStdString();
+  dtm_->OnInicioProceso = [&](QObject*) { ++eventos; };
+  try {
+    dtm_->IniciarProceso();
+    ADD_FAILURE() << "no error";
+  } catch (const rtl::EInOutError& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("La carpeta de salida no existe")));
+  }
+  EXPECT_EQ(eventos, 0);
+  EXPECT_TRUE(Errors().isEmpty());
 
-  // Only one type's file cannot be made: the next type is still written.
-  lib_.InicLog();
+  // A folder where a file should be: the run fails before any file is replaced.
   Recreate();
+  OldSet();
+  QFile::remove(Path(kNomina));
   QDir(out_).mkdir(kNomina);
-  dtm_->IniciarProceso();
-  EXPECT_TRUE(dtm_->HuboError());
-  ASSERT_EQ(Errors().size(), 1);
-  EXPECT_TRUE(Errors()[0].startsWith(QStringLiteral("<b>Tipo: N:</b>  ")));
-  EXPECT_FALSE(Bytes(kProvisiones).isEmpty());
+  const auto before = Snapshot();
+  EXPECT_THROW(dtm_->IniciarProceso(), generator::EFalloFatal);
+  EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(GenerationRunDb, AFullDiskIsAnErrorOfTheType) {
-  if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
-  Cuenta(1, 1, "1", "'N'", "'N'");
-  Mov(1, 1, "X", "2021-04-30 00:00:00", "1", 4, "D");
-  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D");
-  // The file of an unknown type is not deleted before the run: it stays the device.
-  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), Path(kSinNombre)));
-  dtm_->IniciarProceso();
-  EXPECT_TRUE(dtm_->HuboError());
-  ASSERT_EQ(Errors().size(), 1);
-  EXPECT_TRUE(Errors()[0].startsWith(QStringLiteral("<b>Tipo: X:</b>  ")));
-  EXPECT_FALSE(Bytes(kNomina).isEmpty());
+TEST_F(GenerationRunDb, ARateThatIsNotPositiveIsRefusedFirst) {
+  WorkedExample();
+  OldSet();
+  const auto before = Snapshot();
+  for (double rate : {0.0, -4.0, std::nan("")}) {
+    dtm_->SetValorDolar(rate);
+    EXPECT_THROW(dtm_->IniciarProceso(), rtl::Exception) << rate;
+    EXPECT_EQ(Snapshot(), before);
+  }
 }
 
 TEST_F(GenerationRunDb, MovementFailuresAreRecordedAndTheRunGoesOn) {
   WorkedExample();
   Mov(1, 1, "N", "2021-05-31 00:00:00", "250", 10, "C");
-  // A zero rate: every movement fails, the headers stay.
-  dtm_->SetValorDolar(0.0);
   int finDocs = 0;
   dtm_->OnFinalDocumento = [&](QObject*) { ++finDocs; };
-  dtm_->IniciarProceso();
-  EXPECT_TRUE(dtm_->HuboError());
-  EXPECT_EQ(finDocs, 0);
-  EXPECT_EQ(Errors(),
-            QStringList(3, QStringLiteral("<b>Tipo: N:</b>  Floating point division by zero")));
-  EXPECT_EQ(Bytes(kNomina), QByteArray("*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\n"
-                                       "*ASIENTO*\r\n0000000002,71,2021-05-31,A\r\n"));
-
   // An event handler that fails spoils only its own movement.
-  lib_.InicLog();
-  dtm_->SetValorDolar(4.0);
   dtm_->OnInicioDocumento = [](QObject*, const QString& m) {
     if (m == QLatin1String("Cuenta: 510")) throw rtl::Exception(QStringLiteral("no"));
   };
   dtm_->IniciarProceso();
+  EXPECT_TRUE(dtm_->HuboError());
   EXPECT_EQ(Errors(), QStringList{QStringLiteral("<b>Tipo: N:</b>  no")});
   EXPECT_EQ(finDocs, 2);
   EXPECT_EQ(Bytes(kNomina), QByteArray("*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\n"
                                        "00.00.000,250,04/2021,NOMINA,250.00,62.50,0,C,ND\r\n"
                                        "*ASIENTO*\r\n0000000002,71,2021-05-31,A\r\n"
                                        "00.00.000,250,05/2021,NOMINA,10.00,-62.50,0,C,ND\r\n"));
+  EXPECT_EQ(dtm_->Corrida().Resultado, QStringLiteral("con_errores"));
+  ASSERT_EQ(dtm_->Corrida().Errores.size(), 1u);
+  EXPECT_EQ(dtm_->Corrida().Errores[0].Causa, QStringLiteral("no"));
+  EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty());
 }
 
 TEST_F(GenerationRunDb, RuleQueriesThatFailAreRecordedPerMovement) {
@@ -346,15 +524,15 @@ TEST_F(GenerationRunDb, StoppingEndsTheLoopsAtTheirNextTest) {
   int final = 0;
   dtm_->OnFinalProceso = [&](QObject*) { ++final; };
   dtm_->OnFinalDocumento = [&](QObject*) { dtm_->SetContinuarProceso(false); };
+  OldSet();
+  const auto before = Snapshot();
   dtm_->IniciarProceso();
   EXPECT_FALSE(dtm_->ContinuarProceso());
   EXPECT_EQ(final, 1);
-  // The type in progress is written with what it holds; no later type is started.
-  const QStringList files = Files();
-  ASSERT_EQ(files.size(), 1);
-  const QByteArray bytes = Bytes(files[0]);
-  EXPECT_EQ(bytes.count("*ASIENTO*"), 1);
-  EXPECT_EQ(bytes.count("\r\n"), 3) << bytes.toStdString();
+  // A stopped run changes no file, and says so.
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(dtm_->Salida(), TDtmNmDelvo::TSalida::Abortada);
+  EXPECT_EQ(dtm_->ResumenSalida(), QStringList{QStringLiteral("No se cambió ningún archivo.")});
   EXPECT_FALSE(dtm_->CDSNmNCMov().Active());
 }
 

@@ -13,9 +13,10 @@
 
 namespace {
 
-using generator::TEstadoTipo;
 using generator::TListaRegistros;
 using generator::TMovimiento;
+using generator::TRegistrosTipo;
+using generator::TResumenTipo;
 
 // Account set-up held in maps, with a switch to make a question fail.
 class FakeReglas : public generator::IReglasCuenta {
@@ -59,21 +60,28 @@ TMovimiento Mov(const QString& tipo, const QString& cuenta, double valor, const 
   return m;
 }
 
-// Builds a type the way the run does: one header for the date, then the details.
+// Builds a type the way the run does: one header for the date, then the details, then the
+// balancing. Returns the header and the detail lines (without the marker).
 QStringList BuildType(const QString& tipo, const std::vector<TMovimiento>& movs, double tasa,
                       generator::IReglasCuenta& reglas, const rtl::FormatSettings& fs,
-                      TEstadoTipo* estadoOut = nullptr) {
-  TEstadoTipo estado;
-  estado.TipoActual = tipo;
-  estado.RegistrosTipo = static_cast<int>(movs.size());
-  QStringList out;
-  out << generator::EncabezadoAsiento(1, tipo, movs.front().FEC_PROC, fs);
+                      TResumenTipo* resumen = nullptr, QByteArray* bytes = nullptr) {
+  TListaRegistros lista(QStringLiteral("windows-1252"));
+  TRegistrosTipo registros(tipo, lista, fs);
+  registros.AgregarEncabezado(1, movs.front().FEC_PROC);
   for (const auto& m : movs) {
-    ++estado.MovimientosIniciados;
-    out << generator::DetalleMovimiento(m, reglas, estado, tasa, fs);
+    try {
+      registros.AgregarDetalle(m, reglas, tasa);
+    } catch (const rtl::Exception&) {
+      // as the run: the movement is an error entry, the type goes on
+    }
   }
-  if (estadoOut) *estadoOut = estado;
-  return out;
+  registros.Balancear();
+  if (resumen) *resumen = registros.Resumen();
+  if (bytes) *bytes = lista.Bytes();
+  QStringList lines = QString::fromLatin1(lista.Bytes()).split(QStringLiteral("\r\n"));
+  lines.removeLast();   // after the last CR LF
+  lines.removeFirst();  // the marker
+  return lines;
 }
 
 // The dollar column of a detail line.
@@ -84,23 +92,19 @@ TEST(JournalRecords, WorkedExampleByteForByte) {
   reglas.centro[QStringLiteral("510")] = true;
   reglas.tercero[QStringLiteral("510")] = true;
   reglas.relacion[3] = QStringLiteral("01.02.003");
-  const auto fs = Us();
-  const QStringList records = BuildType(
-      QStringLiteral("N"),
-      {Mov(QStringLiteral("N"), QStringLiteral("510"), 250.0, QStringLiteral("D"), 900, 3),
-       Mov(QStringLiteral("N"), QStringLiteral("250"), 250.0, QStringLiteral("C"))},
-      4.0, reglas, fs);
-
-  TListaRegistros lista(QStringLiteral("windows-1252"));
-  for (const auto& r : records) lista.Add(r);
-  EXPECT_EQ(lista.Count(), 3);  // marker and header are one entry
-
-  const QString path =
-      testsupport::ScratchDir(QStringLiteral("worked")) + QStringLiteral("/ZNmDelvo - Nomina.txt");
-  generator::GrabarRegistros(path, lista);
-  EXPECT_EQ(testsupport::ReadAll(path),
-            testsupport::ReadAll(
-                testsupport::FixturePath(QStringLiteral("generator/worked_example_nomina.txt"))));
+  QByteArray bytes;
+  TResumenTipo resumen;
+  BuildType(QStringLiteral("N"),
+            {Mov(QStringLiteral("N"), QStringLiteral("510"), 250.0, QStringLiteral("D"), 900, 3),
+             Mov(QStringLiteral("N"), QStringLiteral("250"), 250.0, QStringLiteral("C"))},
+            4.0, reglas, Us(), &resumen, &bytes);
+  EXPECT_EQ(bytes, testsupport::ReadAll(testsupport::FixturePath(
+                       QStringLiteral("generator/worked_example_nomina.txt"))));
+  EXPECT_EQ(resumen.Asientos, 1);
+  EXPECT_EQ(resumen.Detalles, 2);
+  EXPECT_EQ(resumen.Pesos, (generator::TTotales{25000, 25000}));
+  EXPECT_EQ(resumen.Dolares, (generator::TTotales{6250, 6250}));
+  EXPECT_EQ(resumen.Ajuste, 0);
 }
 
 TEST(JournalRecords, HeaderCodesAndNumbering) {
@@ -184,39 +188,60 @@ TEST(JournalRecords, DollarBalancingOnTheTypesLastLine) {
   FakeReglas reglas;
   const auto fs = Us();
   // 100 debit and two credits of 50 at 3: the last credit absorbs the hundredth.
+  TResumenTipo r;
   QStringList l =
       BuildType(QStringLiteral("N"),
                 {Mov(QStringLiteral("N"), QStringLiteral("1"), 100, QStringLiteral("D")),
                  Mov(QStringLiteral("N"), QStringLiteral("2"), 50, QStringLiteral("C")),
                  Mov(QStringLiteral("N"), QStringLiteral("3"), 50, QStringLiteral("C"))},
-                3.0, reglas, fs);
+                3.0, reglas, fs, &r);
   EXPECT_EQ(Dolares(l[1]), QStringLiteral("33.33"));
   EXPECT_EQ(Dolares(l[2]), QStringLiteral("16.67"));
   EXPECT_EQ(Dolares(l[3]), QStringLiteral("16.66"));
+  EXPECT_EQ(r.Ajuste, 1);  // credits minus debits, taken from the credit line
+  EXPECT_EQ(r.Dolares, (generator::TTotales{3333, 3333}));
 
-  // A lone debit of 40 at 4 is balanced to nothing; the totals keep the unadjusted amount.
-  TEstadoTipo estado;
+  // A lone debit of 40 at 4 is balanced to nothing.
   l = BuildType(QStringLiteral("N"),
                 {Mov(QStringLiteral("N"), QStringLiteral("1"), 40, QStringLiteral("D"))}, 4.0,
-                reglas, fs, &estado);
+                reglas, fs, &r);
   EXPECT_EQ(Dolares(l[1]), QStringLiteral("0.00"));
-  EXPECT_DOUBLE_EQ(estado.TotalDebitoDolar, 10.0);
+  EXPECT_EQ(r.Ajuste, -1000);
+  EXPECT_EQ(r.Dolares, (generator::TTotales{0, 0}));
 
-  // A nature neither D nor C counts nowhere and is not adjusted, even last.
+  // A nature neither D nor C counts nowhere and is never adjusted: the last debit or
+  // credit line before it takes the difference, so the column still balances.
   l = BuildType(QStringLiteral("N"),
                 {Mov(QStringLiteral("N"), QStringLiteral("1"), 40, QStringLiteral("D")),
                  Mov(QStringLiteral("N"), QStringLiteral("2"), 20, QStringLiteral("X"))},
-                4.0, reglas, fs, &estado);
-  EXPECT_EQ(Dolares(l[1]), QStringLiteral("10.00"));
+                4.0, reglas, fs, &r);
+  EXPECT_EQ(Dolares(l[1]), QStringLiteral("0.00"));
   EXPECT_EQ(Dolares(l[2]), QStringLiteral("5.00"));
-  EXPECT_DOUBLE_EQ(estado.TotalCreditoDolar, 0.0);
 
-  // A lower-case "d" is no debit.
+  // A lower-case "d" is no debit: nothing to balance.
   l = BuildType(QStringLiteral("N"),
                 {Mov(QStringLiteral("N"), QStringLiteral("1"), 40, QStringLiteral("d"))}, 4.0,
-                reglas, fs, &estado);
+                reglas, fs, &r);
   EXPECT_EQ(Dolares(l[1]), QStringLiteral("10.00"));
-  EXPECT_DOUBLE_EQ(estado.TotalDebitoDolar, 0.0);
+  EXPECT_EQ(r.Dolares, (generator::TTotales{0, 0}));
+
+  // The last movement fails: the last line written balances the type all the same.
+  reglas.tercero[QStringLiteral("2")] = true;
+  struct FallaUltima : FakeReglas {
+    bool ManejaTercero(std::int16_t e, std::int16_t c, const QString& cuenta) override {
+      if (cuenta == QLatin1String("3")) throw rtl::EDatabaseError(QStringLiteral("sin servidor"));
+      return FakeReglas::ManejaTercero(e, c, cuenta);
+    }
+  } falla;
+  l = BuildType(QStringLiteral("N"),
+                {Mov(QStringLiteral("N"), QStringLiteral("1"), 100, QStringLiteral("D")),
+                 Mov(QStringLiteral("N"), QStringLiteral("2"), 50, QStringLiteral("C")),
+                 Mov(QStringLiteral("N"), QStringLiteral("3"), 50, QStringLiteral("C"))},
+                4.0, falla, fs, &r);
+  ASSERT_EQ(l.size(), 3);
+  EXPECT_EQ(Dolares(l[2]), QStringLiteral("25.00"));
+  EXPECT_EQ(r.Dolares, (generator::TTotales{2500, 2500}));
+  EXPECT_EQ(r.Detalles, 2);
 }
 
 TEST(JournalRecords, DetailFieldsFollowTheRules) {
@@ -224,69 +249,123 @@ TEST(JournalRecords, DetailFieldsFollowTheRules) {
   reglas.centro[QStringLiteral("510   ")] = true;  // padded accounts are written as received
   reglas.tercero[QStringLiteral("510   ")] = true;
   auto fs = Us();
-  TEstadoTipo estado;
-  estado.RegistrosTipo = 99;
 
   TMovimiento m =
       Mov(QStringLiteral("s"), QStringLiteral("510   "), -150, QStringLiteral("D"), 12.5, 7);
   // Cost centre without a relation row: the line starts with a comma.
-  EXPECT_EQ(generator::DetalleMovimiento(m, reglas, estado, 1.0, fs),
+  EXPECT_EQ(generator::ConstruirDetalle(m, reglas, 1.0, fs).Texto,
             QStringLiteral(",510   ,04/2021,SEGURIDAD SOCIAL,-150.00,-150.00,0,D,,13"));
   m.COD_TERC = 900.0;
   m.TIP_CONT = QStringLiteral("Q");
   fs.DateSeparator = QLatin1Char('-');
-  EXPECT_EQ(generator::DetalleMovimiento(m, reglas, estado, 1.0, fs),
+  EXPECT_EQ(generator::ConstruirDetalle(m, reglas, 1.0, fs).Texto,
             QStringLiteral(",510   ,04-2021,,-150.00,-150.00,0,D,,900"));
+
+  // A relation code that would make a field or a record of its own is refused.
+  for (const char* code : {"01,02", "01\r\n*ASIENTO*", "01\t02"}) {
+    reglas.relacion[7] = QString::fromLatin1(code);
+    EXPECT_THROW(generator::ConstruirDetalle(m, reglas, 1.0, fs), rtl::Exception) << code;
+  }
 }
 
-TEST(JournalRecords, FailuresLeaveTheTotalsAsTheStepsLeftThem) {
+TEST(JournalRecords, AFailedRecordCountsNothing) {
   FakeReglas reglas;
   const auto fs = Us();
-  TEstadoTipo estado;
-  estado.RegistrosTipo = 5;
+  TListaRegistros lista(QStringLiteral("windows-1252"));
+  TRegistrosTipo registros(QStringLiteral("N"), lista, fs);
   const TMovimiento m = Mov(QStringLiteral("N"), QStringLiteral("1"), 100, QStringLiteral("D"));
 
-  EXPECT_THROW(generator::DetalleMovimiento(m, reglas, estado, 0.0, fs), rtl::EZeroDivide);
-  EXPECT_DOUBLE_EQ(estado.TotalDebitoDolar, 0.0);
-
+  EXPECT_THROW(registros.AgregarDetalle(m, reglas, 0.0), rtl::EZeroDivide);
   reglas.fallaCentro = true;
-  EXPECT_THROW(generator::DetalleMovimiento(m, reglas, estado, 4.0, fs), rtl::EDatabaseError);
-  EXPECT_DOUBLE_EQ(estado.TotalDebitoDolar, 0.0);
-
-  // The third-party question comes after the totals: the amount stays counted.
+  EXPECT_THROW(registros.AgregarDetalle(m, reglas, 4.0), rtl::EDatabaseError);
+  // The third-party question is asked before anything is counted too.
   reglas.fallaCentro = false;
   reglas.fallaTercero = true;
-  EXPECT_THROW(generator::DetalleMovimiento(m, reglas, estado, 4.0, fs), rtl::EDatabaseError);
-  EXPECT_DOUBLE_EQ(estado.TotalDebitoDolar, 25.0);
+  EXPECT_THROW(registros.AgregarDetalle(m, reglas, 4.0), rtl::EDatabaseError);
+  EXPECT_EQ(registros.Resumen().Detalles, 0);
+  EXPECT_EQ(registros.Resumen().Dolares, (generator::TTotales{0, 0}));
+  EXPECT_EQ(lista.Count(), 0);
 }
 
-TEST(JournalRecords, FileBytesAppendAndCodePage) {
-  const QString dir = testsupport::ScratchDir(QStringLiteral("bytes"));
-  const QString path = dir + QStringLiteral("/f.txt");
+TEST(JournalRecords, RecordBytesInTheCodePage) {
   TListaRegistros lista(QStringLiteral("windows-1252"));
-  lista.Add(QStringLiteral("Cañón,€"));
-  lista.Add(QStringLiteral("x"));
-  generator::GrabarRegistros(path, lista);
-  generator::GrabarRegistros(path, lista);  // an existing file is appended to
-  const QByteArray one("Ca\xF1\xF3n,\x80\r\nx\r\n");
-  EXPECT_EQ(testsupport::ReadAll(path), one + one);
-
+  EXPECT_EQ(lista.Add(QStringLiteral("Cañón,€")), 0);
+  const qsizetype x = lista.Add(QStringLiteral("x"));
+  lista.Add(QStringLiteral("y"));
+  EXPECT_EQ(lista.Bytes(), QByteArray("Ca\xF1\xF3n,\x80\r\nx\r\ny\r\n"));
+  lista.Reemplazar(x, QStringLiteral("año"));
+  EXPECT_EQ(lista.Bytes(), QByteArray("Ca\xF1\xF3n,\x80\r\na\xF1o\r\ny\r\n"));
+  EXPECT_EQ(lista.Count(), 3);
   lista.Clear();
   EXPECT_EQ(lista.Count(), 0);
-  generator::GrabarRegistros(dir + QStringLiteral("/empty.txt"), lista);
-  EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/empty.txt")));
+  EXPECT_THROW(TListaRegistros(QStringLiteral("no-such-code-page")), rtl::Exception);
 }
 
-TEST(JournalRecords, FailedWritesRaise) {
-  TListaRegistros lista(QStringLiteral("windows-1252"));
-  for (int i = 0; i < 1000; ++i) lista.Add(QStringLiteral("0000000001,71,2021-04-30,A"));
-  // A full disk: never a silently cut file.
-  if (QFile::exists(QStringLiteral("/dev/full"))) {
-    EXPECT_THROW(generator::GrabarRegistros(QStringLiteral("/dev/full"), lista), rtl::EInOutError);
+TEST(JournalRecords, CentsTexts) {
+  struct Case {
+    const char* texto;
+    bool valido;
+    std::int64_t centavos;
+  } cases[] = {{"0.00", true, 0},         {"1234.50", true, 123450},
+               {"-150.00", true, -15000}, {"0.5", false, 0},
+               {"1,234.50", false, 0},    {"", false, 0},
+               {"-.50", false, 0},        {"12.345", false, 0},
+               {"1e3.00", false, 0},      {"99999999999999999999.00", false, 0}};
+  for (const auto& c : cases) {
+    std::int64_t v = -1;
+    EXPECT_EQ(generator::CentavosDeTexto(QString::fromLatin1(c.texto), v), c.valido) << c.texto;
+    if (c.valido) {
+      EXPECT_EQ(v, c.centavos) << c.texto;
+      EXPECT_EQ(generator::TextoCentavos(v), QString::fromLatin1(c.texto));
+    }
   }
-  const QString missing =
-      testsupport::ScratchDir(QStringLiteral("missing")) + QStringLiteral("/no/such/folder/f.txt");
-  EXPECT_THROW(generator::GrabarRegistros(missing, lista), rtl::EInOutError);
+  EXPECT_EQ(generator::TextoCentavos(-5), QStringLiteral("-0.05"));
+}
+
+TEST(JournalRecords, TheReaderParsesWhatTheBuildersWrite) {
+  const QByteArray good(
+      "*ASIENTO*\r\n0000000001,72,2021-04-30,A\r\n"
+      "00.00.000,1,04/2021,PARAFISCALES,100.00,25.00,0,D,ND\r\n"
+      "01.02.003,1,04/2021,PARAFISCALES,100.00,25.00,0,C,,900\r\n"
+      "*ASIENTO*\r\n0000000002,72,2021-05-31,A\r\n"
+      "*ASIENTO*\r\n0000000001,72,2021-04-30,A\r\n"
+      "00.00.000,Ca\xF1\xF3n,04.2021,SEGURIDAD SOCIAL,8.00,2.00,0,X,ND\r\n");
+  const generator::TPlanoLeido l = generator::LeerPlano(good);
+  EXPECT_TRUE(l.Fallas.isEmpty()) << l.Fallas.join(QLatin1Char('\n')).toStdString();
+  ASSERT_EQ(l.Secciones.size(), 2u);
+  EXPECT_EQ(l.Secciones[0].Asientos, 2);
+  EXPECT_EQ(l.Secciones[0].Detalles, 2);
+  EXPECT_EQ(l.Secciones[0].NombreTipo, QStringLiteral("PARAFISCALES"));
+  EXPECT_EQ(l.Secciones[0].Pesos, (generator::TTotales{10000, 10000}));
+  EXPECT_EQ(l.Secciones[0].Dolares, (generator::TTotales{2500, 2500}));
+  EXPECT_EQ(l.Secciones[1].Detalles, 1);
+  EXPECT_EQ(l.Secciones[1].Dolares, (generator::TTotales{0, 0}));  // X counts nowhere
+
+  // Each damage is found, with its line.
+  struct Case {
+    const char* bytes;
+    const char* falla;
+  } bad[] = {
+      {"*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\nx,1,04/2021,NOMINA,1.00,1.00,0,D,ND",
+       "línea 3: la última línea no termina en CR LF"},
+      {"*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\nx,1,04/2021,NOMINA,1.00,1.00,0,D,ND,x\r\n",
+       "línea 3: no es una línea de detalle"},
+      {"*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\n*ASIENTO*\r\n0000000003,71,2021-04-30,A\r\n",
+       "línea 4: el asiento 3 sigue al 1"},
+      {"x,1,04/2021,NOMINA,1.00,1.00,0,D,ND\r\n",
+       "línea 1: línea de detalle antes del primer asiento"},
+      {"*ASIENTO*\r\n0000000001,71,2021-4-30,A\r\n", "línea 2: no es un encabezado de asiento"},
+      {"*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\nx,1\r,04/2021\r\n",
+       "línea 3: carácter de control o salto de línea dentro de un registro"},
+      {"*ASIENTO*\r\n", "línea 1: el archivo termina después de \"*ASIENTO*\""},
+      {"*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\nx,1,04/2021,NOMINA,1.0,1.00,0,D,ND\r\n",
+       "línea 3: no es una línea de detalle"},
+  };
+  for (const auto& c : bad) {
+    const generator::TPlanoLeido r = generator::LeerPlano(QByteArray(c.bytes));
+    EXPECT_TRUE(r.Fallas.contains(QString::fromUtf8(c.falla)))
+        << c.falla << " got: " << r.Fallas.join(QStringLiteral(" | ")).toStdString();
+  }
 }
 
 }  // namespace

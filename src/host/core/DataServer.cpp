@@ -20,7 +20,7 @@ const char* const kMovimientos =
     "       COD_CUEN, VAL_TRAN, NAT_TRAN, COD_TERC,\r\n"
     "       COD_CCOS\r\n"
     "FROM NM_NCMOV\r\n"
-    "WHERE TIP_CONT <> 'R'\r\n"
+    "WHERE (TIP_CONT <> 'R' OR TIP_CONT IS NULL)\r\n"
     " \r\n";
 const char* const kMovPorTipo = "SELECT TIP_CONT\r\nFROM NM_NCMOV\r\nGROUP BY TIP_CONT\r\n";
 const char* const kRelaciones = "SELECT *\r\nFROM NM_NCRCO\r\n \r\n";

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <map>
 
 namespace {
 
@@ -68,6 +69,34 @@ class ZnmdelvoCli : public ::testing::Test {
   }
   QString File(const QString& name) const { return out_ + QLatin1Char('/') + name; }
 
+  // A copy of the demo database changed by one statement.
+  QString ChangedDb(const QString& name, const QString& sql) const {
+    const QString db = out_ + QLatin1Char('/') + name;
+    EXPECT_TRUE(QFile::copy(Db(), db));
+    {
+      QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+      c.setDatabaseName(db);
+      EXPECT_TRUE(c.open());
+      EXPECT_TRUE(QSqlQuery(c).exec(sql)) << sql.toStdString();
+      c.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return db;
+  }
+
+  // The flat files, error file and run record of the folder with their bytes.
+  std::map<QString, QByteArray> Snapshot() const {
+    std::map<QString, QByteArray> m;
+    for (const QString& f : QDir(out_).entryList(QDir::Files | QDir::Hidden)) {
+      if (f.startsWith(QLatin1String("ZNmDelvo")) && f != QLatin1String("ZNmDelvo.lock"))
+        m[f] = testsupport::ReadAll(File(f));
+    }
+    return m;
+  }
+  Result Verify() const {
+    return RunCli({QStringLiteral("verify"), QStringLiteral("--output"), out_});
+  }
+
   static QString* dir_;
   QString out_;
 };
@@ -92,13 +121,18 @@ TEST_F(ZnmdelvoCli, ExportWritesTheFilesAndSaysWhere) {
                               QStringLiteral("ParafiscalesYSeguridadSocial")}) {
     const QString path = File(QStringLiteral("ZNmDelvo - ") + name + QStringLiteral(".txt"));
     EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
-    EXPECT_TRUE(r.out.contains(path + QStringLiteral(": "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("ZNmDelvo - ") + name + QStringLiteral(".txt: ")))
+        << r.out.toStdString();
     const QByteArray bytes = testsupport::ReadAll(path);
     EXPECT_TRUE(bytes.startsWith("*ASIENTO*\r\n0000000001,7"));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
   }
-  EXPECT_TRUE(
-      r.out.contains(QRegularExpression(QStringLiteral(": \\d+ entries, \\d+ detail lines"))));
+  EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral(
+      ": \\d+ asientos, \\d+ líneas de detalle; pesos: débito [\\d,.]+, crédito [\\d,.]+; "
+      "dólares: débito [\\d,.]+, crédito [\\d,.]+"))))
+      << r.out.toStdString();
+  const Result v = Verify();
+  EXPECT_EQ(v.exitCode, 0) << v.out.toStdString();
 
   // The same data, the same bytes.
   const QByteArray first = testsupport::ReadAll(File(QStringLiteral("ZNmDelvo - Nomina.txt")));
@@ -133,26 +167,91 @@ TEST_F(ZnmdelvoCli, RatesAreCheckedAsTheFormChecksThem) {
 }
 
 TEST_F(ZnmdelvoCli, ErrorsGiveExitOneAndTheErrorFile) {
-  // A zero rate passes the check; every movement then fails its division.
-  const Result r = RunCli(Export(QStringLiteral("0")));
+  // Without the account set-up every movement fails its rule question.
+  QStringList args = Export(QStringLiteral("4"));
+  args[2] = ChangedDb(QStringLiteral("sin-reglas.sqlite"), QStringLiteral("DROP TABLE NM_NCMCO"));
+  const Result r = RunCli(args);
   EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
   EXPECT_TRUE(r.out.startsWith(QStringLiteral("Proceso Terminado con Errores\n")));
-  EXPECT_TRUE(r.err.contains(QStringLiteral("Tipo: N:  Floating point division by zero")));
+  EXPECT_TRUE(r.err.contains(QStringLiteral("Tipo: N:  "))) << r.err.left(300).toStdString();
   const QString errores =
       QString::fromLatin1(testsupport::ReadAll(File(QStringLiteral("ZNmDelvo.Err"))));
-  EXPECT_TRUE(errores.startsWith(QStringLiteral("Tipo: "))) << errores.toStdString();
+  EXPECT_TRUE(errores.startsWith(QStringLiteral("Tipo: "))) << errores.left(200).toStdString();
   EXPECT_TRUE(errores.endsWith(QStringLiteral("\r\n")));
+  EXPECT_EQ(Verify().exitCode, 0);
 
   // The error report as a PDF file.
   const QString pdf = File(QStringLiteral("errores.pdf"));
-  const Result withReport = RunCli(Export(QStringLiteral("0"), {QStringLiteral("--report"), pdf}));
+  const Result withReport = RunCli(args + QStringList{QStringLiteral("--report"), pdf});
   EXPECT_EQ(withReport.exitCode, 1) << withReport.err.toStdString();
   EXPECT_TRUE(testsupport::ReadAll(pdf).startsWith("%PDF"));
-  EXPECT_TRUE(withReport.out.contains(pdf + QStringLiteral(": error report")));
+  EXPECT_TRUE(withReport.out.contains(pdf + QStringLiteral(": reporte de errores")));
 
-  // The next good run deletes the old error file.
+  // The next good run removes the old error file.
   ASSERT_EQ(RunCli(Export(QStringLiteral("4"))).exitCode, 0);
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("ZNmDelvo.Err"))));
+
+  // A report that cannot be written whole is a failure of the report alone.
+  const QString full = out_ + QStringLiteral("/full");
+  QDir().mkpath(full);
+  if (QProcess::execute(QStringLiteral("mount"),
+                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                         QStringLiteral("size=4k"), QStringLiteral("tmpfs"), full}) == 0) {
+    const Result cut =
+        RunCli(args + QStringList{QStringLiteral("--report"), full + QStringLiteral("/e.pdf")});
+    QProcess::execute(QStringLiteral("umount"), {full});
+    EXPECT_EQ(cut.exitCode, 1) << cut.err.toStdString();
+    EXPECT_TRUE(cut.err.contains(QStringLiteral("No se pudo"))) << cut.err.toStdString();
+    EXPECT_FALSE(cut.out.contains(QStringLiteral("reporte de errores")));
+  }
+  // A report folder that is not there stops the run before it starts.
+  const auto before = Snapshot();
+  const Result missing =
+      RunCli(args + QStringList{QStringLiteral("--report"), out_ + QStringLiteral("/no/e.pdf")});
+  EXPECT_EQ(missing.exitCode, 4);
+  EXPECT_TRUE(missing.out.isEmpty()) << missing.out.toStdString();
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(ZnmdelvoCli, AZeroRateIsRefused) {
+  const Result r = RunCli(Export(QStringLiteral("0")));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("znmdelvo: --rate: "))) << r.err.toStdString();
+}
+
+TEST_F(ZnmdelvoCli, DryRunAndVerify) {
+  ASSERT_EQ(RunCli(Export(QStringLiteral("4"))).exitCode, 0);
+  const auto before = Snapshot();
+  const Result dry = RunCli(Export(QStringLiteral("5"), {QStringLiteral("--dry-run")}));
+  EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(dry.out.contains(QStringLiteral("\"dry_run\": true"))) << dry.out.toStdString();
+  EXPECT_TRUE(dry.out.contains(QStringLiteral("Ensayo: no se escribió ningún archivo")));
+  EXPECT_EQ(Verify().exitCode, 0);
+
+  // One byte changed, a file missing, a file that is not the run's: each found.
+  QFile f(File(QStringLiteral("ZNmDelvo - Provisiones.txt")));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.seek(20);
+  f.write("9");
+  f.close();
+  Result v = Verify();
+  EXPECT_EQ(v.exitCode, 1);
+  EXPECT_TRUE(v.out.contains(QStringLiteral("ZNmDelvo - Provisiones.txt"))) << v.out.toStdString();
+  QFile::remove(File(QStringLiteral("ZNmDelvo - Nomina.txt")));
+  v = Verify();
+  EXPECT_TRUE(v.out.contains(QStringLiteral("ZNmDelvo - Nomina.txt: falta el archivo")));
+}
+
+TEST_F(ZnmdelvoCli, ASelectionThatMatchesNothingChangesNothing) {
+  ASSERT_EQ(RunCli(Export(QStringLiteral("4"))).exitCode, 0);
+  const auto before = Snapshot();
+  const Result r = RunCli(
+      Export(QStringLiteral("4"), {QStringLiteral("--where"), QStringLiteral("TIP_CONT = Q")}));
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(
+      QStringLiteral("No se encontraron movimientos para exportar; no se cambió ningún archivo")));
+  EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(ZnmdelvoCli, RestrictionsAreBoundValues) {
@@ -160,13 +259,14 @@ TEST_F(ZnmdelvoCli, RestrictionsAreBoundValues) {
       Export(QStringLiteral("4"), {QStringLiteral("--where"), QStringLiteral("TIP_CONT = P")}));
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(QDir(out_).entryList(QDir::Files),
-            QStringList{QStringLiteral("ZNmDelvo - Provisiones.txt")});
+            (QStringList{QStringLiteral("ZNmDelvo - Provisiones.txt"),
+                         QStringLiteral("ZNmDelvo.json"), QStringLiteral("ZNmDelvo.lock")}));
 
   // A value is never SQL: this one just matches nothing.
   r = RunCli(Export(QStringLiteral("4"),
                     {QStringLiteral("--where"), QStringLiteral("COD_CUEN = \"x' OR '1'='1\"")}));
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_TRUE(QDir(out_).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(r.out.contains(QStringLiteral("No se encontraron movimientos")));
 
   // Columns outside the movement and names that are no identifiers are refused.
   for (const char* bad : {"NOM_CUEN = 1", "COD_CUEN;DROP = 1", "COD_CUEN LIKE 1"}) {
@@ -228,24 +328,91 @@ TEST_F(ZnmdelvoCli, ARunThatLeavesWithAnErrorExitsFourAndTouchesNothing) {
   EXPECT_EQ(testsupport::ReadAll(File(QStringLiteral("ZNmDelvo - Nomina.txt"))), QByteArray("old"));
 }
 
-TEST_F(ZnmdelvoCli, CtrlCAbortsTheRun) {
-  const QString big = out_ + QStringLiteral("/big.sqlite");
-  ASSERT_EQ(RunCli({QStringLiteral("demo-db"), big, QStringLiteral("--movements"),
-                    QStringLiteral("400000")})
-                .exitCode,
-            0);
-  QProcess p;
-  p.start(Program(),
-          {QStringLiteral("export"), QStringLiteral("--database"), big, QStringLiteral("--rate"),
-           QStringLiteral("4"), QStringLiteral("--output"), out_, QStringLiteral("--quiet")});
-  ASSERT_TRUE(p.waitForStarted());
+class ZnmdelvoBigRun : public ZnmdelvoCli {
+ protected:
+  static void SetUpTestSuite() {
+    ZnmdelvoCli::SetUpTestSuite();
+    big_ = new QString(*dir_ + QStringLiteral("/big.sqlite"));
+    const Result r = RunCli({QStringLiteral("demo-db"), *big_, QStringLiteral("--movements"),
+                             QStringLiteral("400000")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  }
+  static void TearDownTestSuite() {
+    delete big_;
+    big_ = nullptr;
+    ZnmdelvoCli::TearDownTestSuite();
+  }
+  QStringList BigExport(const QString& rate) const {
+    QStringList a = Export(rate);
+    a[2] = *big_;
+    return a;
+  }
+  static QString* big_;
+};
+
+QString* ZnmdelvoBigRun::big_ = nullptr;
+
+TEST_F(ZnmdelvoBigRun, StopSignalsAbortTheRunAndChangeNothing) {
+  ASSERT_EQ(RunCli(Export(QStringLiteral("4"))).exitCode, 0);
+  const auto before = Snapshot();
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    QProcess p;
+    p.start(Program(), BigExport(QStringLiteral("5")));
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(p.processId()), signal);
+    ASSERT_TRUE(p.waitForFinished(300000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << signal;
+    EXPECT_EQ(p.exitCode(), 3) << signal << out.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Proceso Abortado\nTiempo de Ejecución: ")));
+    EXPECT_TRUE(out.contains(QStringLiteral("No se cambió ningún archivo.")));
+    EXPECT_EQ(Snapshot(), before) << signal;
+  }
+}
+
+TEST_F(ZnmdelvoBigRun, OneRunPerFolder) {
+  QProcess first;
+  first.start(Program(), BigExport(QStringLiteral("4")));
+  ASSERT_TRUE(first.waitForStarted());
   QThread::msleep(300);
-  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-  ASSERT_TRUE(p.waitForFinished(300000));
-  const QString out = QString::fromUtf8(p.readAllStandardOutput());
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 3) << out.toStdString();
-  EXPECT_TRUE(out.startsWith(QStringLiteral("Proceso Abortado\nTiempo de Ejecución: ")));
+  const Result second = RunCli(BigExport(QStringLiteral("4")));
+  ASSERT_TRUE(first.waitForFinished(300000));
+  EXPECT_EQ(first.exitCode(), 0);
+  EXPECT_EQ(second.exitCode, 4) << second.err.toStdString();
+  EXPECT_TRUE(second.err.contains(QStringLiteral("Otra exportación está escribiendo")))
+      << second.err.toStdString();
+  EXPECT_EQ(Verify().exitCode, 0);
+}
+
+// Killed at any moment, a run leaves the previous set byte for byte or the new one whole.
+TEST_F(ZnmdelvoBigRun, AKilledRunNeverLeavesAMixture) {
+  ASSERT_EQ(RunCli(Export(QStringLiteral("4"))).exitCode, 0);
+  const auto before = Snapshot();
+  for (int ms : {50, 400, 900, 1500, 2500, 4000}) {
+    QProcess p;
+    p.start(Program(), BigExport(QStringLiteral("5")));
+    ASSERT_TRUE(p.waitForStarted());
+    if (!p.waitForFinished(ms)) {
+      ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+      p.waitForFinished(60000);
+    }
+    const auto after = Snapshot();
+    if (after != before) {
+      // The new set, whole: a run into the folder finishes what the killed one decided.
+      QStringList args = Export(QStringLiteral("4"));
+      args << QStringLiteral("--dry-run");
+      ASSERT_EQ(RunCli(args).exitCode, 0);
+      const Result v = Verify();
+      EXPECT_TRUE(v.exitCode == 0 || v.out.contains(QStringLiteral("quedó a medias")))
+          << ms << " " << v.out.toStdString();
+    }
+    // The next run tidies what the killed one left and writes the old set again.
+    ASSERT_EQ(RunCli(Export(QStringLiteral("4"))).exitCode, 0) << ms;
+    EXPECT_EQ(Verify().exitCode, 0) << ms;
+    for (const QString& f : QDir(out_).entryList(QDir::Files | QDir::Hidden))
+      EXPECT_FALSE(f.endsWith(QLatin1String(".tmp"))) << f.toStdString();
+  }
 }
 
 }  // namespace

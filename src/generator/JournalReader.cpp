@@ -1,0 +1,184 @@
+// Reading a flat file back: every line parsed into the layout the builders write, the
+// entries of each section numbered from 1 and the totals summed, so that a file can be
+// checked against what its run meant to write.
+#include "generator/JournalRecords.h"
+
+#include <QByteArrayView>
+#include <QList>
+
+namespace generator {
+
+namespace {
+
+const QByteArrayView kMarca = "*ASIENTO*";
+
+bool Digitos(QByteArrayView t) {
+  if (t.isEmpty()) return false;
+  for (const char c : t) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// yyyy-mm-dd with a month and day that exist in some year.
+bool FechaEncabezado(QByteArrayView t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+  if (!Digitos(t.sliced(0, 4)) || !Digitos(t.sliced(5, 2)) || !Digitos(t.sliced(8, 2)))
+    return false;
+  const int mes = t.sliced(5, 2).toInt();
+  const int dia = t.sliced(8, 2).toInt();
+  return mes >= 1 && mes <= 12 && dia >= 1 && dia <= 31;
+}
+
+// mm, the locale's date separator (any one character that is no digit), yyyy.
+bool Periodo(QByteArrayView t) {
+  if (t.size() != 7 || (t[2] >= '0' && t[2] <= '9')) return false;
+  if (!Digitos(t.sliced(0, 2)) || !Digitos(t.sliced(3, 4))) return false;
+  const int mes = t.sliced(0, 2).toInt();
+  return mes >= 1 && mes <= 12;
+}
+
+bool Importe(QByteArrayView t, std::int64_t& centavos) {
+  return CentavosDeTexto(QString::fromLatin1(t), centavos);
+}
+
+bool NombreDeTipo(QByteArrayView t) {
+  return t.isEmpty() || t == "NOMINA" || t == "PARAFISCALES" || t == "SEGURIDAD SOCIAL" ||
+         t == "PROVISIONES";
+}
+
+class Lector {
+ public:
+  explicit Lector(TPlanoLeido& out) : out_(out) {}
+
+  void Linea(std::int64_t n, QByteArrayView linea) {
+    numero_ = n;
+    if (esperaEncabezado_) {
+      Encabezado(linea);
+      esperaEncabezado_ = false;
+      return;
+    }
+    if (linea == kMarca) {
+      esperaEncabezado_ = true;
+      return;
+    }
+    Detalle(linea);
+  }
+
+  void Fin() {
+    if (esperaEncabezado_) Falla(QStringLiteral("el archivo termina después de \"*ASIENTO*\""));
+  }
+
+  void Falla(const QString& que) { FallaEn(numero_, que); }
+  void FallaEn(std::int64_t n, const QString& que) {
+    out_.Fallas << QStringLiteral("línea %1: %2").arg(n).arg(que);
+  }
+
+ private:
+  void Encabezado(QByteArrayView linea) {
+    const QList<QByteArrayView> f = Campos(linea);
+    if (f.size() != 4 || f[0].size() != 10 || !Digitos(f[0]) ||
+        !(f[1].isEmpty() || f[1] == "71" || f[1] == "72" || f[1] == "73") ||
+        !FechaEncabezado(f[2]) || f[3] != "A") {
+      Falla(QStringLiteral("no es un encabezado de asiento"));
+      return;
+    }
+    const std::int64_t numero = f[0].toLongLong();
+    // Each accounting type numbers its entries from 1: a 1 starts the next type's section.
+    if (numero == 1 || out_.Secciones.empty()) {
+      out_.Secciones.emplace_back();
+      out_.Secciones.back().CodigoContable = QString::fromLatin1(f[1]);
+      if (numero != 1) Falla(QStringLiteral("el primer asiento no es el número 1"));
+    } else if (numero != out_.Secciones.back().Asientos + 1) {
+      Falla(QStringLiteral("el asiento %1 sigue al %2")
+                .arg(numero)
+                .arg(out_.Secciones.back().Asientos));
+    } else if (QString::fromLatin1(f[1]) != out_.Secciones.back().CodigoContable) {
+      Falla(QStringLiteral("el código contable cambia dentro de un tipo"));
+    }
+    ++out_.Secciones.back().Asientos;
+  }
+
+  void Detalle(QByteArrayView linea) {
+    if (out_.Secciones.empty()) {
+      Falla(QStringLiteral("línea de detalle antes del primer asiento"));
+      return;
+    }
+    const QList<QByteArrayView> f = Campos(linea);
+    std::int64_t pesos = 0;
+    std::int64_t dolares = 0;
+    const bool forma =
+        (f.size() == 9 && f[8] == "ND") ||
+        (f.size() == 10 && f[8].isEmpty() && Digitos(f[9].startsWith('-') ? f[9].sliced(1) : f[9]));
+    if (!forma || f[1].isEmpty() || !Periodo(f[2]) || !NombreDeTipo(f[3]) ||
+        !Importe(f[4], pesos) || !Importe(f[5], dolares) || f[6] != "0" || f[7].isEmpty()) {
+      Falla(QStringLiteral("no es una línea de detalle"));
+      return;
+    }
+    TSeccionPlano& s = out_.Secciones.back();
+    const QString nombre = QString::fromLatin1(f[3]);
+    if (s.Detalles == 0) {
+      s.NombreTipo = nombre;
+    } else if (nombre != s.NombreTipo) {
+      Falla(QStringLiteral("el nombre del tipo cambia dentro de un tipo"));
+    }
+    ++s.Detalles;
+    if (f[7] == "D") {
+      s.Pesos.Debito += pesos;
+      s.Dolares.Debito += dolares;
+    } else if (f[7] == "C") {
+      s.Pesos.Credito += pesos;
+      s.Dolares.Credito += dolares;
+    }
+  }
+
+  static QList<QByteArrayView> Campos(QByteArrayView linea) {
+    QList<QByteArrayView> f;
+    qsizetype desde = 0;
+    for (;;) {
+      const qsizetype coma = linea.indexOf(',', desde);
+      if (coma < 0) {
+        f << linea.sliced(desde);
+        return f;
+      }
+      f << linea.sliced(desde, coma - desde);
+      desde = coma + 1;
+    }
+  }
+
+  TPlanoLeido& out_;
+  std::int64_t numero_ = 0;
+  bool esperaEncabezado_ = false;
+};
+
+}  // namespace
+
+TPlanoLeido LeerPlano(const QByteArray& bytes) {
+  TPlanoLeido out;
+  Lector lector(out);
+  const QByteArrayView todo(bytes);
+  qsizetype desde = 0;
+  std::int64_t n = 0;
+  while (desde < todo.size()) {
+    ++n;
+    const qsizetype fin = todo.indexOf("\r\n", desde);
+    const QByteArrayView linea = fin < 0 ? todo.sliced(desde) : todo.sliced(desde, fin - desde);
+    desde = fin < 0 ? todo.size() : fin + 2;
+    if (fin < 0) {
+      lector.FallaEn(n, QStringLiteral("la última línea no termina en CR LF"));
+      break;
+    }
+    bool control = false;
+    for (const char c : linea) control = control || static_cast<unsigned char>(c) < 0x20;
+    if (control) {
+      lector.FallaEn(n,
+                     QStringLiteral("carácter de control o salto de línea dentro de un registro"));
+      continue;
+    }
+    lector.Linea(n, linea);
+  }
+  lector.Fin();
+  return out;
+}
+
+}  // namespace generator

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QTemporaryFile;
+
+namespace generator {
+
+// The files of one run in its output folder, handled like a transaction: the folder's lock,
+// the temporary files the run writes (always new, never an existing file appended to), and
+// either the commit that flushes them to disk and renames them over the previous set, or the
+// discard that leaves the previous set as it was. Nothing else opens, deletes or renames an
+// output file.
+//
+// The commit first writes a small journal of the renames it is about to make; a run killed
+// half-way through them leaves the journal, and the next run into the folder (which holds
+// the lock) finishes the renames before doing anything else, so the folder never keeps a
+// mixture of two runs' files. Temporary files left by a killed run ("<name>.XXXXXX.tmp")
+// are removed by the next run.
+class OutputSet {
+ public:
+  // Confirm: the run commits into the folder. DryRun: the folder is checked and its lock
+  // tested, but the files are staged in a private temporary folder and nothing is written
+  // in the output folder.
+  enum class Mode { Confirm, DryRun };
+
+  // Checks the folder (it must exist and be writable), takes its lock and tidies what a
+  // killed run left. Raises rtl::EInOutError with the reason; nothing is changed then.
+  explicit OutputSet(const QString& folder, Mode mode = Mode::Confirm);
+  ~OutputSet();  // discards what was not committed and releases the lock
+  OutputSet(const OutputSet&) = delete;
+  OutputSet& operator=(const OutputSet&) = delete;
+
+  // The files a run owns in its folder: the three type files, the one of an unknown type
+  // that older versions wrote, the error file and the run record.
+  static QStringList ManagedNames();
+  static QString LockName();
+  static QString JournalName();
+
+  const QString& Folder() const { return folder_; }
+  Mode CurrentMode() const { return mode_; }
+
+  // Appends bytes to the staged file of that name (created at the first call). Every write
+  // is checked: a failure raises rtl::EInOutError.
+  void Append(const QString& name, const QByteArray& bytes);
+  // The names staged, in the order they were first written.
+  const QStringList& Staged() const { return order_; }
+  // The bytes of a staged file as they are on disk, read back through a new handle.
+  QByteArray ReadBack(const QString& name) const;
+
+  // Flushes every staged file to disk and puts them in place of the previous set: a file of
+  // the managed set that this run did not stage is removed. The name given last is renamed
+  // last (the run record). In dry-run mode nothing happens. Raises rtl::EInOutError; until
+  // the journal is on disk, a failure leaves the previous set untouched.
+  void Commit(const QString& renamedLast = QString());
+  // Removes the staged files; the previous set stays as it was.
+  void Discard();
+
+  // Finishes a commit a killed run left half done in `folder` (called by the constructor,
+  // under the lock). True when there was one.
+  static bool RollForward(const QString& folder);
+  // Whether a commit was left half done (for checks that take no lock).
+  static bool HasPendingJournal(const QString& folder);
+
+  // For tests: called before each write with the bytes about to be written; returning false
+  // makes the write fail as a full disk would.
+  static std::function<bool(qint64)> WriteHookForTests;
+
+ private:
+  QString TempTemplate(const QString& name) const;
+
+  QString folder_;  // ends with '/'
+  Mode mode_;
+  int lockFd_ = -1;
+  QString stagingFolder_;  // dry run: where the files are staged
+  std::map<QString, std::unique_ptr<QTemporaryFile>> files_;
+  QStringList order_;
+  bool committed_ = false;
+};
+
+}  // namespace generator

@@ -1,0 +1,311 @@
+#include "generator/RunRecord.h"
+
+#include "generator/OutputSet.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Patterns.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace generator {
+
+namespace {
+
+// Amounts travel as the file writes them ("1234.50"): exact, whatever their size.
+QJsonObject TotalesJson(const TTotales& t) {
+  return {{QStringLiteral("debit"), TextoCentavos(t.Debito)},
+          {QStringLiteral("credit"), TextoCentavos(t.Credito)}};
+}
+
+std::int64_t Centavos(const QJsonValue& v) {
+  std::int64_t c = 0;
+  if (!CentavosDeTexto(v.toString(), c))
+    throw rtl::Exception(QStringLiteral("Importe no válido en el registro de corrida: ") +
+                         v.toString());
+  return c;
+}
+
+TTotales TotalesDe(const QJsonValue& v) {
+  const QJsonObject o = v.toObject();
+  return {Centavos(o.value(QStringLiteral("debit"))), Centavos(o.value(QStringLiteral("credit")))};
+}
+
+QJsonObject TipoJson(const TResumenTipo& t) {
+  return {{QStringLiteral("type"), t.Tipo},
+          {QStringLiteral("entries"), static_cast<double>(t.Asientos)},
+          {QStringLiteral("detail_lines"), static_cast<double>(t.Detalles)},
+          {QStringLiteral("pesos"), TotalesJson(t.Pesos)},
+          {QStringLiteral("dollars"), TotalesJson(t.Dolares)},
+          {QStringLiteral("balancing"), TextoCentavos(t.Ajuste)}};
+}
+
+TResumenTipo TipoDe(const QJsonObject& o) {
+  TResumenTipo t;
+  t.Tipo = o.value(QStringLiteral("type")).toString();
+  t.Asientos = o.value(QStringLiteral("entries")).toInteger();
+  t.Detalles = o.value(QStringLiteral("detail_lines")).toInteger();
+  t.Pesos = TotalesDe(o.value(QStringLiteral("pesos")));
+  t.Dolares = TotalesDe(o.value(QStringLiteral("dollars")));
+  t.Ajuste = Centavos(o.value(QStringLiteral("balancing")));
+  return t;
+}
+
+QString Importe(std::int64_t centavos, const rtl::FormatSettings& fs) {
+  return rtl::FormatFloat(QStringLiteral("#,##0.00"), static_cast<double>(centavos) / 100.0, fs);
+}
+
+TTotales Suma(const std::vector<TResumenTipo>& tipos, TTotales TResumenTipo::*totales) {
+  TTotales s;
+  for (const auto& t : tipos) {
+    s.Debito += (t.*totales).Debito;
+    s.Credito += (t.*totales).Credito;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::int64_t TArchivoCorrida::Asientos() const {
+  std::int64_t n = 0;
+  for (const auto& t : Tipos) n += t.Asientos;
+  return n;
+}
+
+std::int64_t TArchivoCorrida::Detalles() const {
+  std::int64_t n = 0;
+  for (const auto& t : Tipos) n += t.Detalles;
+  return n;
+}
+
+TTotales TArchivoCorrida::Pesos() const { return Suma(Tipos, &TResumenTipo::Pesos); }
+
+TTotales TArchivoCorrida::Dolares() const { return Suma(Tipos, &TResumenTipo::Dolares); }
+
+std::int64_t TArchivoCorrida::Ajuste() const {
+  std::int64_t n = 0;
+  for (const auto& t : Tipos) n += t.Ajuste;
+  return n;
+}
+
+std::int64_t TRegistroCorrida::TotalErrores() const {
+  std::int64_t n = 0;
+  for (const auto& e : Errores) n += e.Cantidad;
+  return n;
+}
+
+QJsonObject TRegistroCorrida::ToJson() const {
+  QJsonArray archivos;
+  for (const auto& a : Archivos) {
+    QJsonArray tipos;
+    for (const auto& t : a.Tipos) tipos.append(TipoJson(t));
+    archivos.append(QJsonObject{{QStringLiteral("name"), a.Nombre},
+                                {QStringLiteral("types"), tipos},
+                                {QStringLiteral("entries"), static_cast<double>(a.Asientos())},
+                                {QStringLiteral("detail_lines"), static_cast<double>(a.Detalles())},
+                                {QStringLiteral("pesos"), TotalesJson(a.Pesos())},
+                                {QStringLiteral("dollars"), TotalesJson(a.Dolares())},
+                                {QStringLiteral("balancing"), TextoCentavos(a.Ajuste())},
+                                {QStringLiteral("bytes"), static_cast<double>(a.Bytes)},
+                                {QStringLiteral("sha256"), a.Sha256}});
+  }
+  QJsonArray causas;
+  for (const auto& e : Errores) {
+    causas.append(QJsonObject{{QStringLiteral("cause"), e.Causa},
+                              {QStringLiteral("count"), static_cast<double>(e.Cantidad)}});
+  }
+  QJsonObject errores{{QStringLiteral("total"), static_cast<double>(TotalErrores())},
+                      {QStringLiteral("by_cause"), causas}};
+  if (!ArchivoErrores.isEmpty()) {
+    errores.insert(QStringLiteral("file"), QJsonObject{{QStringLiteral("name"), ArchivoErrores},
+                                                       {QStringLiteral("sha256"), Sha256Errores}});
+  }
+  return {{QStringLiteral("program"), QStringLiteral("ZNmDelvo")},
+          {QStringLiteral("version"), Version},
+          {QStringLiteral("dry_run"), Ensayo},
+          {QStringLiteral("started"), Inicio},
+          {QStringLiteral("finished"), Fin},
+          {QStringLiteral("user"), Usuario},
+          {QStringLiteral("company"), QJsonObject{{QStringLiteral("code"), CodigoEmpresa},
+                                                  {QStringLiteral("name"), NombreEmpresa}}},
+          {QStringLiteral("rate"),
+           QJsonObject{{QStringLiteral("typed"), TasaEscrita}, {QStringLiteral("value"), Tasa}}},
+          {QStringLiteral("locale"), Locale},
+          {QStringLiteral("restrictions"), QJsonArray::fromStringList(Restricciones)},
+          {QStringLiteral("code_page"), CodePage},
+          {QStringLiteral("movements"), static_cast<double>(Movimientos)},
+          {QStringLiteral("files"), archivos},
+          {QStringLiteral("errors"), errores},
+          {QStringLiteral("outcome"), QJsonObject{{QStringLiteral("code"), Resultado},
+                                                  {QStringLiteral("message"), MensajeResultado}}}};
+}
+
+QByteArray TRegistroCorrida::ToJsonBytes() const {
+  return QJsonDocument(ToJson()).toJson(QJsonDocument::Indented);
+}
+
+TRegistroCorrida TRegistroCorrida::FromJson(const QJsonObject& o) {
+  if (o.value(QStringLiteral("program")).toString() != QLatin1String("ZNmDelvo") ||
+      !o.value(QStringLiteral("files")).isArray())
+    throw rtl::Exception(QStringLiteral("No es un registro de corrida de ZNmDelvo"));
+  TRegistroCorrida r;
+  r.Version = o.value(QStringLiteral("version")).toString();
+  r.Ensayo = o.value(QStringLiteral("dry_run")).toBool();
+  r.Inicio = o.value(QStringLiteral("started")).toString();
+  r.Fin = o.value(QStringLiteral("finished")).toString();
+  r.Usuario = o.value(QStringLiteral("user")).toString();
+  const QJsonObject empresa = o.value(QStringLiteral("company")).toObject();
+  r.CodigoEmpresa = empresa.value(QStringLiteral("code")).toInt();
+  r.NombreEmpresa = empresa.value(QStringLiteral("name")).toString();
+  const QJsonObject tasa = o.value(QStringLiteral("rate")).toObject();
+  r.TasaEscrita = tasa.value(QStringLiteral("typed")).toString();
+  r.Tasa = tasa.value(QStringLiteral("value")).toDouble();
+  r.Locale = o.value(QStringLiteral("locale")).toString();
+  for (const QJsonValue& v : o.value(QStringLiteral("restrictions")).toArray())
+    r.Restricciones << v.toString();
+  r.CodePage = o.value(QStringLiteral("code_page")).toString();
+  r.Movimientos = o.value(QStringLiteral("movements")).toInteger();
+  for (const QJsonValue& v : o.value(QStringLiteral("files")).toArray()) {
+    const QJsonObject f = v.toObject();
+    TArchivoCorrida a;
+    a.Nombre = f.value(QStringLiteral("name")).toString();
+    a.Bytes = f.value(QStringLiteral("bytes")).toInteger();
+    a.Sha256 = f.value(QStringLiteral("sha256")).toString();
+    for (const QJsonValue& t : f.value(QStringLiteral("types")).toArray())
+      a.Tipos.push_back(TipoDe(t.toObject()));
+    r.Archivos.push_back(std::move(a));
+  }
+  const QJsonObject errores = o.value(QStringLiteral("errors")).toObject();
+  for (const QJsonValue& v : errores.value(QStringLiteral("by_cause")).toArray()) {
+    const QJsonObject c = v.toObject();
+    r.Errores.push_back({c.value(QStringLiteral("cause")).toString(),
+                         c.value(QStringLiteral("count")).toInteger()});
+  }
+  const QJsonObject archivo = errores.value(QStringLiteral("file")).toObject();
+  r.ArchivoErrores = archivo.value(QStringLiteral("name")).toString();
+  r.Sha256Errores = archivo.value(QStringLiteral("sha256")).toString();
+  const QJsonObject resultado = o.value(QStringLiteral("outcome")).toObject();
+  r.Resultado = resultado.value(QStringLiteral("code")).toString();
+  r.MensajeResultado = resultado.value(QStringLiteral("message")).toString();
+  return r;
+}
+
+QString NombreRegistroCorrida() { return QStringLiteral("ZNmDelvo.json"); }
+
+QString Sha256Hex(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QStringList CompararArchivo(const TArchivoCorrida& esperado, const QByteArray& bytes) {
+  QStringList d;
+  const QString n = esperado.Nombre;
+  const TPlanoLeido leido = LeerPlano(bytes);
+  for (const QString& f : leido.Fallas) d << n + QStringLiteral(": ") + f;
+  if (leido.Secciones.size() != esperado.Tipos.size()) {
+    d << QStringLiteral("%1: tiene %2 tipos de contabilización, se esperaban %3")
+             .arg(n)
+             .arg(leido.Secciones.size())
+             .arg(esperado.Tipos.size());
+    return d;
+  }
+  for (std::size_t i = 0; i < esperado.Tipos.size(); ++i) {
+    const TResumenTipo& e = esperado.Tipos[i];
+    const TSeccionPlano& s = leido.Secciones[i];
+    const QString tipo = QStringLiteral("%1, tipo %2").arg(n, e.Tipo);
+    if (s.CodigoContable != CodigoContableTipo(e.Tipo) ||
+        (s.Detalles > 0 && s.NombreTipo != NombreTipoContabilizacion(e.Tipo)))
+      d << tipo + QStringLiteral(": los registros no son de este tipo");
+    if (s.Asientos != e.Asientos)
+      d << tipo + QStringLiteral(": %1 asientos, se esperaban %2").arg(s.Asientos).arg(e.Asientos);
+    if (s.Detalles != e.Detalles)
+      d << tipo + QStringLiteral(": %1 líneas de detalle, se esperaban %2")
+                      .arg(s.Detalles)
+                      .arg(e.Detalles);
+    if (!(s.Pesos == e.Pesos))
+      d << tipo + QStringLiteral(": los totales en pesos no son los registrados");
+    if (!(s.Dolares == e.Dolares))
+      d << tipo + QStringLiteral(": los totales en dólares no son los registrados");
+    if (s.Dolares.Debito != s.Dolares.Credito)
+      d << tipo + QStringLiteral(": los dólares no cuadran (débito %1, crédito %2)")
+                      .arg(TextoCentavos(s.Dolares.Debito), TextoCentavos(s.Dolares.Credito));
+  }
+  return d;
+}
+
+QStringList VerificarCarpeta(const QString& carpeta) {
+  QString dir = carpeta;
+  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+  QStringList d;
+  if (!QFileInfo(dir).isDir()) return {QStringLiteral("La carpeta no existe: ") + carpeta};
+  if (OutputSet::HasPendingJournal(dir)) {
+    d << QStringLiteral(
+             "Una confirmación quedó a medias (%1); la próxima exportación en esta carpeta la "
+             "termina")
+             .arg(OutputSet::JournalName());
+  }
+  QFile f(dir + NombreRegistroCorrida());
+  if (!f.open(QIODevice::ReadOnly)) {
+    d << QStringLiteral("No hay registro de corrida %1 en la carpeta").arg(NombreRegistroCorrida());
+    return d;
+  }
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+  TRegistroCorrida r;
+  try {
+    if (!doc.isObject()) throw rtl::Exception(error.errorString());
+    r = TRegistroCorrida::FromJson(doc.object());
+  } catch (const rtl::Exception& e) {
+    d << QStringLiteral("El registro de corrida %1 no se puede leer: %2")
+             .arg(NombreRegistroCorrida(), e.Message());
+    return d;
+  }
+
+  QStringList registrados{NombreRegistroCorrida()};
+  for (const TArchivoCorrida& a : r.Archivos) {
+    registrados << a.Nombre;
+    QFile plano(dir + a.Nombre);
+    if (!plano.open(QIODevice::ReadOnly)) {
+      d << a.Nombre + QStringLiteral(": falta el archivo");
+      continue;
+    }
+    const QByteArray bytes = plano.readAll();
+    if (Sha256Hex(bytes) != a.Sha256 || bytes.size() != a.Bytes)
+      d << a.Nombre + QStringLiteral(": su contenido no es el que escribió la corrida (SHA-256)");
+    d << CompararArchivo(a, bytes);
+  }
+  if (!r.ArchivoErrores.isEmpty()) {
+    registrados << r.ArchivoErrores;
+    QFile err(dir + r.ArchivoErrores);
+    if (!err.open(QIODevice::ReadOnly))
+      d << r.ArchivoErrores + QStringLiteral(": falta el archivo");
+    else if (Sha256Hex(err.readAll()) != r.Sha256Errores)
+      d << r.ArchivoErrores + QStringLiteral(": su contenido no es el que escribió la corrida");
+  }
+  for (const QString& nombre : OutputSet::ManagedNames()) {
+    if (!registrados.contains(nombre) && QFileInfo::exists(dir + nombre))
+      d << nombre + QStringLiteral(": no es de la última corrida");
+  }
+  return d;
+}
+
+QStringList ResumenArchivos(const TRegistroCorrida& corrida, const rtl::FormatSettings& fs) {
+  QStringList out;
+  for (const TArchivoCorrida& a : corrida.Archivos) {
+    const TTotales p = a.Pesos();
+    const TTotales u = a.Dolares();
+    out << QStringLiteral(
+               "%1: %2 asientos, %3 líneas de detalle; pesos: débito %4, crédito %5; "
+               "dólares: débito %6, crédito %7")
+               .arg(a.Nombre)
+               .arg(a.Asientos())
+               .arg(a.Detalles())
+               .arg(Importe(p.Debito, fs), Importe(p.Credito, fs), Importe(u.Debito, fs),
+                    Importe(u.Credito, fs));
+  }
+  return out;
+}
+
+}  // namespace generator

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "generator/JournalRecords.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// The record of a run, written last into the output folder as "ZNmDelvo.json": what was
+// asked, what was written (per file its types, entries, lines, totals and SHA-256), the
+// errors by cause and the outcome. The read-back check of a run and the verify command
+// compare files against it.
+namespace generator {
+
+// One flat file of a run and the types it holds, in the order they were written.
+struct TArchivoCorrida {
+  QString Nombre;
+  std::vector<TResumenTipo> Tipos;
+  std::int64_t Bytes = 0;
+  QString Sha256;  // lower-case hex
+
+  std::int64_t Asientos() const;
+  std::int64_t Detalles() const;
+  TTotales Pesos() const;
+  TTotales Dolares() const;
+  std::int64_t Ajuste() const;
+};
+
+struct TCausaError {
+  QString Causa;
+  std::int64_t Cantidad = 0;
+};
+
+struct TRegistroCorrida {
+  // What was asked.
+  QString Version;
+  QString Usuario;
+  int CodigoEmpresa = 0;
+  QString NombreEmpresa;
+  QString TasaEscrita;
+  double Tasa = 0;
+  QString Locale;
+  QStringList Restricciones;
+  QString CodePage;
+  bool Ensayo = false;
+  // What happened.
+  QString Inicio;  // ISO 8601, local time with its offset
+  QString Fin;
+  std::int64_t Movimientos = 0;
+  std::vector<TArchivoCorrida> Archivos;
+  QString ArchivoErrores;  // empty when the run had no error
+  QString Sha256Errores;
+  std::vector<TCausaError> Errores;  // largest first
+  QString Resultado;                 // "exitoso" or "con_errores"
+  QString MensajeResultado;
+
+  std::int64_t TotalErrores() const;
+  QJsonObject ToJson() const;
+  QByteArray ToJsonBytes() const;
+  // Raises rtl::Exception when the object is no run record.
+  static TRegistroCorrida FromJson(const QJsonObject& json);
+};
+
+QString NombreRegistroCorrida();  // "ZNmDelvo.json"
+
+// SHA-256 of bytes, lower-case hex.
+QString Sha256Hex(const QByteArray& bytes);
+
+// What differs between a file's bytes and what its run says it wrote; empty when they
+// agree. Every line must parse, the entries of each type run from 1, and each type's dollar
+// debits equal its credits.
+QStringList CompararArchivo(const TArchivoCorrida& esperado, const QByteArray& bytes);
+
+// The verify command: the files and the run record of `carpeta`, compared. Empty when they
+// agree; otherwise one line per difference.
+QStringList VerificarCarpeta(const QString& carpeta);
+
+// Lines for the user: per file its entries, detail lines and the peso and dollar totals.
+QStringList ResumenArchivos(const TRegistroCorrida& corrida, const rtl::FormatSettings& fs);
+
+}  // namespace generator
