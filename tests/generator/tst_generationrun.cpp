@@ -445,6 +445,31 @@ TEST_F(GenerationRunDb, RunsThatCannotStartTouchNothing) {
   EXPECT_FALSE(dtm_->HuboError());
 }
 
+// The server goes away in the middle of a type: the run ends at once with one entry, and
+// the previous files stay.
+TEST_F(GenerationRunDb, ALostConnectionEndsTheRunAtOnce) {
+  if (!db_->IsPg()) GTEST_SKIP() << "a lost server is a PostgreSQL case";
+  for (int i = 0; i < 200; ++i) {
+    const QByteArray cuenta = QByteArray::number(1000 + i);
+    Cuenta(1, 1, cuenta.constData(), "'N'", "'N'");
+    Mov(1, 1, "N", "2021-04-30 00:00:00", cuenta.constData(), 4, i % 2 ? "D" : "C");
+  }
+  OldSet();
+  const auto before = Snapshot();
+  int documentos = 0;
+  dtm_->OnInicioDocumento = [&](QObject*, const QString&) {
+    if (++documentos == 3) {
+      db_->Exec(
+          QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                         "datname = current_database() AND pid <> pg_backend_pid()"));
+    }
+  };
+  EXPECT_THROW(dtm_->IniciarProceso(), generator::EFalloFatal);
+  EXPECT_LE(documentos, 4);  // no attempt per remaining movement
+  EXPECT_EQ(Errors().size(), 1) << Errors().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(GenerationRunDb, AFolderThatCannotTakeTheFilesChangesNothing) {
   Cuenta(1, 1, "1", "'N'", "'N'");
   Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D");

@@ -9,8 +9,10 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include <unistd.h>
 #include <csignal>
 #include <map>
 
@@ -328,6 +330,55 @@ TEST_F(ZnmdelvoCli, ARunThatLeavesWithAnErrorExitsFourAndTouchesNothing) {
   EXPECT_EQ(testsupport::ReadAll(File(QStringLiteral("ZNmDelvo - Nomina.txt"))), QByteArray("old"));
 }
 
+// Old files that can still be written do not make a read-only folder writable: the run is
+// refused before it starts and nothing is appended to them.
+TEST_F(ZnmdelvoCli, AReadOnlyFolderIsRefusedWhateverItsFiles) {
+  const bool root = ::geteuid() == 0;
+  if (root && QProcess::execute(QStringLiteral("setpriv"), {QStringLiteral("--version")}) != 0)
+    GTEST_SKIP() << "no setpriv to run as another user";
+  QTemporaryDir base(QStringLiteral("/tmp/znm-readonly-XXXXXX"));
+  ASSERT_TRUE(base.isValid());
+  const QString db = base.filePath(QStringLiteral("demo.sqlite"));
+  const QString out = base.filePath(QStringLiteral("out"));
+  ASSERT_TRUE(QFile::copy(Db(), db));
+  ASSERT_TRUE(QDir().mkpath(out));
+  const QString old = out + QStringLiteral("/ZNmDelvo - Nomina.txt");
+  QFile f(old);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("old\r\n");
+  f.close();
+  const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                   QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+  const auto exec = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  QFile::setPermissions(base.path(), all | exec);
+  QFile::setPermissions(db, all);
+  QFile::setPermissions(old, all);
+  QFile::setPermissions(
+      out, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther | exec);
+
+  QStringList args{
+      QStringLiteral("export"), QStringLiteral("--database"), db,  QStringLiteral("--rate"),
+      QStringLiteral("4"),      QStringLiteral("--output"),   out, QStringLiteral("--quiet")};
+  QString program = Program();
+  if (root) {
+    // As root every folder is writable: run as nobody instead.
+    args.prepend(program);
+    args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups")} +
+           args;
+    program = QStringLiteral("setpriv");
+  }
+  QProcess p;
+  p.start(program, args);
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 4) << err.toStdString();
+  EXPECT_TRUE(err.contains(QStringLiteral("No se puede escribir en la carpeta de salida")))
+      << err.toStdString();
+  EXPECT_EQ(testsupport::ReadAll(old), QByteArray("old\r\n"));
+  QFile::setPermissions(out, all | exec);
+}
+
 class ZnmdelvoBigRun : public ZnmdelvoCli {
  protected:
   static void SetUpTestSuite() {
@@ -383,6 +434,27 @@ TEST_F(ZnmdelvoBigRun, OneRunPerFolder) {
   EXPECT_TRUE(second.err.contains(QStringLiteral("Otra exportación está escribiendo")))
       << second.err.toStdString();
   EXPECT_EQ(Verify().exitCode, 0);
+}
+
+// A disk that fills up in the middle of the run: the previous set stays as it was.
+TEST_F(ZnmdelvoBigRun, AFullDiskChangesNothing) {
+  const QString small = out_;
+  out_ = small + QStringLiteral("/tmpfs");
+  QDir().mkpath(out_);
+  if (QProcess::execute(QStringLiteral("mount"),
+                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                         QStringLiteral("size=1m"), QStringLiteral("tmpfs"), out_}) != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here; the generator's tests fail writes instead";
+  ASSERT_EQ(RunCli(Export(QStringLiteral("4"))).exitCode, 0);
+  const auto before = Snapshot();
+  const Result r = RunCli(BigExport(QStringLiteral("5")));
+  const auto after = Snapshot();
+  const QStringList left = QDir(out_).entryList(QDir::Files | QDir::Hidden);
+  QProcess::execute(QStringLiteral("umount"), {out_});
+  EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("No se cambió ningún archivo"))) << r.err.toStdString();
+  EXPECT_EQ(after, before);
+  for (const QString& f : left) EXPECT_FALSE(f.endsWith(QLatin1String(".tmp"))) << f.toStdString();
 }
 
 // Killed at any moment, a run leaves the previous set byte for byte or the new one whole.
