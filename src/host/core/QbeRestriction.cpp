@@ -136,7 +136,9 @@ Clausulas Analizar(const QString& s) {
     if (profundidad != 0 || !ch.isLetter()) {
       if (profundidad == 0 && ch == QLatin1Char(';')) {
         if (c.fin < 0) c.fin = i;
-      } else if (!ch.isSpace()) {
+      } else if (!ch.isSpace() && ch.unicode() > 32) {
+        // Control characters are blanks too: the clause is trimmed the runtime's way, and a
+        // trimmed newline would let a line comment swallow the conditions.
         marcar(i + 1);
       }
       continue;

@@ -59,6 +59,10 @@ TEST(QbeRestriction, StatementGetsTheConditionsInTheRightPlace) {
        "SELECT * FROM T WHERE " + c + " /* ORDER BY */ ORDER BY A"},
       {"SELECT * FROM T;", "SELECT * FROM T WHERE " + c + " ;"},
       {"SELECT * FROM TWHERE", "SELECT * FROM TWHERE WHERE " + c},
+      // Found by fuzzing: a control character after a line comment was taken for the end
+      // of the clause, the trim took the newline, and the comment swallowed the conditions.
+      {"SELECT * FROM T WHERE A = 1 -- nota\n\x04",
+       "SELECT * FROM T WHERE (A = 1) AND " + c + " -- nota\n\x04"},
   };
   for (const Caso& k : casos) {
     EXPECT_EQ(host::AplicarRestriccionSql(QString::fromUtf8(k.antes), r), k.despues) << k.antes;
