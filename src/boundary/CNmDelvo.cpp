@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 #define ZNM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -38,8 +39,10 @@ bool EnHiloDeInterfaz() {
     return false;
   }
   if (QThread::currentThread() != app->thread()) {
-    host::MostrarError(
-        QStringLiteral("ZNmDelvo se llama desde un hilo que no es el de la interfaz"));
+    // No widget may be made on this thread, not even the message box that would refuse
+    // the call; nor is the refusal queued to the interface thread, whose event could come
+    // after the host has closed this library. It goes to the standard error stream.
+    std::fprintf(stderr, "ZNmDelvo se llama desde un hilo que no es el de la interfaz\n");
     return false;
   }
   return true;

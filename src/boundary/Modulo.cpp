@@ -4,6 +4,7 @@
 #include "boundary/SepararParametros.h"
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
+#include "host/core/Application.h"
 #include "host/core/FormaProcesosDatos.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SessionGlobals.h"
@@ -47,6 +48,32 @@ QPointer<TFrmNmDelvo>& Ventana() {
   return *gVentana;
 }
 
+// A host may let its application object go without unloading: the data modules, its
+// children, would then go with it while the form's grid is still bound to the generator's
+// dataset. Every set is released, form first, when the application is about to quit, or,
+// for a host that never runs its event loop to the end, when the application's destructor
+// starts: Qt's post routines run there, while the widgets and their style still stand
+// (its destroyed signal comes too late for widgets). The watch is an object of ours, not a
+// child of the application, and both hooks end with the library's bookkeeping.
+QObject* gVigia = nullptr;
+
+void AlCerrarAplicacion() { Descargar(); }
+
+void VigilarAplicacion() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (gVigia || !app) return;
+  gVigia = new QObject;
+  QObject::connect(app, &QCoreApplication::aboutToQuit, gVigia, [] { Descargar(); });
+  qAddPostRoutine(&AlCerrarAplicacion);
+}
+
+void DejarDeVigilar() {
+  if (!gVigia) return;
+  qRemovePostRoutine(&AlCerrarAplicacion);
+  delete gVigia;
+  gVigia = nullptr;
+}
+
 void Liberar(Juego& j) {
   if (j.forma) {
     j.forma->close();
@@ -83,10 +110,14 @@ std::uint32_t Cargar(const ParametrosCarga& p) {
   host::gStServerNameNet = Texto(kServerNameNet);
   host::gStPublicKeyToken = Texto(kPublicKeyToken);
   SepararVersion(p.version, host::gStVersionCliente, host::gStFechaCliente);
+  // The user and session the host set in its own copy of the globals reach ours through
+  // the application object; a host that published none leaves what this copy holds.
+  host::Application().TomarSesion();
 
   // The data modules belong to the application object, as the host's did; the form is a
   // window of its own until the host embeds it.
   QObject* owner = QCoreApplication::instance();
+  VigilarAplicacion();
   Juegos().emplace_back();
   // The new set by index: a reference into the vector would not survive a reallocation.
   const std::size_t n = Juegos().size() - 1;
@@ -131,6 +162,8 @@ void Descargar() {
 int JuegosVivos() { return gJuegos ? static_cast<int>(gJuegos->size()) : 0; }
 
 void LiberarEstado() {
+  // The watch goes in any case: its hooks must not outlive the library's code.
+  DejarDeVigilar();
   // Sets still alive (no application left to release them in) keep their bookkeeping.
   if (JuegosVivos() > 0) return;
   delete gJuegos;

@@ -49,6 +49,8 @@ int JuegosVivos();
 
 // Frees the module's own bookkeeping when no set is alive: the library's teardown calls
 // it, so that a host that opens and closes the library again and again loses nothing.
+// The watch on the application (the release when it quits or is destroyed, which the
+// first load sets up) ends here in any case, so that no hook outlives the library's code.
 void LiberarEstado();
 
 // The base form's resize operations on the form of the most recent load. With no form

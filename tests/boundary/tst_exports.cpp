@@ -4,6 +4,7 @@
 #include "demodb/DemoDb.h"
 #include "host/widgets/ErrorDisplay.h"
 #include "host/widgets/WindowHandle.h"
+#include "support/TestEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,13 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 
 #include <dlfcn.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -254,6 +257,41 @@ TEST_F(ExportsTest, IdentityTextsAndTheirStableAddresses) {
   }
 }
 
+// A host thread that is not the interface thread: every export that would touch a window
+// refuses with its failure value, and no widget is made on that thread (a message box
+// made there brought the host down now and then).
+TEST_F(ExportsTest, CallsFromAnotherThreadAreRefusedWithoutMakingAWidget) {
+  auto tamano = Export<api::CambiarTamanoFn>("CambiarTamano");
+  auto altura = Export<api::CambiarAlturaFn>("CambiarAltura");
+  QWidget* form = host::FindWindowByHandle(Cargar());
+  ASSERT_NE(form, nullptr);
+  tamano(640, 480);
+  const int ventanas = QApplication::allWidgets().size();
+
+  std::uint32_t handle = 1;
+  ::testing::internal::CaptureStderr();
+  std::thread otro([&] {
+    handle = Cargar();
+    tamano(800, 600);
+    altura(300);
+    unload();
+  });
+  otro.join();
+  const std::string dicho = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(handle, 0u);
+  EXPECT_EQ(QApplication::allWidgets().size(), ventanas);
+  EXPECT_EQ(form->size(), QSize(640, 480));
+  std::size_t veces = 0;
+  for (std::size_t at = dicho.find("un hilo que no es el de la interfaz"); at != std::string::npos;
+       at = dicho.find("un hilo que no es el de la interfaz", at + 1))
+    ++veces;
+  EXPECT_EQ(veces, 4u) << dicho;
+  // Nothing was left for the interface thread to show later either, and the form of the
+  // interface thread's load is still there.
+  EXPECT_TRUE(ErroresMostrados().isEmpty());
+  EXPECT_EQ(host::FindWindowByHandle(host::WindowHandle(form)), form);
+}
+
 TEST_F(ExportsTest, ResizeByNumbersAndByTextsAgree) {
   auto tamano = Export<api::CambiarTamanoFn>("CambiarTamano");
   auto tamanoW = Export<api::CambiarTamanoWFn>("CambiarTamanoW");
@@ -304,6 +342,49 @@ TEST_F(ExportsTest, ResizeByNumbersAndByTextsAgree) {
 }  // namespace
 
 namespace {
+
+// A host, in a process of its own, that loads the plug-in and lets its application object
+// go without calling ZOpUnLoadDll: after its event loop ("quit"), or without ever running
+// one ("delete"). Exit code 0 when it ended in order.
+int AnfitrionSinDescarga(const QStringList& a) {
+  if (a.size() != 1) return 2;
+  static int argc = 1;
+  static char nombre[] = "anfitrion";
+  static char* argv[] = {nombre, nullptr};
+  auto* app = new QApplication(argc, argv);
+  void* h = dlopen(RutaPlugin().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) return 3;
+  auto load = reinterpret_cast<api::ZOpLoadDllWFn>(dlsym(h, "ZOpLoadDllW"));
+  const std::uint32_t handle =
+      load(0, u"SQLITE", DemoDb().c_str(), nullptr, nullptr, nullptr, u"1", nullptr, nullptr);
+  QWidget* form = host::FindWindowByHandle(handle);
+  if (!form) return 4;
+  form->show();
+  QApplication::processEvents();
+  if (a[0] == QLatin1String("quit")) {
+    QTimer::singleShot(0, app, &QCoreApplication::quit);
+    app->exec();
+    // The application said it is about to go: the module's objects went first.
+    if (host::FindWindowByHandle(handle)) return 5;
+  }
+  delete app;
+  return 0;
+}
+const bool kAnfitrion = testsupport::RegisterChildRole("anfitrion", AnfitrionSinDescarga);
+
+TEST(ExportsTeardown, AHostThatLetsItsApplicationGoWithoutUnloadingEndsInOrder) {
+  for (const QString modo : {QStringLiteral("quit"), QStringLiteral("delete")}) {
+    SCOPED_TRACE(modo.toStdString());
+    QProcess anfitrion;
+    anfitrion.setProgram(QCoreApplication::applicationFilePath());
+    anfitrion.setArguments(testsupport::ChildArguments(QStringLiteral("anfitrion"), {modo}));
+    anfitrion.start();
+    ASSERT_TRUE(anfitrion.waitForFinished(120000));
+    const std::string err = anfitrion.readAllStandardError().toStdString();
+    EXPECT_EQ(anfitrion.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(anfitrion.exitCode(), 0) << err;
+  }
+}
 
 // A host that closes the library without unloading: what is still alive goes with it.
 TEST(ExportsTeardown, ClosingTheLibraryReleasesWhatTheHostLeft) {
