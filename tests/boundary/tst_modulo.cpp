@@ -4,6 +4,7 @@
 #include "demodb/DemoDb.h"
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
+#include "host/core/Application.h"
 #include "host/core/Mensajes.h"
 #include "host/core/SessionGlobals.h"
 #include "process_form/window/UNmDelvo.h"
@@ -78,6 +79,26 @@ TEST_F(ModuloTest, LoadFillsTheSessionAndMakesTheObjectsInOrder) {
   EXPECT_EQ(boundary::DtmGnLibre()->parent(), QCoreApplication::instance());
   ASSERT_NE(boundary::FrmNmDelvo(), nullptr);
   EXPECT_EQ(boundary::FrmNmDelvo(), boundary::FrmNmDelvoVentana());
+}
+
+// The host and the plug-in each carry a copy of the session globals: the user and session
+// the host set in its copy reach the plug-in's through the application object.
+TEST_F(ModuloTest, LoadTakesTheHostsUserAndSession) {
+  host::Application().SetSesion(QStringLiteral("ana"), 41);
+  // What the plug-in's own copy holds before its load: nothing of the host's.
+  host::gStCodiUsua.clear();
+  host::gInSessionID = 0;
+  boundary::Cargar(Parametros(QString(), QString()));
+  EXPECT_EQ(host::gStCodiUsua, QStringLiteral("ana"));
+  EXPECT_EQ(host::gInSessionID, 41);
+  boundary::Descargar();
+
+  // A later login of the host is what the next load takes.
+  host::Application().SetSesion(QStringLiteral("luis"), -7);
+  host::gStCodiUsua = QStringLiteral("ana");
+  boundary::Cargar(Parametros(QString(), QString()));
+  EXPECT_EQ(host::gStCodiUsua, QStringLiteral("luis"));
+  EXPECT_EQ(host::gInSessionID, -7);
 }
 
 TEST_F(ModuloTest, BlankExtraParametersLeaveTheListAlone) {

@@ -1,5 +1,7 @@
 #include "host/core/Application.h"
 
+#include "host/core/SessionGlobals.h"
+
 #include <QCoreApplication>
 #include <QVariant>
 
@@ -12,7 +14,9 @@ TApplication& TApplication::Instance() {
 
 namespace {
 constexpr const char* kTagProperty = "znmApplicationTag";
-}
+constexpr const char* kCodiUsuaProperty = "znmCodiUsua";
+constexpr const char* kSessionIDProperty = "znmSessionID";
+}  // namespace
 
 long long TApplication::Tag() const {
   if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -26,6 +30,26 @@ void TApplication::SetTag(long long tag) {
   tag_ = tag;
   if (QCoreApplication* app = QCoreApplication::instance())
     app->setProperty(kTagProperty, QVariant::fromValue(tag));
+}
+
+void TApplication::SetSesion(const QString& codiUsua, std::int32_t sessionID) {
+  gStCodiUsua = codiUsua;
+  gInSessionID = sessionID;
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    app->setProperty(kCodiUsuaProperty, codiUsua);
+    app->setProperty(kSessionIDProperty, QVariant::fromValue(sessionID));
+  }
+}
+
+bool TApplication::TomarSesion() const {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return false;
+  const QVariant usuario = app->property(kCodiUsuaProperty);
+  const QVariant sesion = app->property(kSessionIDProperty);
+  if (!usuario.isValid() || !sesion.isValid()) return false;
+  gStCodiUsua = usuario.toString();
+  gInSessionID = sesion.value<std::int32_t>();
+  return true;
 }
 
 QString TApplication::ExeName() const {

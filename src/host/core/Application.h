@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace host {
@@ -20,6 +21,14 @@ class TApplication {
   // plug-in reads.
   long long Tag() const;
   void SetTag(long long tag);
+
+  // The suite's user code and session number of the host, the session globals
+  // gStCodiUsua and gInSessionID. The host and each plug-in have a copy of those globals
+  // of their own: SetSesion fills this copy's and publishes them on the Qt application,
+  // as the tag is; TomarSesion fills this copy's from what the host published (the
+  // plug-in's load calls it) and answers whether there was anything to take.
+  void SetSesion(const QString& codiUsua, std::int32_t sessionID);
+  bool TomarSesion() const;
 
   // Full path of the running executable.
   QString ExeName() const;

@@ -28,6 +28,9 @@ extern QString gStPublicKeyToken;
 extern QString gStVersionCliente;
 extern QString gStFechaCliente;
 extern QString gStNombProg;
+// The host's user code and session number: the host sets them with
+// Application().SetSesion, and the plug-in's load takes them into its own copy
+// (Application().TomarSesion), as the company travels on the application's tag.
 extern QString gStCodiUsua;
 extern std::int32_t gInSessionID;
 
