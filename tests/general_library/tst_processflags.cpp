@@ -174,6 +174,10 @@ TEST_F(RecordNumbersDb, TwoProcessesDrawDistinctNumbers) {
 // The helper process of the test above: draws its numbers and prints one a line.
 int DrawRecordNumbers(const QStringList& a) {
   if (a.size() != 6) return 2;
+  int argc = 1;
+  char nombre[] = "rmt";
+  char* argv[] = {nombre, nullptr};
+  QCoreApplication app(argc, argv);
   try {
     TDtmGnLibre lib;
     lib.DBGnLibre().SetDriverName(a[0]);

@@ -30,6 +30,7 @@ void FinishIsolation(bool passed);
 
 // Helper processes: a role registered by name at start-up (a static initializer of a test
 // file) runs instead of the tests when the program is started with ChildArguments(name, …).
+// It runs before any application object exists: it makes the one it needs.
 using ChildRole = std::function<int(const QStringList& args)>;
 bool RegisterChildRole(const char* name, ChildRole role);
 QStringList ChildArguments(const QString& name, const QStringList& args);

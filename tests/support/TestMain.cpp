@@ -13,12 +13,13 @@
 int main(int argc, char** argv) {
   testsupport::IsolateFromTheUsersFiles();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  // A helper process makes the application object it needs, or none.
   int childExit = 0;
   if (testsupport::RunChildRole(argc, argv, childExit)) {
     testsupport::FinishIsolation(childExit == 0);
     return childExit;
   }
+  QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariable("ZNM_TEST_BACKEND") == QLatin1String("PG") &&
       ::testing::GTEST_FLAG(filter) == "*") {
