@@ -2,11 +2,17 @@
 // wrote for the same session, under the company's header.
 #include "general_library/UGnLibre.h"
 
+#include "general_library/ErrorReportSummary.h"
 #include "host/core/SClientDataSet.h"
 #include "platform/report/DataSetSource.h"
+#include "platform/report/DataSource.h"
 #include "platform/report/PreviewSink.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Patterns.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -25,17 +31,32 @@ report::TextObject& Texto(report::Band& band, double x, double y, double width, 
   return t;
 }
 
-// One line per row of a source: the whole width, growing with its text, the band free to
-// go on over the next page, the system's <b> markup rendered.
+// One line per row of a source: the whole width, growing with its text, the system's <b>
+// markup rendered. An entry is kept on one page; only one taller than a page goes on over
+// the next.
 void BandaLista(report::ReportDefinition& def, const QString& source) {
   report::Band& band = def.AddBand(report::BandKind::MasterData, 5, source);
-  band.allowSplit = true;
+  band.allowSplit = false;
   report::TextObject& t =
       Texto(band, 0, 0, 195.9, 5, QStringLiteral("[%1.\"TXT_ERRO\"]").arg(source), 10);
   t.stretch = true;
   t.allowHtmlTags = true;
   t.highlight.condition = QStringLiteral("(<LINE> MOD 2)<>0");
   t.highlight.color = report::ColorFromRgbInt(kGrisLineas);
+}
+
+// The summary before the list: its lines, then the causes with their counts, then a gap.
+void BandasResumen(report::ReportDefinition& def) {
+  report::Band& lineas = def.AddBand(report::BandKind::MasterData, 5, QStringLiteral("Resumen"));
+  report::TextObject& t =
+      Texto(lineas, 0, 0, 195.9, 5, QStringLiteral("[Resumen.\"TXT_RESU\"]"), 9);
+  t.stretch = true;
+  t.allowHtmlTags = true;
+  report::Band& causas = def.AddBand(report::BandKind::MasterData, 4.5, QStringLiteral("Causas"));
+  Texto(causas, 0, 0, 22, 4.5, QStringLiteral("[Causas.\"CANTIDAD\"]"), 8).hAlign =
+      report::HAlign::Right;
+  Texto(causas, 25, 0, 170.9, 4.5, QStringLiteral("[Causas.\"CAUSA\"]"), 8).stretch = true;
+  def.AddBand(report::BandKind::MasterData, 4);  // the gap before the list
 }
 
 report::ReportDefinition DefinicionRptErrores() {
@@ -55,19 +76,22 @@ report::ReportDefinition DefinicionRptErrores() {
   report::PictureObject& logo =
       header.AddPicture(0, 0, 40, 25, QStringLiteral("QryGnEmpre"), QStringLiteral("BMP_REPO"));
   logo.center = true;
+  // A small logo at its own resolution, not blown up blurred.
+  logo.enlarge = false;
   report::TextObject& nombre =
       Texto(header, 40, 3, 120, 5, QStringLiteral("[QryGnEmpre.\"NOM_EMPR\"]"), 10, true);
   nombre.stretch = true;
   Texto(header, 110, 8, 50, 4, QStringLiteral("NIT: [QryGnEmpre.\"NIT_EMPR\"]"), 8, true);
   Texto(header, 40, 12, 120, 4, QStringLiteral("[gStTituloReporte]"), 8, true);
   Texto(header, 40, 16, 120, 4, QStringLiteral("[gStRptDefinicion]"), 8, true);
-  const char* const marcas[] = {"Página: [PAGE#]", "Fecha: [DATE]", "Hora: [TIME]"};
+  const char* const marcas[] = {"Página [PAGE#] de [TOTALPAGES#]", "Fecha: [DATE]", "Hora: [TIME]"};
   for (int i = 0; i < 3; ++i) {
     report::TextObject& t =
         Texto(header, 170, 8 + 4 * i, 26, 4, QString::fromUtf8(marcas[i]), 6, true);
     t.vAlign = report::VAlign::Center;
   }
 
+  BandasResumen(def);
   BandaLista(def, QStringLiteral("CdsRptErrores"));
   BandaLista(def, QStringLiteral("QryGnDloge"));
 
@@ -83,8 +107,21 @@ report::ReportDefinition DefinicionRptErrores() {
 }  // namespace
 
 struct TDtmGnLibre::TRptErrores {
+  struct TCorrida {
+    rtl::TDateTime Inicio = 0;
+    int PrimeraFila = 0;  // its first entry in the error list
+    QString Resultado;    // empty while it goes on
+  };
+
   report::Report RptErrores{DefinicionRptErrores()};
+  // The error list as the report reads it: its rows, each run's under a header line.
   report::DataSetSource frxDtsErrorres{QStringLiteral("CdsRptErrores"), nullptr};
+  report::MemoryDataSource lista{QStringLiteral("CdsRptErrores"), {QStringLiteral("TXT_ERRO")}};
+  report::MemoryDataSource resumen{QStringLiteral("Resumen"), {QStringLiteral("TXT_RESU")}};
+  report::MemoryDataSource causas{QStringLiteral("Causas"),
+                                  {QStringLiteral("CANTIDAD"), QStringLiteral("CAUSA")}};
+  std::vector<TCorrida> corridas;
+  std::optional<std::int32_t> sesion;  // set by GenerarRptError
   report::DataSetSource frxDtsGnDloge{QStringLiteral("QryGnDloge"), nullptr};
   report::DataSetSource frxDtsGnEmpre{QStringLiteral("QryGnEmpre"), nullptr};
   std::unique_ptr<SClientDataSet> QryGnDloge;
@@ -94,7 +131,9 @@ TDtmGnLibre::TRptErrores& TDtmGnLibre::RptErroresParts() {
   if (!rptErrores_) {
     rptErrores_ = std::make_shared<TRptErrores>();
     report::Report& r = rptErrores_->RptErrores;
-    r.SetDataSource(&rptErrores_->frxDtsErrorres);
+    r.SetDataSource(&rptErrores_->lista);
+    r.SetDataSource(&rptErrores_->resumen);
+    r.SetDataSource(&rptErrores_->causas);
     r.SetDataSource(&rptErrores_->frxDtsGnDloge);
     r.SetDataSource(&rptErrores_->frxDtsGnEmpre);
     r.OnGetValue = [this](const QString& VarName, rtl::Variant& Value) {
@@ -136,12 +175,111 @@ void TDtmGnLibre::RptErroresGetValue(const QString& VarName, rtl::Variant& Value
   }
 }
 
+void TDtmGnLibre::IniciarCorridaRpt(rtl::TDateTime pTDInicio) {
+  TRptErrores& parts = RptErroresParts();
+  const int filas = CdsRptErrores().Active() ? CdsRptErrores().RecordCount() : 0;
+  parts.corridas.push_back({pTDInicio, filas, QString()});
+}
+
+void TDtmGnLibre::TerminarCorridaRpt(const QString& pStResultado) {
+  TRptErrores& parts = RptErroresParts();
+  if (!parts.corridas.empty()) parts.corridas.back().Resultado = pStResultado;
+}
+
+namespace {
+
+QString Cuenta(int n) {
+  return rtl::FormatFloat(QStringLiteral("#,##0"), n, rtl::CurrentFormatSettings());
+}
+
+QString Errores(int n) {
+  return n == 1 ? QStringLiteral("1 error") : Cuenta(n) + QStringLiteral(" errores");
+}
+
+QString Momento(rtl::TDateTime t) {
+  return rtl::FormatDateTime(QStringLiteral("ddddd hh:nn:ss"), t, rtl::CurrentFormatSettings());
+}
+
+const QString kSinErrores = QStringLiteral("Proceso sin errores");
+
+}  // namespace
+
 std::shared_ptr<const report::PreparedReport> TDtmGnLibre::PrepararRptErrores(
     data::TDataSet* pQryGnEmpre, data::TDataSet* pQryGnDloge) {
   TRptErrores& parts = RptErroresParts();
   parts.frxDtsErrorres.SetDataSet(&CdsRptErrores());
   parts.frxDtsGnDloge.SetDataSet(pQryGnDloge);
   parts.frxDtsGnEmpre.SetDataSet(pQryGnEmpre);
+
+  // The entries as they stand, then the server's rows.
+  QStringList entradas;
+  const report::IReportDataSource& cds = parts.frxDtsErrorres;
+  const int filas = CdsRptErrores().Active() ? cds.RowCount() : 0;
+  for (int i = 0; i < filas; ++i) entradas << cds.FieldText(i, QStringLiteral("TXT_ERRO"));
+  QStringList servidor;
+  const int filasServidor = pQryGnDloge ? parts.frxDtsGnDloge.RowCount() : 0;
+  for (int i = 0; i < filasServidor; ++i)
+    servidor << parts.frxDtsGnDloge.FieldText(i, QStringLiteral("TXT_ERRO"));
+
+  // Runs whose marks no longer fit the list (it was emptied since) are left out.
+  std::vector<TRptErrores::TCorrida> corridas;
+  for (const auto& c : parts.corridas)
+    if (c.PrimeraFila <= filas) corridas.push_back(c);
+  auto finDe = [&](size_t i) {
+    return i + 1 < corridas.size() ? std::min(corridas[i + 1].PrimeraFila, filas) : filas;
+  };
+
+  parts.lista.Clear();
+  int siguiente = 0;
+  for (size_t i = 0; i < corridas.size(); ++i) {
+    for (; siguiente < std::min(corridas[i].PrimeraFila, filas); ++siguiente)
+      parts.lista.AddRow({entradas[siguiente]});
+    parts.lista.AddRow(
+        {QStringLiteral("<b>Proceso del ") + Momento(corridas[i].Inicio) + QStringLiteral("</b>")});
+    if (finDe(i) <= siguiente) parts.lista.AddRow({kSinErrores});
+  }
+  for (; siguiente < filas; ++siguiente) parts.lista.AddRow({entradas[siguiente]});
+
+  parts.resumen.Clear();
+  parts.resumen.AddRow({QStringLiteral("<b>Resumen</b>")});
+  if (!corridas.empty()) {
+    const auto& ultima = corridas.back();
+    const int propios = finDe(corridas.size() - 1) - std::min(ultima.PrimeraFila, filas);
+    parts.resumen.AddRow(
+        {QStringLiteral("Resultado: ") +
+         (ultima.Resultado.isEmpty() ? QStringLiteral("Proceso en curso") : ultima.Resultado) +
+         QStringLiteral(" — inicio ") + Momento(ultima.Inicio) + QStringLiteral(" — ") +
+         Errores(propios)});
+    if (corridas.size() > 1) {
+      parts.resumen.AddRow({QStringLiteral("Procesos desde la carga del módulo: ") +
+                            Cuenta(static_cast<int>(corridas.size()))});
+    }
+  }
+  QString sesion = QStringLiteral("Usuario: ") + gStCodUsua;
+  if (parts.sesion) sesion += QStringLiteral(" — Sesión: ") + QString::number(*parts.sesion);
+  parts.resumen.AddRow({sesion});
+  const QStringList todas = entradas + servidor;
+  if (todas.isEmpty()) {
+    parts.resumen.AddRow({QStringLiteral("<b>") + kSinErrores + QStringLiteral("</b>")});
+  } else {
+    parts.resumen.AddRow({QStringLiteral("Errores en el reporte: ") +
+                          Cuenta(static_cast<int>(todas.size())) + QStringLiteral(". Por causa:")});
+  }
+  parts.causas.Clear();
+  for (const gnlibre::TCausaError& c : gnlibre::AgruparCausas(todas))
+    parts.causas.AddRow({Cuenta(c.Cantidad), c.Causa});
+
+  // The document speaks of itself: the report's title, the user, the company.
+  report::DocumentInfo& info = parts.RptErrores.EditDefinition().info;
+  info.title = gStRptDefinicion.trimmed().isEmpty() ? QStringLiteral("Reporte de Errores")
+                                                    : gStRptDefinicion;
+  info.author = gStCodUsua;
+  info.subject.clear();
+  if (pQryGnEmpre) {
+    const int fila = parts.frxDtsGnEmpre.CurrentRow();
+    if (fila >= 0 && fila < parts.frxDtsGnEmpre.RowCount())
+      info.subject = parts.frxDtsGnEmpre.FieldText(fila, QStringLiteral("NOM_EMPR"));
+  }
   return parts.RptErrores.Prepare();
 }
 
@@ -159,6 +297,7 @@ void TDtmGnLibre::GenerarRptError(std::int32_t pInSessionID, SClientDataSet& pQr
   dloge.Close();
   dloge.Params().ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(gSmCodigoEmpresa);
   dloge.Params().ParamByName(QStringLiteral("PIN_RMT_LOGP")).SetAsInteger(pInSessionID);
+  RptErroresParts().sesion = pInSessionID;
   // PST_COD_PROG stays unset: the provider answers for the company and the session.
   dloge.Open();
   const std::shared_ptr<const report::PreparedReport> prepared =

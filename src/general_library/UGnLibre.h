@@ -209,6 +209,10 @@ class TDtmGnLibre : public QObject {
   // the command line a PDF file. Not owned.
   void SetReportPreview(report::IReportPreview* preview);
   report::IReportPreview* ReportPreview() const { return reportPreview_; }
+  // A run's start (its entries follow its header line in the report) and, once over, its
+  // outcome text; the report's summary counts the errors of each (ErrorReport.cpp).
+  void IniciarCorridaRpt(rtl::TDateTime pTDInicio);
+  void TerminarCorridaRpt(const QString& pStResultado);
 
  private:
   struct TRptErrores;  // the report and its data sources frxDtsErrorres, frxDtsGnDloge,

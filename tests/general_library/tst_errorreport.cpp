@@ -1,3 +1,4 @@
+#include "general_library/ErrorReportSummary.h"
 #include "general_library/UGnLibre.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
@@ -9,6 +10,7 @@
 #include "platform/report/RichText.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
@@ -161,7 +163,7 @@ TEST(ErrorReport, PageHeaderAndFooterAreLaidOutAsDesigned) {
       {QStringLiteral("NIT: 890.900.123-4"), 110, 8, 50, 8, true, false},
       {QStringLiteral("Reporte Errores"), 40, 12, 120, 8, true, false},
       {QStringLiteral("Interfaz contable de nómina"), 40, 16, 120, 8, true, false},
-      {QStringLiteral("Página: 1"), 170, 8, 26, 6, true, false},
+      {QStringLiteral("Página 1 de 1"), 170, 8, 26, 6, true, false},
       {QStringLiteral("Zelmar: ZNMDELVO"), 0, 279.4 - 20 - 4, 40, 8, false, false},
       {QStringLiteral("Usuario: ADMIN"), 60, 279.4 - 20 - 4, 50, 8, false, false},
   };
@@ -204,7 +206,8 @@ TEST(ErrorReport, PageHeaderAndFooterAreLaidOutAsDesigned) {
   EXPECT_FALSE(def.page.Landscape());
 }
 
-TEST(ErrorReport, EmptyListAndNoServerRowsGiveHeaderAndFooterOnly) {
+// Nothing to report still says so, under the summary's user line.
+TEST(ErrorReport, EmptyListAndNoServerRowsSayThereWereNoErrors) {
   REQUIRE_POPPLER();
   Modulo m;
   Empresa empresa;
@@ -218,14 +221,17 @@ TEST(ErrorReport, EmptyListAndNoServerRowsGiveHeaderAndFooterOnly) {
   EXPECT_TRUE(lines.first().contains(QStringLiteral("Industrias Andinas S.A.")));
   EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("NIT: 890.900.123-4")));
   EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("Reporte Errores")));
-  EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("Página: 1")));
+  EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("Página 1 de 1")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("Proceso sin errores")));
   EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Zelmar: ZNMDELVO Usuario: ADMIN")))
       << lines.last().toStdString();
   for (const QString& l : lines.mid(0, lines.size() - 1)) {
     EXPECT_TRUE(l.contains(QStringLiteral("Industrias")) || l.contains(QStringLiteral("NIT")) ||
                 l.contains(QStringLiteral("Reporte Errores")) ||
                 l.contains(QStringLiteral("Interfaz")) || l.contains(QStringLiteral("Página")) ||
-                l.contains(QStringLiteral("Fecha")) || l.contains(QStringLiteral("Hora")))
+                l.contains(QStringLiteral("Fecha")) || l.contains(QStringLiteral("Hora")) ||
+                l == QLatin1String("Resumen") || l == QLatin1String("Usuario: ADMIN") ||
+                l == QLatin1String("Proceso sin errores"))
         << l.toStdString();
   }
 }
@@ -249,7 +255,7 @@ TEST(ErrorReport, ThreePagesListThenServerRowsWithPageNumbers) {
   ASSERT_EQ(pages.size(), 3);
   QStringList entries;
   for (int p = 0; p < 3; ++p) {
-    EXPECT_TRUE(pages[p].contains(QStringLiteral("Página: %1").arg(p + 1))) << p;
+    EXPECT_TRUE(pages[p].contains(QStringLiteral("Página %1 de 3").arg(p + 1))) << p;
     EXPECT_TRUE(pages[p].contains(QStringLiteral("Industrias Andinas S.A.")));
     EXPECT_TRUE(pages[p].contains(QStringLiteral("Usuario: ADMIN")));
     for (const QString& l : NonEmptyLines(pages[p])) {
@@ -301,8 +307,15 @@ TEST(ErrorReport, OnlyTheSystemsMarkupIsRenderedAndOddLinesAreGrey) {
   const double dpi = 100;
   const QImage image = prepared->RenderPage(0, dpi);
   const bool grey[] = {true, false, true, true, false};
+  // The list starts under the summary.
+  const auto& texts = prepared->PageAt(0).texts;
+  const auto primera = std::find_if(texts.begin(), texts.end(), [&](const report::PlacedText& t) {
+    return t.text == expected.first();
+  });
+  ASSERT_NE(primera, texts.end());
+  const double topMm = report::LayoutToMm(primera->frame.top());
   for (int i = 0; i < 5; ++i) {
-    const double yMm = 10 + 25 + 5 * i + 2.5;
+    const double yMm = topMm + 5 * i + 2.5;
     const QColor c = image.pixelColor(qRound(200 / 25.4 * dpi), qRound(yMm / 25.4 * dpi));
     EXPECT_EQ(c, grey[i] ? QColor(0xE9, 0xE9, 0xE9) : QColor(Qt::white)) << "line " << i + 1;
   }
@@ -351,7 +364,9 @@ TEST(ErrorReport, TwoRunsWithoutInicLogShowBoth) {
   const auto after = m.lib.PrepararRptErrores(nullptr, nullptr);
   const auto count = [](const report::PreparedReport& r, const QString& text) {
     int n = 0;
-    for (const auto& t : r.PageAt(0).texts) n += t.text == text ? 1 : 0;
+    // The list's own lines; the summary names the causes too.
+    for (const auto& t : r.PageAt(0).texts)
+      n += t.text == text && t.object->text.contains(QLatin1String("CdsRptErrores")) ? 1 : 0;
     return n;
   };
   // Each preparation is fresh and reads the list as it stands; the first keeps its pages.
@@ -360,6 +375,112 @@ TEST(ErrorReport, TwoRunsWithoutInicLogShowBoth) {
   EXPECT_EQ(count(*after, QStringLiteral("segunda")), 1);
   // The list is not emptied by the report.
   EXPECT_EQ(m.lib.CdsRptErrores().RecordCount(), 2);
+}
+
+// The texts of every page in order, and those printed by the list's band alone.
+QStringList TodosLosTextos(const report::PreparedReport& r, const char* fuente = nullptr) {
+  QStringList out;
+  for (int p = 0; p < r.PageCount(); ++p)
+    for (const auto& t : r.PageAt(p).texts)
+      if (!fuente || t.object->text.contains(QLatin1String(fuente))) out << t.text;
+  return out;
+}
+
+// 1,900 times the same failure on different movements: one cause with its count in the
+// summary, largest first, the list itself complete after it.
+TEST(ErrorReport, SummaryGroupsTheErrorsByCauseLargestFirst) {
+  Modulo m;
+  Empresa empresa;
+  rtl::SetCurrentFormatSettings(rtl::FormatSettings::ForLocale(QStringLiteral("es_CO")));
+  for (int i = 1; i <= 1900; ++i) {
+    m.lib.GrabarLogCli(
+        rtl::Variant(QStringLiteral("Tipo: N")),
+        QStringLiteral("La cuenta %1 del movimiento %2 no existe").arg(510500 + i).arg(i));
+  }
+  for (int i = 1; i <= 3; ++i)
+    m.lib.GrabarLogCli(rtl::Variant(QStringLiteral("Tipo: P")),
+                       QStringLiteral("Sin tercero '%1'").arg(i));
+  const auto prepared = m.lib.PrepararRptErrores(&empresa.ds, nullptr);
+  const QStringList causas = TodosLosTextos(*prepared, "Causas");
+  ASSERT_EQ(causas.size(), 4) << causas.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(causas[0], QStringLiteral("1.900"));
+  EXPECT_EQ(causas[1], QStringLiteral("La cuenta # del movimiento # no existe"));
+  EXPECT_EQ(causas[2], QStringLiteral("3"));
+  EXPECT_EQ(causas[3], QStringLiteral("Sin tercero …"));
+  const QStringList resumen = TodosLosTextos(*prepared, "Resumen");
+  EXPECT_TRUE(resumen.contains(QStringLiteral("Errores en el reporte: 1.903. Por causa:")))
+      << resumen.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(TodosLosTextos(*prepared, "CdsRptErrores").size(), 1903);
+  // The summary comes before the list, on the first page.
+  const auto& primera = prepared->PageAt(0).texts;
+  const auto en = [&](const QString& texto) {
+    return std::find_if(primera.begin(), primera.end(),
+                        [&](const report::PlacedText& t) { return t.text == texto; });
+  };
+  ASSERT_NE(en(QStringLiteral("1.900")), primera.end());
+  EXPECT_LT(en(QStringLiteral("1.900"))->frame.top(),
+            std::find_if(primera.begin(), primera.end(), [](const report::PlacedText& t) {
+              return t.object->text.contains(QLatin1String("CdsRptErrores"));
+            })->frame.top());
+  EXPECT_EQ(gnlibre::CausaDeError(QStringLiteral("<b>Tipo: N:</b>  Saldo 1.234,50 en \"X\"")),
+            QStringLiteral("Saldo # en …"));
+  rtl::SetCurrentFormatSettings(rtl::FormatSettings());
+}
+
+// Runs marked by the form: each one's entries under a header with its time, a run without
+// errors says so, and the summary gives the last run's outcome, start and error count.
+TEST(ErrorReport, EachRunStartsUnderAHeaderLineWithItsTime) {
+  Modulo m;
+  Empresa empresa;
+  rtl::SetCurrentFormatSettings(rtl::FormatSettings::ForLocale(QStringLiteral("es_CO")));
+  m.lib.IniciarCorridaRpt(rtl::EncodeDateTime(2026, 12, 24, 9, 5, 7, 0));
+  m.lib.GrabarLogQ2Cli(QStringLiteral("uno"));
+  m.lib.GrabarLogQ2Cli(QStringLiteral("dos"));
+  m.lib.TerminarCorridaRpt(QStringLiteral("Proceso Terminado con Errores"));
+  m.lib.IniciarCorridaRpt(rtl::EncodeDateTime(2026, 12, 24, 10, 0, 0, 0));
+  m.lib.TerminarCorridaRpt(QStringLiteral("Proceso Terminado Exitosamente"));
+  const auto prepared = m.lib.PrepararRptErrores(&empresa.ds, nullptr);
+  EXPECT_EQ(TodosLosTextos(*prepared, "CdsRptErrores"),
+            (QStringList{"<b>Proceso del 24/12/2026 09:05:07</b>", "uno", "dos",
+                         "<b>Proceso del 24/12/2026 10:00:00</b>", "Proceso sin errores"}));
+  const QStringList resumen = TodosLosTextos(*prepared, "Resumen");
+  EXPECT_TRUE(resumen.contains(QStringLiteral(
+      "Resultado: Proceso Terminado Exitosamente — inicio 24/12/2026 10:00:00 — 0 errores")))
+      << resumen.join(QLatin1Char('|')).toStdString();
+  rtl::SetCurrentFormatSettings(rtl::FormatSettings());
+}
+
+// A record stays on one page: a page never starts with the tail of an entry.
+TEST(ErrorReport, AnEntryIsKeptOnOnePage) {
+  Modulo m;
+  Empresa empresa;
+  const QString largo =
+      QStringLiteral("Error al consultar: SELECT COD_CREL ") +
+      QStringLiteral("FROM NM_NCRCO WHERE COD_EMPR = 1 AND COD_CCOS = 7 ").repeated(6);
+  for (int i = 0; i < 60; ++i) m.lib.GrabarLogQ2Cli(largo + QString::number(i));
+  const auto prepared = m.lib.PrepararRptErrores(&empresa.ds, nullptr);
+  ASSERT_GT(prepared->PageCount(), 1);
+  for (int p = 0; p < prepared->PageCount(); ++p)
+    for (const auto& t : prepared->PageAt(p).texts)
+      if (t.object->text.contains(QLatin1String("CdsRptErrores"))) {
+        EXPECT_EQ(t.firstLine, 0) << "page " << p + 1;
+        EXPECT_EQ(t.lineCount, -1) << "page " << p + 1;
+      }
+}
+
+// Title, author and subject of the document; the logo is not blown up.
+TEST(ErrorReport, DocumentNamesItsTitleUserAndCompany) {
+  Modulo m;
+  Empresa empresa;
+  m.lib.gStRptDefinicion = QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora");
+  m.lib.gStCodUsua = QStringLiteral("ana");
+  const auto prepared = m.lib.PrepararRptErrores(&empresa.ds, nullptr);
+  EXPECT_EQ(prepared->Title(),
+            QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora"));
+  EXPECT_EQ(prepared->Definition().info.author, QStringLiteral("ana"));
+  EXPECT_EQ(prepared->Definition().info.subject, QStringLiteral("Industrias Andinas S.A."));
+  ASSERT_EQ(prepared->Definition().bands[0].pictures.size(), 1u);
+  EXPECT_FALSE(prepared->Definition().bands[0].pictures[0].enlarge);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/report/PreparedReport.h"
 
+#include "platform/report/PdfInfo.h"
 #include "platform/report/RichText.h"
 #include "platform/rtl/Exception.h"
 
@@ -44,6 +45,14 @@ void PaintPicture(QPainter& painter, const PlacedPicture& picture) {
   } else {
     size = picture.frame.size();
   }
+  if (!picture.enlarge) {
+    // The picture's own size on paper, from its resolution.
+    const double dpmX = picture.image.dotsPerMeterX() > 0 ? picture.image.dotsPerMeterX() : 3780;
+    const double dpmY = picture.image.dotsPerMeterY() > 0 ? picture.image.dotsPerMeterY() : 3780;
+    const QSizeF own(MmToLayout(picture.image.width() / dpmX * 1000.0),
+                     MmToLayout(picture.image.height() / dpmY * 1000.0));
+    if (own.width() < size.width() && own.height() < size.height()) size = own;
+  }
   QRectF target(picture.frame.topLeft(), size);
   if (picture.center) target.moveCenter(picture.frame.center());
   painter.save();
@@ -68,6 +77,16 @@ const PreparedPage& PreparedReport::PageAt(int index) const {
 PreparedPage& PreparedReport::AddPage() {
   pages_.emplace_back();
   return pages_.back();
+}
+
+void PreparedReport::ReplaceInTexts(const QString& from, const QString& to) {
+  for (PreparedPage& page : pages_)
+    for (PlacedText& t : page.texts)
+      if (t.text.contains(from)) t.text.replace(from, to);
+}
+
+QString PreparedReport::Title() const {
+  return Definition().info.title.isEmpty() ? Definition().name : Definition().info.title;
 }
 
 void PreparedReport::PaintPage(QPainter& painter, int index) const {
@@ -117,7 +136,7 @@ void PreparedReport::ExportPdf(const QString& path) const {
   writer.setPageSize(QPageSize(QSizeF(Page().widthMm, Page().heightMm), QPageSize::Millimeter,
                                QString(), QPageSize::ExactMatch));
   writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-  writer.setTitle(Definition().name);
+  writer.setTitle(Title());
   writer.setCreator(QStringLiteral("Zelmar"));
   QPainter painter;
   if (!painter.begin(&writer)) {
@@ -132,6 +151,11 @@ void PreparedReport::ExportPdf(const QString& path) const {
   }
   if (!painter.end()) {
     throw rtl::EInOutError(QStringLiteral("Cannot write file \"%1\".").arg(path));
+  }
+  const DocumentInfo& info = Definition().info;
+  if (!info.author.isEmpty() || !info.subject.isEmpty()) {
+    // The writer knows no author or subject: they go in an update appended to the file.
+    AppendPdfInfo(path, Title(), info.author, info.subject);
   }
 }
 

@@ -33,6 +33,7 @@ struct PlacedPicture {
   QImage image;
   bool center = true;
   bool keepAspect = true;
+  bool enlarge = true;
 };
 
 struct PreparedPage {
@@ -51,6 +52,10 @@ class PreparedReport {
   int PageCount() const { return static_cast<int>(pages_.size()); }
   const PreparedPage& PageAt(int index) const;
   PreparedPage& AddPage();
+  // Replaces a text in every memo of every page (the page count, known only at the end).
+  void ReplaceInTexts(const QString& from, const QString& to);
+  // The document's title: the definition's info title, else its name.
+  QString Title() const;
 
   // Paints one page with the painter's coordinates in layout units from the paper corner;
   // the caller scales for its device.

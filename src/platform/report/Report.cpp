@@ -14,6 +14,13 @@ namespace {
 
 constexpr double kEpsilon = 0.01;  // layout units: rounding noise, not room
 
+// Stands for the page count until the last page is laid out; two noncharacters around it
+// keep it from meeting anything a data source holds.
+QString TotalPagesMark() {
+  static const QString mark = QString(QChar(0xFDD0)) + QStringLiteral("TOTALPAGES") + QChar(0xFDD0);
+  return mark;
+}
+
 struct CompiledText {
   const TextObject* object = nullptr;
   TextExpression expression;
@@ -125,6 +132,7 @@ class Layout {
   QString Evaluate(const TextExpression& expression) {
     TextExpression::Values values;
     values.page = [this] { return QString::number(pageNo_); };
+    values.totalPages = [] { return TotalPagesMark(); };
     values.date = [this] { return date_; };
     values.time = [this] { return time_; };
     values.field = [this](const QString& name, const QString& field) {
@@ -171,6 +179,7 @@ class Layout {
       placed.image = std::move(image);
       placed.center = p.center;
       placed.keepAspect = p.keepAspect;
+      placed.enlarge = p.enlarge;
       page_->pictures.push_back(std::move(placed));
     }
   }
@@ -422,6 +431,7 @@ std::shared_ptr<const PreparedReport> Report::Prepare() const {
   auto prepared = std::make_shared<PreparedReport>(definition);
   const rtl::TDateTime now = fixedNow_ >= 0 ? fixedNow_ : rtl::Now();
   Layout(*definition, sources_, OnGetValue, now, *prepared).Run();
+  prepared->ReplaceInTexts(TotalPagesMark(), QString::number(prepared->PageCount()));
   return prepared;
 }
 

@@ -49,8 +49,8 @@ struct Highlight {
 };
 
 // A text memo. The text is a template: literal text with fields in brackets, [PAGE#],
-// [DATE], [TIME], [Source."FIELD"] and [variable]; values are printed as they come and are
-// not read as templates again.
+// [TOTALPAGES#] (the number of pages of the prepared report), [DATE], [TIME], [Source."FIELD"] and
+// [variable]; values are printed as they come and are not read as templates again.
 struct TextObject {
   double x = 0;
   double y = 0;
@@ -79,6 +79,9 @@ struct PictureObject {
   QString field;
   bool center = true;
   bool keepAspect = true;
+  // False: never drawn larger than the picture's own size (its resolution, 96 dpi when it
+  // has none), so a small logo stays sharp instead of being blown up blurred.
+  bool enlarge = true;
 };
 
 // PageHeader and PageFooter print on every page; ReportTitle once, below the first page's
@@ -119,8 +122,16 @@ struct Band {
   }
 };
 
+// What a PDF of the report says of itself, and the title of its preview window.
+struct DocumentInfo {
+  QString title;  // empty: the report's name
+  QString author;
+  QString subject;
+};
+
 struct ReportDefinition {
   QString name;
+  DocumentInfo info;
   PageSetup page;
   std::vector<Band> bands;  // data bands print in this order
   // Declared variables with their default text; OnGetValue may supply another.

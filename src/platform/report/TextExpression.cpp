@@ -32,6 +32,8 @@ TextExpression::TextExpression(const QString& text) {
     bool known = true;
     if (inner == QLatin1String("PAGE#")) {
       seg.kind = Kind::Page;
+    } else if (inner == QLatin1String("TOTALPAGES#")) {
+      seg.kind = Kind::TotalPages;
     } else if (inner == QLatin1String("DATE")) {
       seg.kind = Kind::Date;
     } else if (inner == QLatin1String("TIME")) {
@@ -84,6 +86,9 @@ QString TextExpression::Evaluate(const Values& values) const {
         break;
       case Kind::Page:
         if (values.page) out += values.page();
+        break;
+      case Kind::TotalPages:
+        if (values.totalPages) out += values.totalPages();
         break;
       case Kind::Date:
         if (values.date) out += values.date();

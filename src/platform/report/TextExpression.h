@@ -11,7 +11,7 @@ namespace report {
 // thousands of rows does not parse its text again.
 class TextExpression {
  public:
-  enum class Kind { Literal, Page, Date, Time, Field, Variable };
+  enum class Kind { Literal, Page, TotalPages, Date, Time, Field, Variable };
   struct Segment {
     Kind kind = Kind::Literal;
     QString text;   // literal text, variable name or source name
@@ -21,6 +21,7 @@ class TextExpression {
   // What the fields of an expression are given.
   struct Values {
     std::function<QString()> page;
+    std::function<QString()> totalPages;
     std::function<QString()> date;
     std::function<QString()> time;
     std::function<QString(const QString& source, const QString& field)> field;

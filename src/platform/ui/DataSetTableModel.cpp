@@ -2,6 +2,8 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <algorithm>
+
 namespace ui {
 
 DataSetTableModel::DataSetTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -35,10 +37,64 @@ void DataSetTableModel::Reload() {
   endResetModel();
 }
 
+void DataSetTableModel::Freeze(int firstRow, int lastRow) {
+  if (frozen_) return;
+  frozen_ = true;
+  changedWhileFrozen_ = false;
+  frozenRows_.clear();
+  frozenLabels_.clear();
+  frozenNumeric_.clear();
+  const int columns = static_cast<int>(columns_.size());
+  for (int c = 0; c < columns; ++c) {
+    const data::TField* f = FieldOfColumn(c);
+    frozenLabels_ << (f ? f->DisplayLabel() : QString());
+    frozenNumeric_.push_back(f && data::IsNumericType(f->DataType()));
+  }
+  frozenFirst_ = std::max(0, firstRow);
+  const int last = std::min(lastRow, rows_ - 1);
+  for (int r = frozenFirst_; r <= last; ++r) {
+    QStringList texts;
+    for (int c = 0; c < columns; ++c) texts << CellText(r, columns_[static_cast<size_t>(c)]);
+    frozenRows_.push_back(texts);
+  }
+}
+
+void DataSetTableModel::Thaw() {
+  if (!frozen_) return;
+  frozen_ = false;
+  frozenRows_.clear();
+  frozenLabels_.clear();
+  frozenNumeric_.clear();
+  if (changedWhileFrozen_) {
+    changedWhileFrozen_ = false;
+    Reload();
+    emit currentRowChanged(CurrentRow());
+  } else {
+    // The dataset may have been closed and opened again with its observers held back.
+    Reload();
+  }
+}
+
+QString DataSetTableModel::CellText(int row, int field) const {
+  if (!dataSet_ || !dataSet_->Active()) return {};
+  try {
+    return dataSet_->DisplayTextAt(row, field);
+  } catch (const rtl::Exception& e) {
+    // A calculated field that fails shows its error instead of taking the grid down.
+    return e.Message();
+  }
+}
+
 void DataSetTableModel::DataSetChanged(data::TDataSet&, data::TDataSetEvent event, int row) {
+  if (frozen_ && event != data::TDataSetEvent::Destroyed) {
+    changedWhileFrozen_ = true;
+    return;
+  }
   switch (event) {
     case data::TDataSetEvent::Destroyed:
       dataSet_ = nullptr;
+      frozen_ = false;
+      frozenRows_.clear();
       Reload();
       break;
     case data::TDataSetEvent::RecordChanged:
@@ -78,19 +134,34 @@ int DataSetTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
-  if (!dataSet_ || !index.isValid() || index.row() >= rows_ ||
+  if (!index.isValid() || index.row() >= rows_ ||
       index.column() >= static_cast<int>(columns_.size()))
     return {};
-  const int field = columns_[static_cast<size_t>(index.column())];
+  const size_t column = static_cast<size_t>(index.column());
+  if (frozen_) {
+    // Only what was taken: the dataset is not to be touched while it is being worked on.
+    const int r = index.row() - frozenFirst_;
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole:
+        if (r < 0 || r >= static_cast<int>(frozenRows_.size())) return {};
+        return frozenRows_[static_cast<size_t>(r)].value(index.column());
+      case Qt::TextAlignmentRole:
+        return QVariant::fromValue((column < frozenNumeric_.size() && frozenNumeric_[column]
+                                        ? Qt::AlignRight
+                                        : Qt::AlignLeft) |
+                                   Qt::AlignVCenter);
+      default:
+        return {};
+    }
+  }
+  if (!dataSet_) return {};
+  const int field = columns_[column];
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-      try {
-        return dataSet_->DisplayTextAt(index.row(), field);
-      } catch (const rtl::Exception& e) {
-        // A calculated field that fails shows its error instead of taking the grid down.
-        return e.Message();
-      }
+      // A closed dataset has nothing to show: an empty cell, never the dataset's error.
+      return CellText(index.row(), field);
     case Qt::TextAlignmentRole: {
       const data::TFieldType t = dataSet_->Fields(field).DataType();
       if (data::IsNumericType(t)) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -102,8 +173,11 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole) return {};
-  if (orientation == Qt::Vertical) return section + 1;
+  // The tooltip gives the whole title where the column is too narrow for it.
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  if (orientation == Qt::Vertical)
+    return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+  if (frozen_) return frozenLabels_.value(section);
   if (const data::TField* f = FieldOfColumn(section)) return f->DisplayLabel();
   return {};
 }

@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 
 #include <QAbstractTableModel>
+#include <QStringList>
 
 #include <vector>
 
@@ -29,6 +30,14 @@ class DataSetTableModel : public QAbstractTableModel, private data::TDataSetObse
   // Moves the dataset's cursor to row.
   void SetCurrentRow(int row);
 
+  // While a long process works on the dataset (closing, filtering and reopening it), the
+  // grid keeps showing the rows it showed: Freeze takes the texts of rows first..last (the
+  // ones on screen) and the model serves those, and nothing else, until Thaw, which
+  // catches up with whatever the dataset did meanwhile.
+  void Freeze(int firstRow, int lastRow);
+  void Thaw();
+  bool Frozen() const { return frozen_; }
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -42,10 +51,19 @@ class DataSetTableModel : public QAbstractTableModel, private data::TDataSetObse
  private:
   void DataSetChanged(data::TDataSet& dataSet, data::TDataSetEvent event, int row) override;
   void Reload();
+  // The cell's text; empty while the dataset is closed.
+  QString CellText(int row, int field) const;
 
   data::TDataSet* dataSet_ = nullptr;
   std::vector<int> columns_;  // field index of each column
   int rows_ = 0;
+
+  bool frozen_ = false;
+  bool changedWhileFrozen_ = false;
+  int frozenFirst_ = 0;
+  std::vector<QStringList> frozenRows_;  // texts of rows frozenFirst_..
+  QStringList frozenLabels_;
+  std::vector<bool> frozenNumeric_;
 };
 
 }  // namespace ui

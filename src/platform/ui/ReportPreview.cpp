@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QToolBar>
 
 namespace ui {
@@ -31,7 +33,7 @@ void SetUpPrinter(QPrinter* printer, const report::PageSetup& page) {
 ReportPreview::ReportPreview(std::shared_ptr<const report::PreparedReport> report, QWidget* parent)
     : QPrintPreviewDialog(parent), report_(std::move(report)) {
   SetUpPrinter(printer(), report_->Page());
-  const QString title = report_->Definition().name;
+  const QString title = report_->Title();
   setWindowTitle(title.isEmpty() ? QStringLiteral("Vista previa") : title);
   printer()->setDocName(windowTitle());
   preview_ = findChild<QPrintPreviewWidget*>();
@@ -48,9 +50,41 @@ ReportPreview::ReportPreview(std::shared_ptr<const report::PreparedReport> repor
     addAction(exportPdf_);
   }
   resize(900, 1000);
+
+  // The zoom each user last chose comes back with the next preview.
+  if (preview_) {
+    QSettings ajustes = Ajustes();
+    const QVariant zoom = ajustes.value(ZoomKey());
+    bool ok = false;
+    const double factor = zoom.toDouble(&ok);
+    if (ok && factor >= 0.05 && factor <= 20) {
+      preview_->setZoomMode(QPrintPreviewWidget::CustomZoom);
+      preview_->setZoomFactor(factor);
+    }
+  }
+  connect(this, &QDialog::finished, this, [this] { SaveZoom(); });
 }
 
 ReportPreview::~ReportPreview() = default;
+
+QSettings ReportPreview::Ajustes() {
+  return QSettings(QStringLiteral("Zelmar"), QStringLiteral("ZNmDelvo"));
+}
+
+QString ReportPreview::ZoomKey() const {
+  // The user is the document's author; a name is reduced to a plain key.
+  QString user = report_->Definition().info.author.trimmed();
+  user.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+  if (user.isEmpty()) user = QStringLiteral("_");
+  return QStringLiteral("VistaPrevia/%1/Zoom").arg(user);
+}
+
+void ReportPreview::SaveZoom() const {
+  // Only a zoom the user set by hand; the fitted modes follow the window.
+  if (!preview_ || preview_->zoomMode() != QPrintPreviewWidget::CustomZoom) return;
+  QSettings ajustes = Ajustes();
+  ajustes.setValue(ZoomKey(), preview_->zoomFactor());
+}
 
 void ReportPreview::PrintTo(QPrinter* printer) const {
   QPainter painter;

@@ -4,6 +4,7 @@
 #include "platform/report/PreviewSink.h"
 
 #include <QPrintPreviewDialog>
+#include <QSettings>
 
 #include <memory>
 
@@ -31,6 +32,12 @@ class ReportPreview : public QPrintPreviewDialog {
   void PrintTo(QPrinter* printer) const;
   // Raises rtl::EInOutError when the file cannot be written.
   void ExportPdf(const QString& path) const;
+
+  // The zoom the user set by hand is kept per user (the report's author) in the suite's
+  // settings and given back to the next preview; SaveZoom runs when the window closes.
+  QString ZoomKey() const;
+  void SaveZoom() const;
+  static QSettings Ajustes();
 
  private:
   void AskAndExportPdf();

@@ -1,8 +1,15 @@
 #include "process_form/core/NmDelvoLogic.h"
 
+#include "host/core/QbeRestriction.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Patterns.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
 
 namespace process_form {
 
@@ -35,6 +42,92 @@ double ValidarValorDolarEscrito(const QString& text, const rtl::FormatSettings& 
   return ConvertirValorDolar(text, fs);
 }
 
+QString FiltrarTextoValorDolar(const QString& text, const rtl::FormatSettings& fs) {
+  QString out;
+  for (const QChar c : text)
+    if (!FiltrarTeclaValorDolar(c, fs).isNull()) out += c;
+  return out;
+}
+
+namespace {
+
+// Thousands grouped, two decimals at least and what more the user typed.
+QString Importe(double valor, const rtl::FormatSettings& fs) {
+  return rtl::FormatFloat(QStringLiteral("#,##0.00######"), valor, fs);
+}
+
+}  // namespace
+
+QString TasaComoSeUsara(const QString& text, const rtl::FormatSettings& fs) {
+  double valor = 0;
+  if (text.isEmpty() || !rtl::TryStrToFloat(text, valor, fs)) return {};
+  return QStringLiteral("1 USD = ") + Importe(valor, fs) + QStringLiteral(" COP");
+}
+
+std::optional<TUltimaCorrida> LeerUltimaCorrida(const QString& carpeta) {
+  if (carpeta.isEmpty()) return std::nullopt;
+  QFile f(QDir(carpeta).filePath(kArchivoRegistroCorrida));
+  // A record is a few kilobytes; anything far larger is not ours.
+  if (!f.open(QIODevice::ReadOnly) || f.size() > 16 * 1024 * 1024) return std::nullopt;
+  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+  if (!doc.isObject()) return std::nullopt;
+  const QJsonObject o = doc.object();
+  const QJsonObject tasa = o.value(QLatin1String("rate")).toObject();
+  const QJsonValue valor = tasa.value(QLatin1String("value"));
+  TUltimaCorrida c;
+  c.Inicio = QDateTime::fromString(o.value(QLatin1String("started")).toString(), Qt::ISODateWithMs);
+  if (!c.Inicio.isValid() || !valor.isDouble()) return std::nullopt;
+  c.Inicio = c.Inicio.toLocalTime();
+  c.Valor = valor.toDouble();
+  c.Tecleado = tasa.value(QLatin1String("typed")).toString();
+  c.Resultado = o.value(QLatin1String("outcome")).toString();
+  return c;
+}
+
+QString TextoUltimaCorrida(const TUltimaCorrida& corrida, const rtl::FormatSettings& fs) {
+  const QDate d = corrida.Inicio.date();
+  const QTime t = corrida.Inicio.time();
+  const rtl::TDateTime inicio =
+      rtl::EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), 0);
+  return QStringLiteral("Última corrida: ") + Importe(corrida.Valor, fs) + QStringLiteral(" el ") +
+         rtl::FormatDateTime(QStringLiteral("ddddd hh:nn"), inicio, fs);
+}
+
+QString TextoFilas(int filas, const rtl::FormatSettings& fs) {
+  if (filas <= 0) return QStringLiteral("Sin movimientos");
+  if (filas == 1) return QStringLiteral("1 movimiento");
+  return rtl::FormatFloat(QStringLiteral("#,##0"), filas, fs) + QStringLiteral(" movimientos");
+}
+
+QString TextoRestriccion(const host::TQbeRestriccion& restriccion,
+                         const std::function<QString(const QString&)>& etiqueta) {
+  if (restriccion.Vacia()) return {};
+  QStringList partes;
+  for (const host::TQbeCondicion& c : restriccion.Condiciones()) {
+    const QString campo = etiqueta ? etiqueta(c.Campo) : c.Campo;
+    const QString valor = c.Valor.ToString();
+    QString parte;
+    switch (c.Operador) {
+      case host::TQbeOperador::EmpiezaPor:
+        parte = campo + QStringLiteral(" empieza por ") + valor;
+        break;
+      case host::TQbeOperador::Contiene:
+        parte = campo + QStringLiteral(" contiene ") + valor;
+        break;
+      case host::TQbeOperador::Entre:
+        parte =
+            campo + QStringLiteral(" entre ") + valor + QStringLiteral(" y ") + c.Valor2.ToString();
+        break;
+      default:
+        parte =
+            campo + QLatin1Char(' ') + host::TextoOperador(c.Operador) + QLatin1Char(' ') + valor;
+        break;
+    }
+    partes << parte;
+  }
+  return QStringLiteral("Restricción: ") + partes.join(QStringLiteral(" y "));
+}
+
 TResultadoProceso ResultadoDelProceso(bool continuarProceso, bool huboError) {
   if (!continuarProceso) return TResultadoProceso::Abortado;
   if (huboError) return TResultadoProceso::ConErrores;
@@ -61,9 +154,12 @@ QString DuracionTexto(rtl::TDateTime span, const rtl::FormatSettings& fs) {
 }
 
 QString MensajeResultado(TResultadoProceso resultado, rtl::TDateTime span,
-                         const rtl::FormatSettings& fs) {
-  return TextoResultado(resultado) + QStringLiteral("\r\n") + QStringLiteral("Tiempo de ") +
-         QStringLiteral("Ejecución: ") + DuracionTexto(span, fs);
+                         const rtl::FormatSettings& fs, const QStringList& totalesPorArchivo) {
+  QString m = TextoResultado(resultado) + QStringLiteral("\r\n") + QStringLiteral("Tiempo de ") +
+              QStringLiteral("Ejecución: ") + DuracionTexto(span, fs);
+  if (!totalesPorArchivo.isEmpty())
+    m += QStringLiteral("\r\n\r\n") + totalesPorArchivo.join(QStringLiteral("\r\n"));
+  return m;
 }
 
 }  // namespace process_form

@@ -4,7 +4,15 @@
 #include "platform/rtl/FormatSettings.h"
 
 #include <QChar>
+#include <QDateTime>
 #include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace host {
+class TQbeRestriccion;
+}
 
 // The process form's logic without its window: the rate field's key filter and check, and
 // the outcome of a run with its duration. The window and the command line share these, so
@@ -33,6 +41,35 @@ double ConvertirValorDolar(const QString& text, const rtl::FormatSettings& fs);
 // same message otherwise.
 double ValidarValorDolarEscrito(const QString& text, const rtl::FormatSettings& fs);
 
+// The characters of a text that the key filter lets through, in order: what a paste or a
+// drop puts into the rate field.
+QString FiltrarTextoValorDolar(const QString& text, const rtl::FormatSettings& fs);
+
+// The rate as the run will use it, in the locale's format ("1 USD = 3.950,25 COP"), so that
+// a separator the field dropped shows before the run; empty when the text is no rate.
+QString TasaComoSeUsara(const QString& text, const rtl::FormatSettings& fs);
+
+// What the run record of the output folder ("ZNmDelvo.json") says of the last run.
+struct TUltimaCorrida {
+  double Valor = 0;   // "rate"."value"
+  QString Tecleado;   // "rate"."typed"
+  QDateTime Inicio;   // "started", local time
+  QString Resultado;  // "outcome"
+};
+inline const QString kArchivoRegistroCorrida = QStringLiteral("ZNmDelvo.json");
+// Nothing when the folder has no record, or the record is not JSON or lacks the start or
+// the rate: a hint that cannot be read is simply not given.
+std::optional<TUltimaCorrida> LeerUltimaCorrida(const QString& carpeta);
+// "Última corrida: 3.950,25 el 24/12/2026 17:40", in the locale's format.
+QString TextoUltimaCorrida(const TUltimaCorrida& corrida, const rtl::FormatSettings& fs);
+
+// The line under the grid: "Sin movimientos", "1 movimiento", "300 movimientos".
+QString TextoFilas(int filas, const rtl::FormatSettings& fs);
+// A restriction in words, each column by its label: "Restricción: Tipo de Contabilización
+// = N y Código de Cuenta empieza por 51"; empty when there is none.
+QString TextoRestriccion(const host::TQbeRestriccion& restriccion,
+                         const std::function<QString(const QString&)>& etiqueta);
+
 enum class TResultadoProceso { Exitoso, ConErrores, Abortado };
 
 // Aborted when the generator's ContinuarProceso is false, else with errors when HuboError.
@@ -45,8 +82,9 @@ QString TextoResultado(TResultadoProceso resultado);
 // not shown (25 h 3 min gives 1h:03m:00s:000ms); a negative span is shown as zero.
 QString DuracionTexto(rtl::TDateTime span, const rtl::FormatSettings& fs);
 
-// Outcome text, CR LF, "Tiempo de Ejecución: " and the duration.
+// Outcome text, CR LF, "Tiempo de Ejecución: " and the duration; then, when given, a
+// blank line and one line per file written (its totals, as the output check gives them).
 QString MensajeResultado(TResultadoProceso resultado, rtl::TDateTime span,
-                         const rtl::FormatSettings& fs);
+                         const rtl::FormatSettings& fs, const QStringList& totalesPorArchivo = {});
 
 }  // namespace process_form

@@ -16,6 +16,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/DataSetTableModel.h"
 #include "process_form/core/NmDelvoLogic.h"
+#include "process_form/window/EditValorDolar.h"
 #include "progress/window/UINFOP50.h"
 
 #include <QHeaderView>
@@ -23,7 +24,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
 
 const char* const TFrmNmDelvo::kColumnasGrid[9] = {"COD_CONT", "TIP_CONT", "FEC_PROC",
                                                    "COD_CUEN", "VAL_TRAN", "NAT_TRAN",
@@ -37,7 +43,7 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
       QStringLiteral("GESTIÓN ADMÓN DE REC HUMANOS - Nómina - Plano Interfaz Contable Tessora"));
   SetDatos(datos);
   // Runs started from this window show their progress in the process information window.
-  if (generador_) generador_->SetVistaProgreso(progress::InfoP50WindowFactory());
+  if (generador_) generador_->SetVistaProgreso(progress::InfoP50WindowFactory(this));
   if (datos) {
     datos->DCOMCnction().SetServerGUID(QStringLiteral("{5D59D6C8-E153-41E3-A914-351030C2CA12}"));
     datos->DCOMCnction().SetServerName(QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));
@@ -64,6 +70,9 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
   DBGrid->verticalHeader()->hide();
   QFont titulos(QStringLiteral("Arial"), 8);
   DBGrid->horizontalHeader()->setFont(titulos);
+  // A title longer than its column ends in "…" and reads whole in its tooltip.
+  DBGrid->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+  DBGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QPalette pal = DBGrid->horizontalHeader()->palette();
   pal.setColor(QPalette::ButtonText, Qt::black);
   pal.setColor(QPalette::WindowText, Qt::black);
@@ -71,16 +80,45 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
   connect(DtsNmNCMov, &QAbstractItemModel::modelReset, this, [this] { ConfigurarColumnas(); });
   connect(DtsNmNCMov, &QAbstractItemModel::layoutChanged, this, [this] { ConfigurarColumnas(); });
 
+  LblResumenGrid = new QLabel(area);
+  LblResumenGrid->setObjectName(QStringLiteral("LblResumenGrid"));
+
   Label1 = new QLabel(QStringLiteral("Valor Pesos por Dolar"), area);
   Label1->setObjectName(QStringLiteral("Label1"));
   // Sized to its text, as the designer's labels were, from the designed 105 up.
   Label1->setGeometry(24, 8, std::max(105, Label1->sizeHint().width()), 14);
 
-  EValorPesosDolar = new QLineEdit(area);
+  auto* edit = new TEditValorDolar(
+      [](const QString& t) {
+        return process_form::FiltrarTextoValorDolar(t, rtl::CurrentFormatSettings());
+      },
+      area);
+  EValorPesosDolar = edit;
   EValorPesosDolar->setObjectName(QStringLiteral("EValorPesosDolar"));
   EValorPesosDolar->setGeometry(24, 24, 121, 22);
   EValorPesosDolar->setMaxLength(process_form::kLongitudMaximaValorDolar);
   EValorPesosDolar->installEventFilter(this);
+  // The form hands the focus on to the rate: the host's focus lands where typing starts.
+  setFocusProxy(EValorPesosDolar);
+  connect(edit, &TEditValorDolar::TextoRechazado, this, [this] {
+    mensajes_->Mostrar(host::TTipoMensaje::Advertencia, process_form::MensajeValorDolarInvalido());
+  });
+  connect(EValorPesosDolar, &QLineEdit::textChanged, this, [this] { MostrarTasa(); });
+  connect(EValorPesosDolar, &QLineEdit::returnPressed, this, [this] {
+    if (BitBtnAcepta->isEnabled()) BitBtnAcepta->click();
+  });
+
+  LTasaUsada = new QLabel(area);
+  LTasaUsada->setObjectName(QStringLiteral("LTasaUsada"));
+  LTasaUsada->setGeometry(153, 24, 200, 22);
+  LUltimaCorrida = new QLabel(area);
+  LUltimaCorrida->setObjectName(QStringLiteral("LUltimaCorrida"));
+  LUltimaCorrida->setGeometry(361, 24, 248, 22);
+  {
+    QPalette gris = LUltimaCorrida->palette();
+    gris.setColor(QPalette::WindowText, gris.color(QPalette::Disabled, QPalette::WindowText));
+    LUltimaCorrida->setPalette(gris);
+  }
 
   PnlOkCancel->setGeometry(42, PnlOkCancel->y(), 502, PnlOkCancel->height());
   BitBtnAcepta->setGeometry(64, 7, 90, 30);
@@ -96,6 +134,9 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
 
   resize(674, 497);
   FormCreate(this);
+  MostrarTasa();
+  MostrarUltimaCorrida();
+  AcomodarGrid();
 }
 
 TFrmNmDelvo::~TFrmNmDelvo() {
@@ -128,11 +169,20 @@ void TFrmNmDelvo::EValorPesosDolarKeyPress(QObject* /*Sender*/, QChar& Key) {
 bool TFrmNmDelvo::eventFilter(QObject* watched, QEvent* event) {
   if (watched == EValorPesosDolar && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
-    // Only keys that type a character reach the key filter; Delete and the arrows type
-    // none and keep working, as they did on the platform, and Tab moves on to the next
-    // control before any key filter sees it.
-    const bool navegacion = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
-    if (!k->text().isEmpty() && k->key() != Qt::Key_Delete && !navegacion) {
+    // The keypad's decimal key types the locale's separator, whatever its keyboard says.
+    if ((k->modifiers() & Qt::KeypadModifier) &&
+        (k->key() == Qt::Key_Period || k->key() == Qt::Key_Comma)) {
+      EValorPesosDolar->insert(QString(rtl::CurrentFormatSettings().DecimalSeparator));
+      return true;
+    }
+    // Only keys that type a printable character reach the key filter. The editing keys
+    // (Backspace, Delete, the arrows, Ctrl+A/C/X/V/Z), Enter and Tab type none or a control
+    // character and work as in any field: a clerk must be able to correct a typo.
+    bool imprimible = !k->text().isEmpty();
+    for (QChar c : k->text())
+      if (c.unicode() < 0x20 || c.unicode() == 0x7F) imprimible = false;
+    const bool atajo = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (imprimible && !atajo) {
       // A key may type several characters at once (an input method, a compose key): each
       // goes through the filter, and only what passes is typed.
       QString pasan;
@@ -169,14 +219,39 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
       f.BitBtnAcepta->setEnabled(true);
     }
   };
+  // The grid goes on showing the rows on screen while the run closes and filters them.
+  struct TGridCongelado {
+    TFrmNmDelvo& f;
+    explicit TGridCongelado(TFrmNmDelvo& forma) : f(forma) {
+      QTableView* g = f.DBGrid;
+      const int primera = std::max(0, g->rowAt(0));
+      int ultima = g->rowAt(g->viewport()->height() - 1);
+      if (ultima < 0) ultima = primera + g->viewport()->height() / 16 + 1;
+      f.DtsNmNCMov->Freeze(primera, ultima);
+      g->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+      g->setFocusPolicy(Qt::NoFocus);
+    }
+    ~TGridCongelado() {
+      f.DBGrid->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+      f.DBGrid->setFocusPolicy(Qt::StrongFocus);
+      f.DtsNmNCMov->Thaw();
+      // The selection comes back at once, before the outcome box waits for the user.
+      host::Protegido([this] { f.ZSDBQbe1->AbrirSiCerrado(); }, &f);
+    }
+  };
   const rtl::TDateTime t0 = rtl::Now();
+  if (libre_) libre_->IniciarCorridaRpt(t0);
   {
     TAceptaApagado apagado(*this);
+    TGridCongelado congelado(*this);
     generador_->IniciarProceso();
   }
   const process_form::TResultadoProceso r =
       process_form::ResultadoDelProceso(generador_->ContinuarProceso(), generador_->HuboError());
-  const QString mensaje = process_form::MensajeResultado(r, rtl::Now() - t0, fs);
+  if (libre_) libre_->TerminarCorridaRpt(process_form::TextoResultado(r));
+  MostrarUltimaCorrida();
+  const QString mensaje =
+      process_form::MensajeResultado(r, rtl::Now() - t0, fs, TotalesPorArchivo());
   switch (r) {
     case process_form::TResultadoProceso::Abortado:
       mensajes_->Mostrar(host::TTipoMensaje::Advertencia, mensaje);
@@ -203,6 +278,65 @@ void TFrmNmDelvo::BitBtnErroresClick(QObject* /*Sender*/) {
                           false);
 }
 
+QStringList TFrmNmDelvo::TotalesPorArchivo() const {
+  // One line per file written with its entries, detail lines and peso and dollar debit and
+  // credit, once the output check gives them; until then the outcome keeps its two lines.
+  return {};
+}
+
+void TFrmNmDelvo::MostrarTasa() {
+  LTasaUsada->setText(
+      process_form::TasaComoSeUsara(EValorPesosDolar->text(), rtl::CurrentFormatSettings()));
+}
+
+void TFrmNmDelvo::MostrarUltimaCorrida() {
+  // A hint only: the field is never filled from it, a stale rate must not slip into a run.
+  const auto corrida =
+      generador_ ? process_form::LeerUltimaCorrida(generador_->PathArchivoSalida()) : std::nullopt;
+  LUltimaCorrida->setText(
+      corrida ? process_form::TextoUltimaCorrida(*corrida, rtl::CurrentFormatSettings())
+              : QString());
+}
+
+void TFrmNmDelvo::MostrarResumenGrid() {
+  QString texto = process_form::TextoFilas(DtsNmNCMov->rowCount(), rtl::CurrentFormatSettings());
+  const QString restriccion =
+      process_form::TextoRestriccion(ZSDBQbe1->Restriccion(), [this](const QString& campo) {
+        for (int c = 0; c < DtsNmNCMov->columnCount(); ++c) {
+          const data::TField* f = DtsNmNCMov->FieldOfColumn(c);
+          if (f && f->FieldName().compare(campo, Qt::CaseInsensitive) == 0)
+            return f->DisplayLabel();
+        }
+        return campo;
+      });
+  if (!restriccion.isEmpty()) texto += QStringLiteral(" · ") + restriccion;
+  LblResumenGrid->setText(texto);
+  LblResumenGrid->setToolTip(restriccion);
+}
+
+void TFrmNmDelvo::AcomodarGrid() {
+  // Anchored to the four sides: the designed size at the designed form size, and all the
+  // room the host gives beyond it.
+  const int ancho = kAnchoGrid + std::max(0, width() - kAnchoDisenio);
+  const int alto = kAltoGrid + std::max(0, height() - kAltoDisenio);
+  DBGrid->setGeometry(24, 56, ancho, alto);
+  LblResumenGrid->setGeometry(24, 56 + alto + 4, ancho, 16);
+  AjustarContenido();
+}
+
+void TFrmNmDelvo::resizeEvent(QResizeEvent* event) {
+  host::TFrmFormaProcesos::resizeEvent(event);
+  AcomodarGrid();
+}
+
+void TFrmNmDelvo::showEvent(QShowEvent* event) {
+  host::TFrmFormaProcesos::showEvent(event);
+  if (!focoInicial_) {
+    focoInicial_ = true;
+    EValorPesosDolar->setFocus(Qt::OtherFocusReason);
+  }
+}
+
 void TFrmNmDelvo::ConfigurarColumnas() {
   QHeaderView* h = DBGrid->horizontalHeader();
   const int n = DtsNmNCMov->columnCount();
@@ -216,7 +350,18 @@ void TFrmNmDelvo::ConfigurarColumnas() {
       h->moveSection(h->visualIndex(c), destino++);
       const bool ancha = qstrcmp(nombre, "COD_CUEN") == 0 || qstrcmp(nombre, "DtfNmbCCosto") == 0;
       if (ancha) DBGrid->setColumnWidth(c, 150);
+      // Amounts with thousands and two decimals, dates in the locale's short form; the
+      // model right-aligns the numbers.
+      if (qstrcmp(nombre, "VAL_TRAN") == 0) {
+        DtsNmNCMov->FieldOfColumn(c)->SetDisplayFormat(QStringLiteral("#,##0.00"));
+      } else if (qstrcmp(nombre, "FEC_PROC") == 0) {
+        DtsNmNCMov->FieldOfColumn(c)->SetDisplayFormat(QStringLiteral("ddddd"));
+      }
       break;
     }
   }
+  MostrarResumenGrid();
+  // The query-by-example button keeps its new restriction only once the reopened
+  // selection has been shown: the words follow as soon as the event loop runs.
+  QTimer::singleShot(0, this, [this] { MostrarResumenGrid(); });
 }

@@ -37,7 +37,12 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
   QPushButton* BitBtnErrores = nullptr;
   QTableView* DBGrid = nullptr;
   QLabel* Label1 = nullptr;
-  QLineEdit* EValorPesosDolar = nullptr;
+  QLineEdit* EValorPesosDolar = nullptr;  // a TEditValorDolar
+  // Beside the rate: the rate as the run will use it, and the last run's rate and date.
+  QLabel* LTasaUsada = nullptr;
+  QLabel* LUltimaCorrida = nullptr;
+  // Under the grid: the number of movements and the restriction in words.
+  QLabel* LblResumenGrid = nullptr;
 
   // --- Handlers -----------------------------------------------------------------------
   void FormCreate(QObject* Sender) override;
@@ -53,17 +58,29 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
 
   // The grid's columns, in order.
   static const char* const kColumnasGrid[9];
+  static constexpr int kAnchoDisenio = 674;
+  static constexpr int kAltoDisenio = 497;
+  static constexpr int kAnchoGrid = 585;
+  static constexpr int kAltoGrid = 200;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void AsignarPreview(QObject* component, report::IReportPreview* preview) override;
 
  private:
   void ConfigurarColumnas();
+  void AcomodarGrid();
+  void MostrarTasa();
+  void MostrarUltimaCorrida();
+  void MostrarResumenGrid();
+  QStringList TotalesPorArchivo() const;
 
   TDtmGnLibre* libre_;
   TDtmNmDelvo* generador_;
   std::unique_ptr<host::IMensajes> mensajesVentana_;
   host::IMensajes* mensajes_ = nullptr;
   bool enProceso_ = false;
+  bool focoInicial_ = false;
 };

@@ -547,3 +547,80 @@ TEST(ReportLayout, LongWordsAndControlCharactersStayInsideTheMemo) {
   EXPECT_FALSE(after->background.isValid());  // line 4: even
   EXPECT_NEAR(report::LayoutToMm((after - 1)->frame.height()), 5, 0.01);
 }
+
+// "Página N de M": the count is known only once the last page is laid out.
+TEST(ReportLayout, TotalPagesShowsTheCountOnEveryPage) {
+  ListReport r;
+  r.report.EditDefinition().bands[0].texts[0].text =
+      QStringLiteral("Página [PAGE#] de [TOTALPAGES#]");
+  r.Fill(120);
+  const auto prepared = r.report.Prepare();
+  ASSERT_GE(prepared->PageCount(), 2);
+  for (int p = 0; p < prepared->PageCount(); ++p) {
+    const QString esperado =
+        QStringLiteral("Página %1 de %2").arg(p + 1).arg(prepared->PageCount());
+    const auto& texts = prepared->PageAt(p).texts;
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const report::PlacedText& t) {
+      return t.text == esperado;
+    })) << esperado.toStdString();
+  }
+}
+
+// A small logo is drawn at its own size, not blown up to its frame; a large one still
+// fits the frame.
+TEST(ReportLayout, PictureThatMayNotEnlargeKeepsItsOwnSize) {
+  auto png = [](int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    img.setDotsPerMeterX(3780);  // 96 dpi
+    img.setDotsPerMeterY(3780);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+  };
+  for (const bool enlarge : {true, false}) {
+    ReportDefinition def;
+    auto& header = def.AddBand(BandKind::PageHeader, 25);
+    header.AddPicture(0, 0, 40, 25, QStringLiteral("Empresa"), QStringLiteral("BMP_REPO")).enlarge =
+        enlarge;
+    MemoryDataSource company(QStringLiteral("Empresa"), {QStringLiteral("BMP_REPO")});
+    company.AddRow({png(48, 32)});
+    Report r(def);
+    r.SetDataSource(&company);
+    const QImage page = r.Prepare()->RenderPage(0, 96);
+    int azules = 0;
+    for (int y = 0; y < page.height() / 4; ++y)
+      for (int x = 0; x < page.width() / 3; ++x)
+        azules += page.pixelColor(x, y) == QColor(Qt::blue);
+    if (enlarge) {
+      EXPECT_GT(azules, 48 * 32 * 2) << "scaled into the 40 x 25 mm frame";
+    } else {
+      EXPECT_NEAR(azules, 48 * 32, 48 + 32 + 4) << "its own 48 x 32 pixels at 96 dpi";
+    }
+  }
+}
+
+// Title, author and subject reach the PDF's document information.
+TEST(ReportOutput, PdfCarriesTitleAuthorAndSubject) {
+  if (!reporttest::HaveTool(QStringLiteral("pdfinfo"))) GTEST_SKIP() << "pdfinfo not installed";
+  ListReport r;
+  r.Fill(3);
+  auto& info = r.report.EditDefinition().info;
+  info.title = QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora");
+  info.author = QStringLiteral("ana");
+  info.subject = QStringLiteral("Industrias Andinas S.A. (Nº 1)");
+  const QString pdf = WritePdf(*r.report.Prepare(), QStringLiteral("pdfinfo"));
+  const QString out = reporttest::RunTool(QStringLiteral("pdfinfo"), {pdf});
+  EXPECT_TRUE(out.contains(QRegularExpression(
+      QStringLiteral("Title:\\s+Reporte de Errores Plano Interfaz Contable Tessora\n"))))
+      << out.toStdString();
+  EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Author:\\s+ana\n"))))
+      << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("Industrias Andinas S.A. (Nº 1)"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\n"))))
+      << out.toStdString();
+  // The text is still there as written.
+  EXPECT_TRUE(reporttest::PdfPages(pdf).join(QString()).contains(Entry(3)));
+}

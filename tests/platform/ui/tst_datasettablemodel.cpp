@@ -103,3 +103,43 @@ TEST(DataSetTableModelLife, SurvivesTheDatasetGoingFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process closes and reopens the dataset under a grid that is still on screen: the grid
+// keeps the rows it showed, never an error text, and follows the dataset again at once
+// after the thaw.
+TEST_F(DataSetTableModelTest, FrozenGridKeepsItsRowsWhileTheDatasetIsClosed) {
+  ui::DataSetTableModel m(&ds);
+  const QString antes = m.data(m.index(2, 1)).toString();
+  ASSERT_EQ(antes, QStringLiteral("2"));
+  m.Freeze(0, 39);
+  ds.Close();
+  EXPECT_EQ(m.rowCount(), 10000);
+  EXPECT_EQ(m.data(m.index(2, 1)).toString(), antes);
+  EXPECT_EQ(m.data(m.index(2, 2)).toString(), QStringLiteral("CC 2"));
+  EXPECT_TRUE(m.data(m.index(500, 1)).toString().isEmpty());  // not taken: blank
+  EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Centro"));
+  EXPECT_EQ(m.data(m.index(2, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+            Qt::AlignRight);
+  ds.Open();
+  m.Thaw();
+  EXPECT_FALSE(m.Frozen());
+  EXPECT_EQ(m.rowCount(), ds.RecordCount());  // whatever the reopened dataset holds
+}
+
+TEST_F(DataSetTableModelTest, ClosedDatasetShowsBlankCellsAndTitlesHaveTooltips) {
+  ui::DataSetTableModel m(&ds);
+  EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
+            QStringLiteral("Nombre Centro Costo"));
+  {
+    // Observers held back, as a run holds them: the model still thinks the rows are there.
+    data::TDisableControlsGuard enlaces(ds);
+    ds.Close();
+    for (int c = 0; c < m.columnCount(); ++c)
+      EXPECT_TRUE(m.data(m.index(0, c)).toString().isEmpty()) << c;
+    ds.Open();
+  }
+}
+
+}  // namespace

@@ -114,3 +114,43 @@ TEST(ReportPreview, SinkShowsTheReportModally) {
   sink.ShowPreview(ThreePages());
   EXPECT_TRUE(seen);
 }
+
+namespace {
+
+// The window is titled with the document's title, and the zoom a user set comes back in
+// that user's next preview, not in another's.
+TEST(ReportPreview, TitledByTheDocumentAndRemembersTheZoomPerUser) {
+  auto prepared = [](const QString& user) {
+    report::ReportDefinition def;
+    def.name = QStringLiteral("RptErrores");
+    def.info.title = QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora");
+    def.info.author = user;
+    def.AddBand(report::BandKind::PageHeader, 10).AddText(0, 0, 50, 5, QStringLiteral("x"));
+    return report::Report(def).Prepare();
+  };
+  ui::ReportPreview::Ajustes().remove(QStringLiteral("VistaPrevia"));
+  {
+    ui::ReportPreview p(prepared(QStringLiteral("ana")));
+    EXPECT_EQ(p.windowTitle(),
+              QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora"));
+    p.PreviewWidget()->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    p.PreviewWidget()->setZoomFactor(1.75);
+    p.done(0);
+  }
+  {
+    ui::ReportPreview p(prepared(QStringLiteral("ana")));
+    EXPECT_EQ(p.PreviewWidget()->zoomMode(), QPrintPreviewWidget::CustomZoom);
+    EXPECT_NEAR(p.PreviewWidget()->zoomFactor(), 1.75, 1e-6);
+  }
+  {
+    ui::ReportPreview p(prepared(QStringLiteral("luis")));
+    EXPECT_NE(p.PreviewWidget()->zoomMode(), QPrintPreviewWidget::CustomZoom);
+  }
+  // The settings live where the test's environment points, never in a real home.
+  EXPECT_TRUE(
+      ui::ReportPreview::Ajustes().fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")))
+      << ui::ReportPreview::Ajustes().fileName().toStdString();
+  ui::ReportPreview::Ajustes().remove(QStringLiteral("VistaPrevia"));
+}
+
+}  // namespace

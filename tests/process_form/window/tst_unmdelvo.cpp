@@ -16,20 +16,25 @@
 #include "host/widgets/ZSDBQbe.h"
 #include "platform/report/PreviewSink.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Patterns.h"
 #include "platform/ui/DataSetTableModel.h"
+#include "process_form/core/NmDelvoLogic.h"
 #include "progress/window/UINFOP50.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include <memory>
@@ -205,8 +210,9 @@ TEST_F(FrmNmDelvoTest, RateFieldTakesDigitsAndTheDecimalSeparatorOnly) {
   const QChar sep = rtl::CurrentFormatSettings().DecimalSeparator;
   Escribir(QStringLiteral("3a9-7 ") + sep + QStringLiteral("x5"));
   EXPECT_EQ(forma_->EValorPesosDolar->text(), QStringLiteral("397") + sep + QStringLiteral("5"));
-  Escribir(QStringLiteral("\b"), Qt::Key_Backspace);  // discarded, as on the platform
-  EXPECT_EQ(forma_->EValorPesosDolar->text(), QStringLiteral("397") + sep + QStringLiteral("5"));
+  // Backspace corrects a typo, as in any field (the platform discarded it).
+  Escribir(QStringLiteral("\b"), Qt::Key_Backspace);
+  EXPECT_EQ(forma_->EValorPesosDolar->text(), QStringLiteral("397") + sep);
   // A key that types several characters at once keeps only those the filter passes.
   forma_->EValorPesosDolar->clear();
   QKeyEvent varios(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("4a2"));
@@ -340,6 +346,179 @@ TEST_F(FrmNmDelvoTest, ReportPreviewOfTheFormServesTheGeneralLibrary) {
   ASSERT_EQ(forma_->ComponentesConReportes().size(), 2u);
   EXPECT_EQ(forma_->ComponentesConReportes()[0], dtm_.get());
   EXPECT_EQ(forma_->ComponentesConReportes()[1], libre_.get());
+}
+
+}  // namespace
+
+namespace {
+
+void Tecla(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+           const QString& text = {}) {
+  QKeyEvent e(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(w, &e);
+}
+
+// The editing keys work, the keypad's decimal key types the locale's separator, and a
+// paste goes through the same filter as typing; a paste of which nothing passes is refused
+// with the rate message. Beside the field, the rate as the run will use it.
+TEST_F(FrmNmDelvoTest, RateFieldEditsLikeAnyFieldAndFiltersWhatIsPasted) {
+  Crear(dir_);
+  QLineEdit* e = forma_->EValorPesosDolar;
+  Escribir(QStringLiteral("3950"));
+  Tecla(e, Qt::Key_Period, Qt::KeypadModifier, QStringLiteral("."));
+  Escribir(QStringLiteral("25"));
+  EXPECT_EQ(e->text(), QStringLiteral("3950,25"));
+  EXPECT_EQ(forma_->LTasaUsada->text(), QStringLiteral("1 USD = 3.950,25 COP"));
+  // The "." of another keyboard is dropped, and the rate beside the field shows it.
+  e->clear();
+  Escribir(QStringLiteral("3950.25"));
+  EXPECT_EQ(e->text(), QStringLiteral("395025"));
+  EXPECT_EQ(forma_->LTasaUsada->text(), QStringLiteral("1 USD = 395.025,00 COP"));
+
+  Tecla(e, Qt::Key_Home);
+  Tecla(e, Qt::Key_Delete);
+  EXPECT_EQ(e->text(), QStringLiteral("95025"));
+  Tecla(e, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+  EXPECT_EQ(e->selectedText(), QStringLiteral("95025"));
+  Tecla(e, Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
+  EXPECT_TRUE(e->text().isEmpty());
+  Tecla(e, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+  EXPECT_EQ(e->text(), QStringLiteral("95025"));
+
+  const struct {
+    const char* portapapeles;
+    int tecla;
+    Qt::KeyboardModifiers mods;
+    const char* queda;
+  } pegados[] = {
+      {"-4000", Qt::Key_V, Qt::ControlModifier, "4000"},
+      {"1e3", Qt::Key_Insert, Qt::ShiftModifier, "13"},
+      {" 4.100,5 ", Qt::Key_V, Qt::ControlModifier, "4100,5"},
+  };
+  for (const auto& p : pegados) {
+    e->clear();
+    QApplication::clipboard()->setText(QString::fromUtf8(p.portapapeles));
+    Tecla(e, p.tecla, p.mods, p.tecla == Qt::Key_V ? QStringLiteral("\x16") : QString());
+    EXPECT_EQ(e->text(), QString::fromUtf8(p.queda)) << p.portapapeles;
+  }
+  EXPECT_TRUE(mensajes_.vistos.empty());
+  QApplication::clipboard()->setText(QStringLiteral("abc"));
+  Tecla(e, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+  EXPECT_EQ(e->text(), QStringLiteral("4100,5"));
+  ASSERT_EQ(mensajes_.vistos.size(), 1u);
+  EXPECT_EQ(mensajes_.vistos[0].tipo, host::TTipoMensaje::Advertencia);
+  EXPECT_EQ(mensajes_.vistos[0].texto, process_form::MensajeValorDolarInvalido());
+  // Any other way in (an input method, the host setting it) loses what the filter refuses.
+  e->setText(QStringLiteral("-1e3,5"));
+  EXPECT_EQ(e->text(), QStringLiteral("13,5"));
+}
+
+// Focus starts in the rate field; Enter there runs Accept.
+TEST_F(FrmNmDelvoTest, FocusStartsInTheRateAndEnterRuns) {
+  Crear(dir_);
+  forma_->show();
+  QApplication::setActiveWindow(forma_.get());
+  EXPECT_EQ(forma_->focusWidget(), forma_->EValorPesosDolar);
+  Escribir(QStringLiteral("4000"));
+  Tecla(forma_->EValorPesosDolar, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  ASSERT_EQ(mensajes_.vistos.size(), 1u);
+  EXPECT_EQ(mensajes_.vistos[0].tipo, host::TTipoMensaje::Informacion);
+  EXPECT_DOUBLE_EQ(dtm_->ValorDolar(), 4000);
+}
+
+// The last committed run as a hint beside the field, never in it.
+TEST_F(FrmNmDelvoTest, LastRunRateIsAHintAndNeverPrefilled) {
+  QFile f(QDir(dir_).filePath(QStringLiteral("ZNmDelvo.json")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(
+      R"({"started":"2026-12-20T08:15:00","rate":{"typed":"3950,25","value":3950.25},"outcome":"committed"})");
+  f.close();
+  Crear(dir_);
+  EXPECT_EQ(forma_->LUltimaCorrida->text(),
+            QStringLiteral("Última corrida: 3.950,25 el 20/12/2026 08:15"));
+  EXPECT_TRUE(forma_->EValorPesosDolar->text().isEmpty());
+  EXPECT_TRUE(forma_->LTasaUsada->text().isEmpty());
+}
+
+// Titles end in "…" with the whole title in a tooltip; amounts with thousands and two
+// decimals, right-aligned; dates in the short form; the grid takes the room the host
+// gives; the line under it counts the rows and says the restriction in words.
+TEST_F(FrmNmDelvoTest, GridReadsLikeTheClerksOwnFigures) {
+  Crear(dir_);
+  QHeaderView* h = forma_->DBGrid->horizontalHeader();
+  EXPECT_EQ(h->textElideMode(), Qt::ElideRight);
+  EXPECT_TRUE(h->defaultAlignment() & Qt::AlignLeft);
+  int valor = -1, fecha = -1;
+  for (int c = 0; c < forma_->DtsNmNCMov->columnCount(); ++c) {
+    const QString campo = forma_->DtsNmNCMov->FieldOfColumn(c)->FieldName();
+    if (campo == QLatin1String("VAL_TRAN")) valor = c;
+    if (campo == QLatin1String("FEC_PROC")) fecha = c;
+    EXPECT_EQ(forma_->DtsNmNCMov->headerData(c, Qt::Horizontal, Qt::ToolTipRole),
+              forma_->DtsNmNCMov->headerData(c, Qt::Horizontal));
+  }
+  ASSERT_GE(valor, 0);
+  ASSERT_GE(fecha, 0);
+  const QRegularExpression importe(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})*,\\d{2}$"));
+  const QRegularExpression corta(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$"));
+  for (int r = 0; r < 20; ++r) {
+    const QString v = forma_->DtsNmNCMov->data(forma_->DtsNmNCMov->index(r, valor)).toString();
+    EXPECT_TRUE(importe.match(v).hasMatch()) << v.toStdString();
+    const QString d = forma_->DtsNmNCMov->data(forma_->DtsNmNCMov->index(r, fecha)).toString();
+    EXPECT_TRUE(corta.match(d).hasMatch()) << d.toStdString();
+  }
+  EXPECT_TRUE(forma_->DtsNmNCMov->data(forma_->DtsNmNCMov->index(0, valor), Qt::TextAlignmentRole)
+                  .value<Qt::Alignment>() &
+              Qt::AlignRight);
+
+  forma_->show();
+  EXPECT_EQ(forma_->DBGrid->size(), QSize(585, 200));  // the designed size at the designed form
+  forma_->CambiarTamano(1000, 700);
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(forma_->DBGrid->size(), QSize(585 + 326, 200 + 203));
+  EXPECT_EQ(forma_->LblResumenGrid->y(), forma_->DBGrid->geometry().bottom() + 5);
+
+  const QString filas =
+      rtl::FormatFloat(QStringLiteral("#,##0"), MovimientosNoR()) + QStringLiteral(" movimientos");
+  EXPECT_EQ(forma_->LblResumenGrid->text(), filas);
+  host::TQbeRestriccion r;
+  r.Agregar(host::TQbeRestriccion::Interpretar(QStringLiteral("TIP_CONT = N")));
+  forma_->ZSDBQbe1->SetRestriccion(r);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(forma_->LblResumenGrid->text(),
+            rtl::FormatFloat(QStringLiteral("#,##0"),
+                             resumen_.movementsByType.value(QStringLiteral("N"))) +
+                QStringLiteral(" movimientos · Restricción: Tipo de Contabilización = N"));
+}
+
+// During the run the grid shows the rows as they were, never a dataset's error; when the
+// outcome box comes up the selection is back.
+TEST_F(FrmNmDelvoTest, GridKeepsItsRowsDuringTheRunAndIsBackForTheOutcome) {
+  Crear(dir_);
+  forma_->show();
+  auto textos = [this] {
+    QStringList out;
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < forma_->DtsNmNCMov->columnCount(); ++c)
+        out << forma_->DtsNmNCMov->data(forma_->DtsNmNCMov->index(r, c)).toString();
+    return out;
+  };
+  const QStringList antes = textos();
+  QStringList durante;
+  dtm_->OnInicioDocumento = [&](QObject*, const QString&) {
+    if (durante.isEmpty()) durante = textos();
+  };
+  struct Espia : host::IMensajes {
+    TFrmNmDelvo* f = nullptr;
+    int filas = -1;
+    void Mostrar(host::TTipoMensaje, const QString&) override { filas = f->DtsNmNCMov->rowCount(); }
+  } espia;
+  espia.f = forma_.get();
+  forma_->SetMensajes(&espia);
+  forma_->EValorPesosDolar->setText(QStringLiteral("4000"));
+  forma_->BitBtnAcepta->click();
+  EXPECT_EQ(durante, antes);
+  EXPECT_EQ(espia.filas, MovimientosNoR());
+  EXPECT_FALSE(forma_->DtsNmNCMov->Frozen());
 }
 
 }  // namespace
