@@ -1,6 +1,7 @@
 #include "platform/data/sql/SQuery.h"
 
 #include "platform/data/sql/SDatabase.h"
+#include "platform/data/sql/SQueryPrep.h"
 #include "platform/data/sql/SqlText.h"
 #include "platform/data/sql/SqlValues.h"
 #include "platform/data/sql/SqliteParallelRead.h"
@@ -43,50 +44,6 @@ sql::DateBinding DatesFor(const SDatabase& db) {
 }
 
 }  // namespace
-
-// The statement as prepared on one connection.
-struct SQuery::Prep {
-  SDatabase* db = nullptr;
-  std::uint64_t generation = 0;
-  QString expanded;                            // markers expanded, ":NAME" kept: for messages
-  QString positional;                          // what the driver prepares
-  QStringList names;                           // parameter name bound at each "?"
-  std::vector<QVariant> values;                // the converted values, one per "?"
-  std::vector<data::TFieldType> types;         // of the result columns, for the fetch
-  QStringList columnNames;                     // SQLite: as the statement names them
-  std::unique_ptr<QSqlQuery> query;            // prepared through the Qt driver (servers)
-  std::unique_ptr<sql::SqliteStatement> lite;  // prepared on the SQLite handle
-  bool hasRow = false;                         // SQLite: the run stopped on a first row
-  bool defsValid = false;
-  data::TFieldDefs defs;
-
-  // Texts of date-times met lately, per column, with their values: a run's dates repeat.
-  struct DateSlot {
-    std::string bytes;
-    rtl::TDateTime value = 0;
-    bool used = false;
-  };
-  struct DateCache {
-    std::array<DateSlot, 16> entries;
-    int lookups = 0;
-    int hits = 0;
-    bool off = false;
-  };
-  std::vector<DateCache> dateCaches;
-
-  bool IsPrepared() const { return query || lite; }
-  // Loads a batch of SQLite's rows into q, column by column, converting as the dataset
-  // holds each column.
-  void LoadBatch(SQuery& q, const sql::SqliteBatch& batch);
-  rtl::TDateTime DateTimeOf(int column, data::TFieldType type, const char* text,
-                            std::uint32_t bytes);
-  void DropStatement() {
-    query.reset();
-    lite.reset();
-    defsValid = false;
-    hasRow = false;
-  }
-};
 
 rtl::TDateTime SQuery::Prep::DateTimeOf(int column, data::TFieldType type, const char* text,
                                         std::uint32_t bytes) {
@@ -436,6 +393,9 @@ void SQuery::BuildFieldDefs(data::TFieldDefs& defs, bool& stable) {
       found.push_back(
           sql::SqliteFieldDef(st.ColumnName(i), decl, prep_->hasRow ? st.ValueType(i) : 0));
     }
+  } else if (prep_->pg) {
+    for (const sql::PgStatement::Column& c : prep_->pg->Columns())
+      found.push_back(sql::PostgresFieldDef(c.name, c.oid, c.length));
   } else {
     const QSqlRecord rec = prep_->query->record();
     for (int i = 0; i < rec.count(); ++i)
@@ -465,6 +425,7 @@ void SQuery::RaiseNoRows() const {
 }
 
 void SQuery::DoOpen() {
+  if (OpenPostgres()) return;
   Execute();
   if (prep_->lite) {
     OpenSqlite();

@@ -113,6 +113,7 @@ class SQuery : public data::TDataSet {
   void EnsurePrepared();
   void ConvertParams();
   void OpenSqlite();
+  bool OpenPostgres();  // false: the driver reads it
   void Execute();
   void LogStatement() const;
   void BuildFieldDefs(data::TFieldDefs& defs, bool& stable);

@@ -454,11 +454,10 @@ data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driver
   if (driverName == QLatin1String("SQLITE")) {
     if (!sqliteDeclType.isEmpty()) type = FromDeclType(sqliteDeclType, size);
   } else if (driverName == QLatin1String("PG")) {
-    // PostgreSQL folds unquoted names to lower case; the suite names its columns in upper
-    // case, as the other servers give them back.
-    if (name == name.toLower()) name = name.toUpper();
-    size = field.length() > 0 ? field.length() : 0;
-    type = FromPostgresOid(field.typeID(), size);
+    const data::TFieldDef def = PostgresFieldDef(name, field.typeID(), field.length());
+    if (def.DataType != TFieldType::Unknown) return def;
+    name = def.Name;
+    size = def.Size;
   } else {
     size = field.length() > 0 ? field.length() : 0;
     type = FromOdbcType(field.typeID(), size);
@@ -471,6 +470,17 @@ data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driver
     if (type != TFieldType::String) size = 0;
   }
   if (!data::IsTextType(type)) size = 0;
+  return data::TFieldDef(name, type, size, false);
+}
+
+data::TFieldDef PostgresFieldDef(const QString& columnName, int oid, int length) {
+  QString name = columnName;
+  // PostgreSQL folds unquoted names to lower case; the suite names its columns in upper
+  // case, as the other servers give them back.
+  if (name == name.toLower()) name = name.toUpper();
+  int size = length > 0 ? length : 0;
+  const TFieldType type = FromPostgresOid(oid, size);
+  if (type != TFieldType::Unknown && !data::IsTextType(type)) size = 0;
   return data::TFieldDef(name, type, size, false);
 }
 

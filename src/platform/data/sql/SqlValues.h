@@ -37,6 +37,11 @@ QVariant ToDriverValue(const rtl::Variant& value, data::TFieldType type, DateBin
 data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driverName,
                                    const QString& sqliteDeclType);
 
+// A PostgreSQL column by its type code and the length the driver reads from its type
+// modifier; the type stays Unknown for a code not known here (the driver's Qt type then
+// decides), with the name already as the dataset holds it.
+data::TFieldDef PostgresFieldDef(const QString& name, int oid, int length);
+
 // A column of a statement run straight on SQLite: its declared type decides; an
 // expression (no declared type) takes the storage class of its first value (SQLite's
 // constants; 0 when there is no row).

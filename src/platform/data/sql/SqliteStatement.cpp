@@ -1,15 +1,12 @@
 #include "platform/data/sql/SqliteStatement.h"
 
+#include "platform/data/sql/BatchPipe.h"
+
 #include <QSqlDriver>
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 namespace sql {
 
@@ -174,7 +171,6 @@ void SqliteStatement::ReadRow(SqliteBatch& b) {
 SqliteStatement::Step SqliteStatement::ReadRest(int serialRows, const BatchSink& sink) {
   const int n = static_cast<int>(takes_.size());
   constexpr int kBatchRows = 1024;
-  constexpr size_t kMaxQueued = 16;  // rides out the reader or loader losing its core a while
   Step step = Step::Row;
   for (int read = 0; step == Step::Row && read < serialRows;) {
     serial_.Clear();
@@ -188,76 +184,21 @@ SqliteStatement::Step SqliteStatement::ReadRest(int serialRows, const BatchSink&
   }
   if (step != Step::Row) return step;
 
-  std::mutex m;
-  std::condition_variable cv;
-  std::deque<SqliteBatch> full;
-  std::vector<SqliteBatch> spare;
-  bool done = false;
-  bool abort = false;
-  Step last = Step::Row;
-  std::exception_ptr error;
-
-  std::thread reader([&] {
-    Step at = Step::Row;
-    try {
-      while (at == Step::Row) {
-        SqliteBatch b;
-        {
-          std::lock_guard<std::mutex> lk(m);
-          if (!spare.empty()) {
-            b = std::move(spare.back());
-            spare.pop_back();
+  BatchPipe pipe;
+  return pipe.Run(
+      [&](BatchPipe& p) {
+        Step at = Step::Row;
+        while (at == Step::Row) {
+          SqliteBatch& b = p.Fresh(n, kBatchRows);
+          while (b.rows < kBatchRows && at == Step::Row) {
+            ReadRow(b);
+            at = Next();
           }
+          if (!p.Push()) break;
         }
-        b.Clear();
-        b.columns = n;
-        b.cells.resize(static_cast<size_t>(n) * kBatchRows);
-        while (b.rows < kBatchRows && at == Step::Row) {
-          ReadRow(b);
-          at = Next();
-        }
-        std::unique_lock<std::mutex> lk(m);
-        cv.wait(lk, [&] { return full.size() < kMaxQueued || abort; });
-        if (abort) break;
-        full.push_back(std::move(b));
-        cv.notify_all();
-      }
-    } catch (...) {
-      error = std::current_exception();
-    }
-    std::lock_guard<std::mutex> lk(m);
-    done = true;
-    last = at;
-    cv.notify_all();
-  });
-
-  try {
-    for (;;) {
-      SqliteBatch b;
-      {
-        std::unique_lock<std::mutex> lk(m);
-        cv.wait(lk, [&] { return !full.empty() || done; });
-        if (full.empty()) break;
-        b = std::move(full.front());
-        full.pop_front();
-        cv.notify_all();
-      }
-      sink(b);
-      std::lock_guard<std::mutex> lk(m);
-      spare.push_back(std::move(b));
-    }
-  } catch (...) {
-    {
-      std::lock_guard<std::mutex> lk(m);
-      abort = true;
-      cv.notify_all();
-    }
-    reader.join();
-    throw;
-  }
-  reader.join();
-  if (error) std::rethrow_exception(error);
-  return last;
+        return at;
+      },
+      sink);
 }
 
 }  // namespace sql
