@@ -6,6 +6,7 @@
 #include "PluginModule.h"
 #include "host/core/Application.h"
 #include "host/core/SessionPassword.h"
+#include "host/widgets/Idioma.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,8 +14,10 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -41,6 +44,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zelmar"));
   QApplication::setApplicationDisplayName(QStringLiteral("Zelmar"));
+  QApplication::setOrganizationName(QStringLiteral("Zelmar"));
+  // Qt's own dialogs and buttons in Spanish, like the rest of the suite.
+  const std::unique_ptr<QTranslator> traductor = host::CargarTraduccionesQt();
 
   for (const QString& a : QApplication::arguments()) {
     if (a.startsWith(QLatin1String("--password")) || a.startsWith(QLatin1String("--clave"))) {

@@ -1,5 +1,7 @@
 #include "host/widgets/ErrorDisplay.h"
 
+#include "host/widgets/Idioma.h"
+
 #include "platform/rtl/Exception.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@ void MostrarError(const QString& mensaje, QWidget* parent) {
   auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(),
                               mensaje, QMessageBox::Ok, parent);
   box->setObjectName(QLatin1String(kErrorDisplayName));
+  PrepararCajaMensaje(*box, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::ApplicationModal);
   box->show();

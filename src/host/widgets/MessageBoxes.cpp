@@ -1,5 +1,7 @@
 #include "host/widgets/MessageBoxes.h"
 
+#include "host/widgets/Idioma.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -11,6 +13,7 @@ void TMensajesVentana::Mostrar(TTipoMensaje tipo, const QString& texto) {
   if (tipo == TTipoMensaje::Error) icono = QMessageBox::Critical;
   QMessageBox box(icono, QApplication::applicationDisplayName(), texto, QMessageBox::Ok, parent_);
   box.setObjectName(QStringLiteral("ZnmMensaje"));
+  PrepararCajaMensaje(box, parent_);
   box.exec();
 }
 

@@ -8,6 +8,7 @@
 #include "host/core/SDCOMConnection.h"
 #include "host/core/SessionGlobals.h"
 #include "host/widgets/ErrorDisplay.h"
+#include "host/widgets/Idioma.h"
 #include "host/widgets/MessageBoxes.h"
 #include "host/widgets/ZNotas.h"
 #include "host/widgets/ZSDBQbe.h"
@@ -28,6 +29,7 @@
 #include <QShowEvent>
 #include <QTableView>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 
@@ -39,6 +41,8 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
                          host::TFormaProcesosDatos* datos, QWidget* parent)
     : host::TFrmFormaProcesos(parent), libre_(libre), generador_(generador) {
   setObjectName(QStringLiteral("FrmNmDelvo"));
+  // Qt's own dialogs and buttons (print preview, file dialog) speak the suite's language.
+  traductorQt_ = host::CargarTraduccionesQt();
   setWindowTitle(
       QStringLiteral("GESTIÓN ADMÓN DE REC HUMANOS - Nómina - Plano Interfaz Contable Tessora"));
   SetDatos(datos);

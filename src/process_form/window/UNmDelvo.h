@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTranslator;
 class TDtmGnLibre;
 class TDtmNmDelvo;
 
@@ -83,4 +84,6 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
   host::IMensajes* mensajes_ = nullptr;
   bool enProceso_ = false;
   bool focoInicial_ = false;
+  // Qt's Spanish texts while the form lives, when the host loaded none.
+  std::unique_ptr<QTranslator> traductorQt_;
 };
