@@ -2,8 +2,13 @@
 
 #include "TestEnvironment.h"
 
+#include "platform/rtl/Exception.h"
+
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUuid>
 
 namespace testsupport {
@@ -26,6 +31,23 @@ QByteArray ReadAll(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
+}
+
+void ExecSqliteFile(const QString& path, const QString& sql) {
+  const QString name = QStringLiteral("exec-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QString error;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    if (!db.open()) {
+      error = db.lastError().text();
+    } else {
+      QSqlQuery q(db);
+      if (!q.exec(sql)) error = q.lastError().text();
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+  if (!error.isEmpty()) throw rtl::EDatabaseError(error + QStringLiteral(": ") + sql);
 }
 
 }  // namespace testsupport

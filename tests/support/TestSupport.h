@@ -14,4 +14,8 @@ QString ScratchDir(const QString& tag);
 // Bytes of a file, empty when it cannot be read.
 QByteArray ReadAll(const QString& path);
 
+// Runs one statement on a SQLite database file (a fixture's), through a connection of its
+// own that is gone when it returns; raises rtl::EDatabaseError with the driver's message.
+void ExecSqliteFile(const QString& path, const QString& sql);
+
 }  // namespace testsupport

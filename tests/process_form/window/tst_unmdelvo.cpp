@@ -252,14 +252,31 @@ TEST_F(FrmNmDelvoTest, AcceptRefusesABadRateAndRunsWithAGoodOne) {
 }
 
 TEST_F(FrmNmDelvoTest, RunWithErrorsEnablesTheErrorsButtonForGood) {
-  // An output folder that cannot exist: every type records its error and the run ends.
-  Crear(QStringLiteral("/proc/no-se-puede/escribir"));
-  forma_->EValorPesosDolar->setText(QStringLiteral("0"));  // zero passes the check
+  // One movement of a type that no file takes: the run records its error and goes on.
+  testsupport::ExecSqliteFile(
+      db_, QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
+                          "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN) VALUES (999999, 1, 1, 'X', "
+                          "'2021-04-30 00:00:00', '510', 10, 'D')"));
+  Crear(dir_);
+  EXPECT_FALSE(forma_->BitBtnErrores->isEnabled());
+  forma_->EValorPesosDolar->setText(QStringLiteral("4000"));
   forma_->BitBtnAcepta->click();
   ASSERT_EQ(mensajes_.vistos.size(), 1u);
   EXPECT_EQ(mensajes_.vistos[0].tipo, host::TTipoMensaje::Error);
   EXPECT_TRUE(
-      mensajes_.vistos[0].texto.startsWith(QStringLiteral("Proceso Terminado con Errores\r\n")));
+      mensajes_.vistos[0].texto.startsWith(QStringLiteral("Proceso Terminado con Errores\r\n")))
+      << mensajes_.vistos[0].texto.toStdString();
+  EXPECT_TRUE(forma_->BitBtnErrores->isEnabled());
+
+  // A later run without errors leaves the button as it was: the errors are still there
+  // to be printed.
+  testsupport::ExecSqliteFile(db_, QStringLiteral("DELETE FROM NM_NCMOV WHERE RMT_MOVI = 999999"));
+  forma_->BitBtnAcepta->click();
+  ASSERT_EQ(mensajes_.vistos.size(), 2u);
+  EXPECT_EQ(mensajes_.vistos[1].tipo, host::TTipoMensaje::Informacion);
+  EXPECT_TRUE(
+      mensajes_.vistos[1].texto.startsWith(QStringLiteral("Proceso Terminado Exitosamente\r\n")))
+      << mensajes_.vistos[1].texto.toStdString();
   EXPECT_TRUE(forma_->BitBtnErrores->isEnabled());
 
   // Errors: the report goes to the preview with the session's settings.
@@ -274,6 +291,8 @@ TEST_F(FrmNmDelvoTest, RunWithErrorsEnablesTheErrorsButtonForGood) {
   EXPECT_EQ(libre_->gStCodProg, QStringLiteral("ZNmDelvo"));
   EXPECT_EQ(libre_->gStRptDefinicion,
             QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora"));
+  EXPECT_EQ(libre_->QryGnDloge().Params().ParamByName(QStringLiteral("PIN_RMT_LOGP")).AsInteger(),
+            41);
   EXPECT_EQ(datos_->QryGnEmpre().FieldByName(QStringLiteral("COD_EMPR")).AsInteger(), 2);
   libre_->SetReportPreview(nullptr);
 }
