@@ -20,8 +20,8 @@ namespace {
 constexpr int kBatchRows = 1024;
 // Batches waiting per reader, and the rowids of one range: each reader can run several
 // ranges ahead of the one being taken, so that all of them keep busy.
-constexpr std::size_t kMaxQueued = 16;
-constexpr unsigned long long kRangeRowids = 4096;
+constexpr std::size_t kMaxQueued = 8;
+constexpr unsigned long long kRangeRowids = 2048;
 
 // The first column of each row of a statement run on the handle; false when it fails.
 bool Column(sqlite3* db, const QByteArray& text, std::vector<QByteArray>& out, int column = 0) {
@@ -155,6 +155,8 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
       return false;
     }
     reader.inTransaction = true;
+    // A reader passes over its pages once: a small page cache of its own is enough.
+    sqlite3_exec(reader.db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     if (sqlite3_exec(reader.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
             SQLITE_OK ||
         !reader.st.Prepare(reader.db, ranged->text) || reader.st.ParameterCount() != base + 2) {
