@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -14,15 +15,23 @@ int RunDemoDb(const DemoDbOptions& o) {
   demodb::DemoOptions options;
   options.movements = o.movements;
   if (o.seed) options.seed = *o.seed;
+  // Another file (a text, a real database) is never overwritten unasked.
+  if (QFileInfo::exists(o.file) && !o.force) {
+    std::fprintf(stderr,
+                 "znmdelvo: demo-db: el archivo ya existe (use --force para reemplazarlo): %s\n",
+                 o.file.toUtf8().constData());
+    return kExitUsage;
+  }
   try {
+    if (o.force) QFile::remove(o.file);
     QDir().mkpath(QFileInfo(o.file).absolutePath());
     const demodb::DemoSummary s = demodb::CreateDemoDatabaseFile(o.file, options);
     QString byType;
     for (auto it = s.movementsByType.cbegin(); it != s.movementsByType.cend(); ++it)
       byType += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value());
     const QString line = QStringLiteral(
-                             "%1: %2 movements (%3), %4 accounts, %5 relations, "
-                             "%6 cost centres, %7 companies\n")
+                             "%1: %2 movimientos (%3), %4 cuentas, %5 relaciones, "
+                             "%6 centros de costo, %7 empresas\n")
                              .arg(QFileInfo(o.file).absoluteFilePath())
                              .arg(s.movements)
                              .arg(byType.trimmed())

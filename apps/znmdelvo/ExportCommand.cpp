@@ -20,12 +20,18 @@
 #include "progress/core/InfoP50Logic.h"
 #include "progress/core/InfoP50Terminal.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <map>
+#include <vector>
 
 #include <atomic>
 #include <csignal>
@@ -97,13 +103,41 @@ class TVistaLineaComandos : public progress::IInfoP50View {
 
 QString SinMarcas(const QString& entrada);
 
-// The error entries on stderr, one line each.
-void MostrarErrores(TDtmGnLibre& lib) {
+// The error entries on stderr, one line each (the SQL of an entry, on an indented line of
+// its own, only when asked); a cause that repeats more than 20 times is summed up after its
+// first 20 entries.
+void MostrarErrores(TDtmGnLibre& lib, bool verbose, const QString& archivoErrores) {
   if (!lib.gBoIndErro) return;
+  constexpr int kMaximoPorCausa = 20;
+  std::map<QString, int> porCausa;
+  std::vector<QString> orden;
   data::TClientDataSet& errores = lib.CdsRptErrores();
-  for (errores.First(); !errores.Eof(); errores.Next())
-    Err(Lines(SinMarcas(errores.FieldByName(QStringLiteral("TXT_ERRO")).AsString())) +
-        QLatin1Char('\n'));
+  for (errores.First(); !errores.Eof(); errores.Next()) {
+    QString texto = Lines(SinMarcas(errores.FieldByName(QStringLiteral("TXT_ERRO")).AsString()));
+    // "Tipo: N:  mensaje": one blank after the code is enough on a terminal.
+    const qsizetype dos = texto.indexOf(QStringLiteral(":  "));
+    if (dos >= 0) texto.replace(dos, 3, QStringLiteral(": "));
+    const qsizetype salto = texto.indexOf(QLatin1Char('\n'));
+    const QString primera = salto < 0 ? texto : texto.left(salto);
+    // The cause: the message without the movement it names.
+    const qsizetype detalle = primera.indexOf(QStringLiteral(": empresa "));
+    const QString causa = detalle < 0 ? primera : primera.left(detalle);
+    const int vistos = ++porCausa[causa];
+    if (vistos == 1) orden.push_back(causa);
+    if (vistos > kMaximoPorCausa) continue;
+    Err(primera + QLatin1Char('\n'));
+    if (verbose && salto >= 0) {
+      for (const QString& l : texto.mid(salto + 1).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        Err(QStringLiteral("    ") + l + QLatin1Char('\n'));
+    }
+  }
+  for (const QString& causa : orden) {
+    const int resto = porCausa[causa] - kMaximoPorCausa;
+    if (resto <= 0) continue;
+    Err(QStringLiteral("… y %1 errores más del mismo tipo (%2); ver %3\n")
+            .arg(QLocale(QLocale::Spanish, QLocale::Colombia).toString(resto), causa,
+                 archivoErrores));
+  }
 }
 
 // The types of the movement columns a restriction may name.
@@ -195,6 +229,54 @@ QString NombreEmpresa(data::TDataSet& empresas, int codigo) {
   return empresas.FieldByName(QStringLiteral("NOM_EMPR")).AsString();
 }
 
+// The server's password: ZELMAR_PASSWORD, a file only its owner can read, or the terminal.
+// Without any of them the run does not start: an empty password is never used unasked.
+QString ContrasenaDelServidor(const QString& archivo) {
+  if (!archivo.isEmpty()) {
+    struct stat st {};
+    const QByteArray ruta = QFile::encodeName(archivo);
+    if (::stat(ruta.constData(), &st) != 0)
+      throw rtl::Exception(QStringLiteral("--password-file: no se puede leer %1").arg(archivo));
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+      throw rtl::Exception(
+          QStringLiteral("--password-file: %1 no debe poder leerlo nadie más que su dueño "
+                         "(chmod 600)")
+              .arg(archivo));
+    QFile f(archivo);
+    if (!f.open(QIODevice::ReadOnly))
+      throw rtl::Exception(QStringLiteral("--password-file: no se puede leer %1").arg(archivo));
+    QByteArray linea = f.readLine();
+    while (linea.endsWith('\n') || linea.endsWith('\r')) linea.chop(1);
+    return QString::fromLocal8Bit(linea);
+  }
+  if (!qEnvironmentVariableIsSet("ZELMAR_PASSWORD")) {
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0)
+      throw rtl::Exception(QStringLiteral(
+          "no hay contraseña: sin terminal, defina ZELMAR_PASSWORD o use --password-file"));
+    ::close(tty);
+  }
+  return host::SessionPassword(QStringLiteral("Contraseña: "));
+}
+
+// Progress for logs: one line every 10 seconds, and one at the end of each type.
+class TVistaRegistro : public progress::IInfoP50View {
+ public:
+  explicit TVistaRegistro(progress::TInfoP50Logic& model) : model_(model) { reloj_.start(); }
+  void Changed(unsigned, bool) override {}
+  void ProcessMessages(bool) override {
+    if (reloj_.elapsed() < 10000) return;
+    reloj_.restart();
+    Err(QStringLiteral("znmdelvo: avance: %1 de %2 movimientos del tipo en proceso\n")
+            .arg(model_.ItemActual())
+            .arg(model_.ItemsAProcesar()));
+  }
+
+ private:
+  progress::TInfoP50Logic& model_;
+  QElapsedTimer reloj_;
+};
+
 }  // namespace
 
 int RunExport(const ExportOptions& o) {
@@ -210,7 +292,8 @@ int RunExport(const ExportOptions& o) {
   try {
     valorDolar = process_form::ValidarValorDolarEscrito(o.rate, rtl::CurrentFormatSettings());
   } catch (const rtl::Exception& e) {
-    Err(Lines(e.Message()) + QLatin1Char('\n'));
+    Err(QStringLiteral("znmdelvo: --rate: ") +
+        Lines(e.Message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n'));
     return kExitUsage;
   }
   if (!(valorDolar > 0)) {
@@ -224,7 +307,8 @@ int RunExport(const ExportOptions& o) {
     params.Database = o.database;
     // SQLite would make an empty database of a missing file: that is no suite database.
     if (!rtl::FileExists(o.database)) {
-      Err(QStringLiteral("znmdelvo: database file not found: %1\n").arg(o.database));
+      Err(QStringLiteral("znmdelvo: no se encontró el archivo de base de datos: %1\n")
+              .arg(o.database));
       return kExitNotStarted;
     }
   } else {
@@ -232,7 +316,12 @@ int RunExport(const ExportOptions& o) {
     params.Server = o.server;
     params.Port = o.port;
     params.UserName = o.user;
-    params.Password = host::SessionPassword(QStringLiteral("Password: "));
+    try {
+      params.Password = ContrasenaDelServidor(o.passwordFile);
+    } catch (const rtl::Exception& e) {
+      Err(QStringLiteral("znmdelvo: %1\n").arg(e.Message()));
+      return kExitNotStarted;
+    }
   }
 
   try {
@@ -283,11 +372,15 @@ int RunExport(const ExportOptions& o) {
     dtm.SetSolicitud(solicitud);
     dtm.SetEnsayo(o.dryRun);
 
-    const bool barra = !o.quiet;
+    // The bar only on a terminal: a scheduled job's log gets lines, or nothing.
+    const bool barra = !o.quiet && !o.progressLog && ::isatty(STDERR_FILENO);
     progress::InfoP50ViewFactory terminal = progress::InfoP50TerminalFactory(stderr);
     dtm.SetVistaProgreso(
         [&](progress::TInfoP50Logic& model) -> std::unique_ptr<progress::IInfoP50View> {
-          return std::make_unique<TVistaLineaComandos>(barra ? terminal(model) : nullptr, dtm);
+          std::unique_ptr<progress::IInfoP50View> vista;
+          if (barra) vista = terminal(model);
+          if (o.progressLog) vista = std::make_unique<TVistaRegistro>(model);
+          return std::make_unique<TVistaLineaComandos>(std::move(vista), dtm);
         });
     dtm.SetValorDolar(valorDolar);
 
@@ -299,20 +392,26 @@ int RunExport(const ExportOptions& o) {
       dtm.IniciarProceso();
     } catch (const rtl::Exception& e) {
       // The run left before its end: its error entries, then why nothing was changed.
-      MostrarErrores(lib);
+      MostrarErrores(lib, o.verbose, dtm.RutaArchivoErrores());
       Err(QStringLiteral("znmdelvo: %1\n").arg(Lines(e.Message())));
       return kExitNotStarted;
     }
 
     const auto resultado =
         process_form::ResultadoDelProceso(dtm.ContinuarProceso(), dtm.HuboError());
-    Out(Lines(process_form::MensajeResultado(resultado, rtl::Now() - t0,
-                                             rtl::CurrentFormatSettings())) +
-        QLatin1Char('\n'));
-    for (const QString& linea : dtm.ResumenSalida()) Out(linea + QLatin1Char('\n'));
-    if (o.dryRun && dtm.Salida() == TDtmNmDelvo::TSalida::Ensayo)
-      Out(QString::fromUtf8(dtm.Corrida().ToJsonBytes()));
-    MostrarErrores(lib);
+    const bool conRegistro = dtm.Salida() == TDtmNmDelvo::TSalida::Ensayo ||
+                             dtm.Salida() == TDtmNmDelvo::TSalida::Confirmada;
+    if (o.json) {
+      if (conRegistro) Out(QString::fromUtf8(dtm.Corrida().ToJsonBytes()));
+    } else if (!o.quiet) {
+      Out(Lines(process_form::MensajeResultado(resultado, rtl::Now() - t0,
+                                               rtl::CurrentFormatSettings())) +
+          QLatin1Char('\n'));
+      for (const QString& linea : dtm.ResumenSalida()) Out(linea + QLatin1Char('\n'));
+      if (dtm.Salida() == TDtmNmDelvo::TSalida::Ensayo)
+        Out(QString::fromUtf8(dtm.Corrida().ToJsonBytes()));
+    }
+    MostrarErrores(lib, o.verbose, dtm.RutaArchivoErrores());
 
     int codigo = kExitOk;
     switch (resultado) {
@@ -329,7 +428,7 @@ int RunExport(const ExportOptions& o) {
       // The report the process form's Errors button prints, written to a PDF file.
       try {
         EscribirReporte(lib, datos, o.report);
-        Out(QStringLiteral("%1: reporte de errores\n").arg(o.report));
+        if (!o.quiet && !o.json) Out(QStringLiteral("%1: reporte de errores\n").arg(o.report));
       } catch (const rtl::Exception& e) {
         // The files are in place; only the report is missing.
         Err(QStringLiteral("znmdelvo: %1\n").arg(e.Message()));

@@ -1,128 +1,177 @@
 #include "Options.h"
 
+#include <set>
+
 namespace znmdelvo {
 
 namespace {
 
 [[noreturn]] void Fail(const QString& message) { throw UsageError{message}; }
 
-// "--name VALUE" or "--name=VALUE"; advances i past what it took.
-bool TakeValue(const QStringList& args, qsizetype& i, const QString& name, QString& value) {
-  const QString& a = args[i];
-  if (a == name) {
-    if (i + 1 >= args.size()) Fail(QStringLiteral("%1 needs a value").arg(name));
-    value = args[++i];
+bool IsHelp(const QString& a) { return a == QLatin1String("--help") || a == QLatin1String("-h"); }
+
+// Reads "--name VALUE" and "--name=VALUE", one option at a time, and refuses an option that
+// takes one value and comes twice.
+class Reader {
+ public:
+  Reader(const QStringList& args, qsizetype first) : args_(args), i_(first) {}
+
+  bool AtEnd() const { return i_ >= args_.size(); }
+  const QString& Current() const { return args_[i_]; }
+  void Next() { ++i_; }
+
+  // Takes the value of the option when the current argument is it; advances past it.
+  bool Value(const QString& name, QString& value, bool repeatable = false) {
+    const QString& a = args_[i_];
+    bool taken = false;
+    if (a == name) {
+      if (i_ + 1 >= args_.size()) Fail(QStringLiteral("%1 necesita un valor").arg(name));
+      value = args_[++i_];
+      taken = true;
+    } else if (a.startsWith(name + QLatin1Char('='))) {
+      value = a.mid(name.size() + 1);
+      taken = true;
+    }
+    if (taken && !repeatable && !seen_.insert(name).second)
+      Fail(QStringLiteral("%1 se dio más de una vez").arg(name));
+    return taken;
+  }
+
+  bool Flag(const QString& name) {
+    if (args_[i_] != name) return false;
+    if (!seen_.insert(name).second) Fail(QStringLiteral("%1 se dio más de una vez").arg(name));
     return true;
   }
-  if (a.startsWith(name + QLatin1Char('='))) {
-    value = a.mid(name.size() + 1);
-    return true;
-  }
-  return false;
-}
+
+  bool Seen(const QString& name) const { return seen_.count(name) > 0; }
+
+ private:
+  const QStringList& args_;
+  qsizetype i_;
+  std::set<QString> seen_;
+};
 
 int ToInt(const QString& name, const QString& text, int min, int max) {
   bool ok = false;
   const long long v = text.toLongLong(&ok);
   if (!ok || v < min || v > max)
-    Fail(QStringLiteral("%1: '%2' is not a valid number").arg(name, text));
+    Fail(QStringLiteral("%1: '%2' no es un número válido").arg(name, text));
   return static_cast<int>(v);
 }
 
-ExportOptions ParseExport(const QStringList& args, qsizetype i) {
+[[noreturn]] void Unknown(const QString& a) {
+  Fail(QStringLiteral("argumento desconocido '%1'").arg(a));
+}
+
+ExportOptions ParseExport(Reader& r) {
   ExportOptions o;
-  bool haveRate = false;
-  for (; i < args.size(); ++i) {
+  for (; !r.AtEnd(); r.Next()) {
     QString v;
-    if (TakeValue(args, i, QStringLiteral("--database"), v)) {
+    if (r.Value(QStringLiteral("--database"), v)) {
       o.database = v;
-    } else if (TakeValue(args, i, QStringLiteral("--driver"), v)) {
+    } else if (r.Value(QStringLiteral("--driver"), v)) {
       o.driver = v.toUpper();
-    } else if (TakeValue(args, i, QStringLiteral("--server"), v)) {
+    } else if (r.Value(QStringLiteral("--server"), v)) {
       o.server = v;
-    } else if (TakeValue(args, i, QStringLiteral("--alias"), v)) {
+    } else if (r.Value(QStringLiteral("--alias"), v)) {
       o.alias = v;
-    } else if (TakeValue(args, i, QStringLiteral("--user"), v)) {
+    } else if (r.Value(QStringLiteral("--user"), v)) {
       o.user = v;
-    } else if (TakeValue(args, i, QStringLiteral("--port"), v)) {
+    } else if (r.Value(QStringLiteral("--port"), v)) {
       o.port = ToInt(QStringLiteral("--port"), v, 1, 65535);
-    } else if (TakeValue(args, i, QStringLiteral("--company"), v)) {
+    } else if (r.Value(QStringLiteral("--company"), v)) {
       o.company = ToInt(QStringLiteral("--company"), v, -32768, 32767);
-    } else if (TakeValue(args, i, QStringLiteral("--rate"), v)) {
+    } else if (r.Value(QStringLiteral("--rate"), v)) {
       o.rate = v;
-      haveRate = true;
-    } else if (TakeValue(args, i, QStringLiteral("--locale"), v)) {
+    } else if (r.Value(QStringLiteral("--locale"), v)) {
       o.locale = v;
-    } else if (TakeValue(args, i, QStringLiteral("--root"), v)) {
+    } else if (r.Value(QStringLiteral("--root"), v)) {
       o.root = v;
-    } else if (TakeValue(args, i, QStringLiteral("--output"), v)) {
+    } else if (r.Value(QStringLiteral("--output"), v)) {
+      if (v.trimmed().isEmpty()) Fail(QStringLiteral("--output no puede ser vacío"));
       o.output = v;
-    } else if (TakeValue(args, i, QStringLiteral("--where"), v)) {
+    } else if (r.Value(QStringLiteral("--where"), v, true)) {
       o.where << v;
-    } else if (TakeValue(args, i, QStringLiteral("--report"), v)) {
+    } else if (r.Value(QStringLiteral("--report"), v)) {
+      if (v.trimmed().isEmpty()) Fail(QStringLiteral("--report no puede ser vacío"));
       o.report = v;
-    } else if (args[i] == QLatin1String("--quiet")) {
+    } else if (r.Value(QStringLiteral("--password-file"), v)) {
+      o.passwordFile = v;
+    } else if (r.Value(QStringLiteral("--progress"), v)) {
+      if (v != QLatin1String("log") && v != QLatin1String("auto"))
+        Fail(QStringLiteral("--progress: '%1' no es un modo (auto, log)").arg(v));
+      o.progressLog = v == QLatin1String("log");
+    } else if (r.Flag(QStringLiteral("--quiet"))) {
       o.quiet = true;
-    } else if (args[i] == QLatin1String("--dry-run")) {
+    } else if (r.Flag(QStringLiteral("--dry-run"))) {
       o.dryRun = true;
-    } else if (args[i] == QLatin1String("--password") ||
-               args[i].startsWith(QLatin1String("--password="))) {
+    } else if (r.Flag(QStringLiteral("--json"))) {
+      o.json = true;
+    } else if (r.Flag(QStringLiteral("--verbose"))) {
+      o.verbose = true;
+    } else if (r.Current() == QLatin1String("--password") ||
+               r.Current().startsWith(QLatin1String("--password="))) {
       // A password on the command line ends up in process lists and shell histories.
-      Fail(
-          QStringLiteral("the password is read from ZELMAR_PASSWORD or asked for, never "
-                         "taken from the command line"));
+      Fail(QStringLiteral(
+          "la contraseña se lee de ZELMAR_PASSWORD o de --password-file, o se pregunta; nunca "
+          "se toma de la línea de comandos"));
     } else {
-      Fail(QStringLiteral("unknown argument '%1'").arg(args[i]));
+      Unknown(r.Current());
     }
   }
   if (o.driver.isEmpty()) o.driver = QStringLiteral("SQLITE");
   if (o.driver == QLatin1String("SQLITE")) {
-    if (o.database.isEmpty()) Fail(QStringLiteral("--database FILE is needed for SQLite"));
+    if (o.database.isEmpty()) Fail(QStringLiteral("--database ARCHIVO es necesario para SQLite"));
   } else if (o.driver == QLatin1String("PG") || o.driver == QLatin1String("MSSQL") ||
              o.driver == QLatin1String("ORA")) {
-    if (o.alias.isEmpty() && o.database.isEmpty())
-      Fail(QStringLiteral("--alias NAME is needed for a server"));
-    if (o.alias.isEmpty()) o.alias = o.database;
+    if (!o.database.isEmpty())
+      Fail(QStringLiteral("--database es el archivo de SQLite: con --driver %1 use --alias")
+               .arg(o.driver));
+    if (o.alias.isEmpty()) Fail(QStringLiteral("--alias NOMBRE es necesario para un servidor"));
   } else {
-    Fail(QStringLiteral("unknown driver '%1' (SQLITE, PG, MSSQL, ORA)").arg(o.driver));
+    Fail(QStringLiteral("controlador desconocido '%1' (SQLITE, PG, MSSQL, ORA)").arg(o.driver));
   }
-  if (!haveRate) Fail(QStringLiteral("--rate is needed"));
+  if (!r.Seen(QStringLiteral("--rate"))) Fail(QStringLiteral("falta --rate"));
+  if (o.quiet && o.progressLog) Fail(QStringLiteral("--quiet y --progress=log se excluyen"));
   return o;
 }
 
-VerifyOptions ParseVerify(const QStringList& args, qsizetype i) {
+VerifyOptions ParseVerify(Reader& r) {
   VerifyOptions o;
-  for (; i < args.size(); ++i) {
+  for (; !r.AtEnd(); r.Next()) {
     QString v;
-    if (TakeValue(args, i, QStringLiteral("--output"), v)) {
+    if (r.Value(QStringLiteral("--output"), v)) {
+      if (v.trimmed().isEmpty()) Fail(QStringLiteral("--output no puede ser vacío"));
       o.output = v;
     } else {
-      Fail(QStringLiteral("unknown argument '%1'").arg(args[i]));
+      Unknown(r.Current());
     }
   }
-  if (o.output.isEmpty()) Fail(QStringLiteral("verify needs --output DIR"));
+  if (o.output.isEmpty()) Fail(QStringLiteral("verify necesita --output CARPETA"));
   return o;
 }
 
-DemoDbOptions ParseDemoDb(const QStringList& args, qsizetype i) {
+DemoDbOptions ParseDemoDb(Reader& r) {
   DemoDbOptions o;
-  for (; i < args.size(); ++i) {
+  for (; !r.AtEnd(); r.Next()) {
     QString v;
-    if (TakeValue(args, i, QStringLiteral("--movements"), v)) {
+    if (r.Value(QStringLiteral("--movements"), v)) {
       o.movements = ToInt(QStringLiteral("--movements"), v, 0, 100000000);
-    } else if (TakeValue(args, i, QStringLiteral("--seed"), v)) {
+    } else if (r.Value(QStringLiteral("--seed"), v)) {
       bool ok = false;
       o.seed = v.toULongLong(&ok);
-      if (!ok) Fail(QStringLiteral("--seed: '%1' is not a valid number").arg(v));
-    } else if (args[i].startsWith(QLatin1String("--"))) {
-      Fail(QStringLiteral("unknown argument '%1'").arg(args[i]));
+      if (!ok) Fail(QStringLiteral("--seed: '%1' no es un número válido").arg(v));
+    } else if (r.Flag(QStringLiteral("--force"))) {
+      o.force = true;
+    } else if (r.Current().startsWith(QLatin1String("--"))) {
+      Unknown(r.Current());
     } else if (o.file.isEmpty()) {
-      o.file = args[i];
+      o.file = r.Current();
     } else {
-      Fail(QStringLiteral("demo-db takes one FILE"));
+      Fail(QStringLiteral("demo-db toma un solo ARCHIVO"));
     }
   }
-  if (o.file.isEmpty()) Fail(QStringLiteral("demo-db needs a FILE"));
+  if (o.file.isEmpty()) Fail(QStringLiteral("demo-db necesita un ARCHIVO"));
   return o;
 }
 
@@ -130,39 +179,92 @@ DemoDbOptions ParseDemoDb(const QStringList& args, qsizetype i) {
 
 Command ParseArguments(const QStringList& args) {
   Command c;
-  if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||
-      args[0] == QLatin1String("help")) {
+  if (args.isEmpty() || IsHelp(args[0]) || args[0] == QLatin1String("help")) {
     c.kind = Command::Help;
     return c;
   }
-  if (args[0] == QLatin1String("export")) {
-    c.kind = Command::Export;
-    c.exportOptions = ParseExport(args, 1);
-  } else if (args[0] == QLatin1String("verify")) {
-    c.kind = Command::Verify;
-    c.verify = ParseVerify(args, 1);
-  } else if (args[0] == QLatin1String("demo-db")) {
-    c.kind = Command::DemoDb;
-    c.demoDb = ParseDemoDb(args, 1);
-  } else {
-    Fail(QStringLiteral("unknown command '%1'").arg(args[0]));
+  if (args[0] == QLatin1String("--version")) {
+    c.kind = Command::Version;
+    return c;
+  }
+  Command::Kind kind;
+  if (args[0] == QLatin1String("export"))
+    kind = Command::Export;
+  else if (args[0] == QLatin1String("verify"))
+    kind = Command::Verify;
+  else if (args[0] == QLatin1String("demo-db"))
+    kind = Command::DemoDb;
+  else
+    Fail(QStringLiteral("orden desconocida '%1'").arg(args[0]));
+  // "znmdelvo export --help" is help, wherever the flag stands.
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      c.kind = Command::Help;
+      c.helpFor = kind;
+      return c;
+    }
+  }
+  c.kind = kind;
+  Reader r(args, 1);
+  switch (kind) {
+    case Command::Export:
+      c.exportOptions = ParseExport(r);
+      break;
+    case Command::Verify:
+      c.verify = ParseVerify(r);
+      break;
+    case Command::DemoDb:
+      c.demoDb = ParseDemoDb(r);
+      break;
+    default:
+      break;
   }
   return c;
 }
 
-QString UsageText() {
-  return QStringLiteral(
-      "usage:\n"
-      "  znmdelvo export --rate TEXT (--database FILE | --driver PG|MSSQL|ORA --server HOST\n"
-      "                  --alias NAME --user USER [--port N]) [--company N] [--locale NAME]\n"
-      "                  [--root DIR] [--output DIR] [--where \"COLUMN OP VALUE\"]...\n"
-      "                  [--report FILE.pdf] [--quiet] [--dry-run]\n"
-      "  znmdelvo verify --output DIR\n"
-      "  znmdelvo demo-db FILE [--movements N] [--seed N]\n"
-      "\n"
-      "The password of a server comes from ZELMAR_PASSWORD, or is asked for.\n"
-      "Exit codes: 0 success, 1 finished with errors, 2 invalid usage or rate,\n"
-      "3 aborted, 4 the run could not start or left with an error.\n");
+QString UsageText(Command::Kind helpFor) {
+  const QString exportar = QStringLiteral(
+      "  znmdelvo export --rate TASA (--database ARCHIVO | --driver PG|MSSQL|ORA --server HOST\n"
+      "                  --alias NOMBRE --user USUARIO [--port N] [--password-file ARCHIVO])\n"
+      "                  [--company N] [--locale NOMBRE] [--root CARPETA] [--output CARPETA]\n"
+      "                  [--where \"COLUMNA OP VALOR\"]... [--report ARCHIVO.pdf]\n"
+      "                  [--dry-run] [--json] [--quiet | --progress=log] [--verbose]\n");
+  const QString verificar = QStringLiteral("  znmdelvo verify --output CARPETA\n");
+  const QString demo =
+      QStringLiteral("  znmdelvo demo-db ARCHIVO [--movements N] [--seed N] [--force]\n");
+  QString t = QStringLiteral("uso:\n");
+  switch (helpFor) {
+    case Command::Export:
+      t += exportar + QStringLiteral(
+                          "\nExporta los movimientos contables de la nómina a los archivos planos "
+                          "de Tessora.\n"
+                          "  --dry-run   todo menos reemplazar los archivos; el registro de la "
+                          "corrida va a la salida\n"
+                          "  --json      el registro de la corrida en lugar del resumen\n"
+                          "  --quiet     solo los errores\n"
+                          "  --progress=log  una línea de avance cada 10 segundos\n"
+                          "  --verbose   la sentencia SQL de cada error\n");
+      break;
+    case Command::Verify:
+      t += verificar + QStringLiteral(
+                           "\nCompara los archivos de la carpeta con su registro de corrida "
+                           "ZNmDelvo.json.\n");
+      break;
+    case Command::DemoDb:
+      t += demo + QStringLiteral(
+                      "\nCrea una base de datos SQLite de demostración; --force reemplaza un "
+                      "archivo existente.\n");
+      break;
+    default:
+      t += exportar + verificar + demo + QStringLiteral("  znmdelvo --version\n");
+      break;
+  }
+  t += QStringLiteral(
+      "\nLa contraseña de un servidor se toma de ZELMAR_PASSWORD o de --password-file, o se "
+      "pregunta.\n"
+      "Códigos de salida: 0 éxito, 1 terminó con errores, 2 uso o tasa no válidos,\n"
+      "3 abortado, 4 el proceso no pudo empezar o terminó con una falla (nada cambió).\n");
+  return t;
 }
 
 }  // namespace znmdelvo

@@ -28,10 +28,14 @@ struct ExportOptions {
   QString locale;
   QString root;
   QString output;
-  QStringList where;    // "COLUMN OP VALUE", each one restriction
-  QString report;       // PDF of the error report
-  bool quiet = false;   // no progress bar
-  bool dryRun = false;  // everything but putting the files in place
+  QStringList where;         // "COLUMN OP VALUE", each one restriction
+  QString report;            // PDF of the error report
+  QString passwordFile;      // a file holding the password, readable by its owner alone
+  bool quiet = false;        // nothing but errors
+  bool dryRun = false;       // everything but putting the files in place
+  bool json = false;         // the run record instead of the text summary
+  bool verbose = false;      // the SQL of each error entry
+  bool progressLog = false;  // a progress line every 10 seconds, for logs
 };
 
 struct VerifyOptions {
@@ -42,10 +46,12 @@ struct DemoDbOptions {
   QString file;
   int movements = 2000;
   std::optional<unsigned long long> seed;
+  bool force = false;  // an existing file is replaced
 };
 
 struct Command {
-  enum Kind { Help, Export, DemoDb, Verify } kind = Help;
+  enum Kind { Help, Version, Export, DemoDb, Verify } kind = Help;
+  Kind helpFor = Help;  // the subcommand whose help was asked
   ExportOptions exportOptions;
   VerifyOptions verify;
   DemoDbOptions demoDb;
@@ -58,6 +64,7 @@ struct UsageError {
   QString message;
 };
 
-QString UsageText();
+// The usage of every subcommand, or of one.
+QString UsageText(Command::Kind helpFor = Command::Help);
 
 }  // namespace znmdelvo

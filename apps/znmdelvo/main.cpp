@@ -8,10 +8,29 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+namespace {
+
+// Qt's notes about the display-free platform and the runtime folder say nothing to the user
+// and would land in every scheduled job's mail; everything else Qt reports still shows.
+void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  const QByteArray category(context.category ? context.category : "");
+  if (type != QtFatalMsg && type != QtCriticalMsg &&
+      (category.startsWith("qt.qpa") || text.startsWith(QLatin1String("QStandardPaths:"))))
+    return;
+  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  if (type == QtFatalMsg) std::abort();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  qInstallMessageHandler(QuietPlatformNotes);
   // The run reads the clock for every movement; with TZ unset the C library looks at
   // /etc/localtime again each time, with it set the zone is read once.
   if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
@@ -29,19 +48,24 @@ int main(int argc, char** argv) {
     app = std::make_unique<QCoreApplication>(argc, argv);
   }
   QCoreApplication::setApplicationName(QStringLiteral("znmdelvo"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(ZNM_VERSION));
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   znmdelvo::Command command;
   try {
     command = znmdelvo::ParseArguments(args);
   } catch (const znmdelvo::UsageError& e) {
-    std::fprintf(stderr, "znmdelvo: %s\n\n%s", e.message.toUtf8().constData(),
-                 znmdelvo::UsageText().toUtf8().constData());
+    std::fprintf(stderr, "znmdelvo: %s\nPruebe 'znmdelvo --help'.\n",
+                 e.message.toUtf8().constData());
     return znmdelvo::kExitUsage;
   }
   switch (command.kind) {
     case znmdelvo::Command::Help:
-      std::fputs(znmdelvo::UsageText().toUtf8().constData(), stdout);
+      std::fputs(znmdelvo::UsageText(command.helpFor).toUtf8().constData(), stdout);
+      return znmdelvo::kExitOk;
+    case znmdelvo::Command::Version:
+      std::printf("znmdelvo %s (Qt %s, SQLite %s)\n", ZNM_VERSION, qVersion(),
+                  sqlite3_libversion());
       return znmdelvo::kExitOk;
     case znmdelvo::Command::DemoDb:
       return znmdelvo::RunDemoDb(command.demoDb);

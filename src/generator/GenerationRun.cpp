@@ -297,6 +297,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
   ventana.OnStopRequested = [this] { FContinuarProceso = false; };
   ventana.Inicializar(movs.RecordCount(), true);
   ventana.MensajeDelProceso(kMensajeProceso);
+  ventana.SetTipoEnProceso(pStTipo);
 
   struct TFinalizar {
     progress::TInfoP50Logic& v;

@@ -4,7 +4,6 @@
 #include "generator/JournalRecords.h"
 
 #include <QByteArrayView>
-#include <QList>
 
 namespace generator {
 
@@ -38,8 +37,21 @@ bool Periodo(QByteArrayView t) {
   return mes >= 1 && mes <= 12;
 }
 
+// The same rule as CentavosDeTexto, on the file's bytes (no text made per amount).
 bool Importe(QByteArrayView t, std::int64_t& centavos) {
-  return CentavosDeTexto(QString::fromLatin1(t), centavos);
+  const bool negativo = !t.isEmpty() && t[0] == '-';
+  const qsizetype desde = negativo ? 1 : 0;
+  const qsizetype punto = t.size() - 3;
+  if (punto <= desde || t[punto] != '.' || punto - desde > 17) return false;
+  std::int64_t v = 0;
+  for (qsizetype k = desde; k < t.size(); ++k) {
+    if (k == punto) continue;
+    const char c = t[k];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  centavos = negativo ? -v : v;
+  return true;
 }
 
 bool NombreDeTipo(QByteArrayView t) {
@@ -76,7 +88,7 @@ class Lector {
 
  private:
   void Encabezado(QByteArrayView linea) {
-    const QList<QByteArrayView> f = Campos(linea);
+    const TCampos f = Campos(linea);
     if (f.size() != 4 || f[0].size() != 10 || !Digitos(f[0]) ||
         !(f[1].isEmpty() || f[1] == "71" || f[1] == "72" || f[1] == "73") ||
         !FechaEncabezado(f[2]) || f[3] != "A") {
@@ -104,7 +116,7 @@ class Lector {
       Falla(QStringLiteral("línea de detalle antes del primer asiento"));
       return;
     }
-    const QList<QByteArrayView> f = Campos(linea);
+    const TCampos f = Campos(linea);
     std::int64_t pesos = 0;
     std::int64_t dolares = 0;
     const bool forma =
@@ -116,10 +128,10 @@ class Lector {
       return;
     }
     TSeccionPlano& s = out_.Secciones.back();
-    const QString nombre = QString::fromLatin1(f[3]);
     if (s.Detalles == 0) {
-      s.NombreTipo = nombre;
-    } else if (nombre != s.NombreTipo) {
+      s.NombreTipo = QString::fromLatin1(f[3]);
+      nombreTipo_ = f[3].toByteArray();
+    } else if (f[3] != QByteArrayView(nombreTipo_)) {
       Falla(QStringLiteral("el nombre del tipo cambia dentro de un tipo"));
     }
     ++s.Detalles;
@@ -132,21 +144,33 @@ class Lector {
     }
   }
 
-  static QList<QByteArrayView> Campos(QByteArrayView linea) {
-    QList<QByteArrayView> f;
+  // The fields of a line; a line with more than a detail line's fields is counted as such
+  // and refused by its caller.
+  struct TCampos {
+    static constexpr int kMaximo = 11;
+    QByteArrayView f[kMaximo];
+    int n = 0;
+    int size() const { return n; }
+    const QByteArrayView& operator[](int i) const { return f[i]; }
+  };
+
+  static TCampos Campos(QByteArrayView linea) {
+    TCampos c;
     qsizetype desde = 0;
     for (;;) {
       const qsizetype coma = linea.indexOf(',', desde);
-      if (coma < 0) {
-        f << linea.sliced(desde);
-        return f;
+      if (c.n == TCampos::kMaximo - 1 || coma < 0) {
+        c.f[c.n++] = linea.sliced(desde);
+        if (coma >= 0) ++c.n;  // more fields than any record has
+        return c;
       }
-      f << linea.sliced(desde, coma - desde);
+      c.f[c.n++] = linea.sliced(desde, coma - desde);
       desde = coma + 1;
     }
   }
 
   TPlanoLeido& out_;
+  QByteArray nombreTipo_;  // of the current section's detail lines
   std::int64_t numero_ = 0;
   bool esperaEncabezado_ = false;
 };

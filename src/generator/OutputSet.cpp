@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -150,6 +151,11 @@ void OutputSet::Append(const QString& name, const QByteArray& bytes) {
     file->setAutoRemove(true);
     if (!file->open())
       Fail(QStringLiteral("No se pudo crear el archivo temporal de %1").arg(name), folder_, errno);
+    // A temporary file is private; the file it becomes is as readable as any the user
+    // creates, so the accounting system's import can read it.
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
+    ::fchmod(file->handle(), 0666 & ~mascara);
     it = files_.emplace(name, std::move(file)).first;
     order_ << name;
   }

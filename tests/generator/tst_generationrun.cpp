@@ -22,6 +22,8 @@
 #include <iostream>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kNomina = QStringLiteral("ZNmDelvo - Nomina.txt");
@@ -190,6 +192,11 @@ TEST_F(GenerationRunDb, WorkedExampleByteForByte) {
   EXPECT_EQ(dtm_->ArchivosEscritos()[0].Detalles, 2);
 
   EXPECT_EQ(dtm_->Salida(), TDtmNmDelvo::TSalida::Confirmada);
+  // As readable as any file the user makes: the accounting system's import must read it.
+  const mode_t mascara = ::umask(022);
+  dtm_->IniciarProceso();
+  ::umask(mascara);
+  EXPECT_TRUE(QFileInfo(Path(kNomina)).permissions() & QFileDevice::ReadOther);
   // The run record describes the file, and the folder checks out against it.
   const generator::TRegistroCorrida& c = dtm_->Corrida();
   ASSERT_EQ(c.Archivos.size(), 1u);

@@ -65,8 +65,7 @@ class ZnmdelvoCli : public ::testing::Test {
                        QStringLiteral("--rate"),
                        rate,
                        QStringLiteral("--output"),
-                       out_,
-                       QStringLiteral("--quiet")} +
+                       out_} +
            extra;
   }
   QString File(const QString& name) const { return out_ + QLatin1Char('/') + name; }
@@ -106,8 +105,8 @@ class ZnmdelvoCli : public ::testing::Test {
 QString* ZnmdelvoCli::dir_ = nullptr;
 
 const QString kInvalidRate = QStringLiteral(
-    "No ha escrito un valor de Pesos por Dolar valido.\n"
-    "Debe escribir el valor de la tasa de cambio del Dolar");
+    "znmdelvo: --rate: No ha escrito un valor de Pesos por Dolar valido. "
+    "Debe escribir el valor de la tasa de cambio del Dolar\n");
 
 TEST_F(ZnmdelvoCli, ExportWritesTheFilesAndSaysWhere) {
   const Result r = RunCli(
@@ -175,7 +174,13 @@ TEST_F(ZnmdelvoCli, ErrorsGiveExitOneAndTheErrorFile) {
   const Result r = RunCli(args);
   EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
   EXPECT_TRUE(r.out.startsWith(QStringLiteral("Proceso Terminado con Errores\n")));
-  EXPECT_TRUE(r.err.contains(QStringLiteral("Tipo: N:  "))) << r.err.left(300).toStdString();
+  // One line per entry, the code and its message one blank apart; a cause that repeats is
+  // summed up after its first 20 entries.
+  EXPECT_TRUE(r.err.contains(QStringLiteral("Tipo: N: [SQLITE]"))) << r.err.left(300).toStdString();
+  EXPECT_TRUE(r.err.contains(QRegularExpression(QStringLiteral(
+      "… y [\\d.]+ errores más del mismo tipo \\(Tipo: N: .*\\); ver .*ZNmDelvo.Err"))))
+      << r.err.right(600).toStdString();
+  EXPECT_LT(r.err.count(QLatin1Char('\n')), 100);
   const QString errores =
       QString::fromLatin1(testsupport::ReadAll(File(QStringLiteral("ZNmDelvo.Err"))));
   EXPECT_TRUE(errores.startsWith(QStringLiteral("Tipo: "))) << errores.left(200).toStdString();
@@ -277,31 +282,159 @@ TEST_F(ZnmdelvoCli, RestrictionsAreBoundValues) {
   }
 }
 
+// Each refusal: its exit code and its first line on stderr, in the suite's words.
 TEST_F(ZnmdelvoCli, UsageAndStartFailures) {
+  const QString db = Db();
+  const QString exists = out_ + QStringLiteral("/exists.txt");
+  QFile f(exists);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not a database");
+  f.close();
+  const QString rate = QStringLiteral("--rate");
   struct Case {
     QStringList args;
     int code;
+    QString line;  // the first line on stderr
   } cases[] = {
-      {{QStringLiteral("bogus")}, 2},
-      {{QStringLiteral("export"), QStringLiteral("--database"), Db()}, 2},  // no rate
-      {{QStringLiteral("export"), QStringLiteral("--rate"), QStringLiteral("1")}, 2},
-      {{QStringLiteral("export"), QStringLiteral("--database"), Db(), QStringLiteral("--rate"),
-        QStringLiteral("1"), QStringLiteral("--password"), QStringLiteral("x")},
-       2},
-      {{QStringLiteral("export"), QStringLiteral("--database"), Db(), QStringLiteral("--rate"),
-        QStringLiteral("1"), QStringLiteral("--locale"), QStringLiteral("xx_NOPE")},
-       2},
+      {{QStringLiteral("bogus")}, 2, QStringLiteral("znmdelvo: orden desconocida 'bogus'")},
+      {{QStringLiteral("export"), QStringLiteral("--database"), db},
+       2,
+       QStringLiteral("znmdelvo: falta --rate")},
+      {{QStringLiteral("export"), rate, QStringLiteral("1")},
+       2,
+       QStringLiteral("znmdelvo: --database ARCHIVO es necesario para SQLite")},
+      {{QStringLiteral("export"), QStringLiteral("--database"), db, rate, QStringLiteral("1"),
+        QStringLiteral("--bogus")},
+       2,
+       QStringLiteral("znmdelvo: argumento desconocido '--bogus'")},
+      {{QStringLiteral("export"), QStringLiteral("--database"), db, rate, QStringLiteral("1"), rate,
+        QStringLiteral("2")},
+       2,
+       QStringLiteral("znmdelvo: --rate se dio más de una vez")},
+      {{QStringLiteral("export"), QStringLiteral("--database"), db, QStringLiteral("--driver"),
+        QStringLiteral("PG"), rate, QStringLiteral("1")},
+       2,
+       QStringLiteral("znmdelvo: --database es el archivo de SQLite: con --driver PG use --alias")},
+      {{QStringLiteral("export"), QStringLiteral("--database"), db, rate, QStringLiteral("1"),
+        QStringLiteral("--output"), QString()},
+       2,
+       QStringLiteral("znmdelvo: --output no puede ser vacío")},
+      {{QStringLiteral("export"), QStringLiteral("--database"), db, rate, QStringLiteral("1"),
+        QStringLiteral("--port"), QStringLiteral("x")},
+       2,
+       QStringLiteral("znmdelvo: --port: 'x' no es un número válido")},
+      {{QStringLiteral("export"), QStringLiteral("--database"), db, rate, QStringLiteral("1"),
+        QStringLiteral("--password"), QStringLiteral("x")},
+       2,
+       QStringLiteral("znmdelvo: la contraseña se lee de ZELMAR_PASSWORD o de --password-file, o "
+                      "se pregunta; nunca se toma de la línea de comandos")},
+      {{QStringLiteral("export"), QStringLiteral("--database"), db, rate, QStringLiteral("1"),
+        QStringLiteral("--company"), QStringLiteral("99"), QStringLiteral("--output"), out_},
+       2,
+       QStringLiteral("znmdelvo: --company: La empresa 99 no existe en GN_EMPRE")},
       {{QStringLiteral("export"), QStringLiteral("--database"),
-        out_ + QStringLiteral("/none.sqlite"), QStringLiteral("--rate"), QStringLiteral("1")},
-       4},
-      {{QStringLiteral("demo-db")}, 2},
-      {{QStringLiteral("--help")}, 0},
+        out_ + QStringLiteral("/none.sqlite"), rate, QStringLiteral("1")},
+       4,
+       QStringLiteral("znmdelvo: no se encontró el archivo de base de datos: ") + out_ +
+           QStringLiteral("/none.sqlite")},
+      {{QStringLiteral("export"), QStringLiteral("--driver"), QStringLiteral("PG"),
+        QStringLiteral("--alias"), QStringLiteral("x"), rate, QStringLiteral("1")},
+       4,
+       QStringLiteral("znmdelvo: no hay contraseña: sin terminal, defina ZELMAR_PASSWORD o use "
+                      "--password-file")},
+      {{QStringLiteral("verify")}, 2, QStringLiteral("znmdelvo: verify necesita --output CARPETA")},
+      {{QStringLiteral("demo-db")}, 2, QStringLiteral("znmdelvo: demo-db necesita un ARCHIVO")},
+      {{QStringLiteral("demo-db"), exists},
+       2,
+       QStringLiteral("znmdelvo: demo-db: el archivo ya existe (use --force para reemplazarlo): ") +
+           exists},
   };
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("ZELMAR_PASSWORD"));
   for (const auto& c : cases) {
-    const Result r = RunCli(c.args);
-    EXPECT_EQ(r.exitCode, c.code) << c.args.join(QLatin1Char(' ')).toStdString() << "\n"
-                                  << r.err.toStdString();
+    const Result r = RunCli(c.args, env);
+    const QString what = c.args.join(QLatin1Char(' '));
+    EXPECT_EQ(r.exitCode, c.code) << what.toStdString() << "\n" << r.err.toStdString();
+    EXPECT_EQ(r.err.section(QLatin1Char('\n'), 0, 0), c.line) << what.toStdString();
+    if (c.code == 2 && c.args[0] != QLatin1String("demo-db") &&
+        !what.contains(QStringLiteral("99")))
+      EXPECT_TRUE(r.err.contains(QStringLiteral("Pruebe 'znmdelvo --help'.")))
+          << what.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << what.toStdString();
   }
+  EXPECT_EQ(testsupport::ReadAll(exists), QByteArray("not a database"));
+}
+
+TEST_F(ZnmdelvoCli, HelpVersionAndQuietOutput) {
+  for (const QStringList& args :
+       {QStringList{QStringLiteral("--help")},
+        QStringList{QStringLiteral("export"), QStringLiteral("--help")},
+        QStringList{QStringLiteral("verify"), QStringLiteral("-h")},
+        QStringList{QStringLiteral("demo-db"), QStringLiteral("--help")}}) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << args.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("uso:\n"))) << r.out.toStdString();
+  }
+  const Result v = RunCli({QStringLiteral("--version")});
+  EXPECT_EQ(v.exitCode, 0);
+  EXPECT_TRUE(v.out.contains(QRegularExpression(
+      QStringLiteral("^znmdelvo \\d+\\.\\d+\\.\\d+ \\(Qt 6[.\\d]+, SQLite 3[.\\d]+\\)\n$"))))
+      << v.out.toStdString();
+
+  // --quiet: nothing but errors; --json: the run record alone; no Qt notes on stderr.
+  const Result quiet = RunCli(Export(QStringLiteral("4"), {QStringLiteral("--quiet")}));
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_TRUE(quiet.out.isEmpty()) << quiet.out.toStdString();
+  EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+  const Result json =
+      RunCli(Export(QStringLiteral("4"), {QStringLiteral("--json"), QStringLiteral("--report"),
+                                          File(QStringLiteral("r.pdf"))}));
+  EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+  EXPECT_TRUE(json.out.startsWith(QLatin1Char('{'))) << json.out.toStdString();
+  EXPECT_EQ(json.out.toUtf8(), testsupport::ReadAll(File(QStringLiteral("ZNmDelvo.json"))));
+  EXPECT_FALSE(json.err.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << json.err.toStdString();
+}
+
+// The manual page and the shell completion know every option the program takes.
+TEST_F(ZnmdelvoCli, TheManualAndTheCompletionListEveryOption) {
+  const QString usage = RunCli({QStringLiteral("--help")}).out;
+  const QString manual =
+      QString::fromUtf8(testsupport::ReadAll(QStringLiteral(ZNM_SOURCE_DIR "/man/znmdelvo.1")))
+          .remove(QLatin1Char('\\'));
+  const QString completion = QString::fromUtf8(
+      testsupport::ReadAll(QStringLiteral(ZNM_SOURCE_DIR "/completions/znmdelvo.bash")));
+  const QRegularExpression option(QStringLiteral("--[a-z-]+"));
+  int seen = 0;
+  for (const auto& m : option.globalMatch(usage)) {
+    const QString name = m.captured();
+    ++seen;
+    EXPECT_TRUE(manual.contains(name)) << name.toStdString();
+    EXPECT_TRUE(completion.contains(name)) << name.toStdString();
+  }
+  EXPECT_GT(seen, 15);
+}
+
+TEST_F(ZnmdelvoCli, APasswordFileMustBeTheOwnersAlone) {
+  const QString file = out_ + QStringLiteral("/clave");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("secreto\n");
+  f.close();
+  QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  const QStringList args{QStringLiteral("export"),
+                         QStringLiteral("--driver"),
+                         QStringLiteral("PG"),
+                         QStringLiteral("--alias"),
+                         QStringLiteral("x"),
+                         QStringLiteral("--rate"),
+                         QStringLiteral("1"),
+                         QStringLiteral("--password-file"),
+                         file};
+  Result r = RunCli(args);
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("chmod 600"))) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains(QStringLiteral("secreto")));
 }
 
 TEST_F(ZnmdelvoCli, ARunThatLeavesWithAnErrorExitsFourAndTouchesNothing) {
