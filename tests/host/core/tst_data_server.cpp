@@ -386,6 +386,45 @@ TEST_F(DataServerDb, ReadTransactionKeepsTheRunWorking) {
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM NM_NCRCO WHERE COD_CCOS = 1")), 0);
 }
 
+// The run's movements, read inside its read transaction by one connection or by several
+// (SQLite) or through libpq (PostgreSQL), come in the same order with the same values.
+TEST(DataServerReadDb, MovementsOfARunLoadAlikeOnEveryReadPath) {
+  TestDatabase big(QStringLiteral("dataserver_big"));
+  QSqlDatabase qdb = big.Connection();
+  demodb::DemoOptions o;
+  o.movements = 90000;  // more rowids than one connection reads alone
+  demodb::WriteDemoData(qdb, o);
+  SDCOMConnection conn;
+  conn.SetDatabase(big.Params().driverName, testsupport::ToConnectionParams(big.Params()));
+  const bool had = qEnvironmentVariableIsSet("ZNM_READ_THREADS");
+  const QByteArray before = qgetenv("ZNM_READ_THREADS");
+  std::vector<QStringList> runs;
+  for (const char* threads : {"1", "4"}) {
+    qputenv("ZNM_READ_THREADS", threads);
+    host::TReadTransactionGuard guard(conn.AppServer());
+    SClientDataSet qry;
+    qry.SetRemoteServer(&conn);
+    qry.SetProviderName(QStringLiteral("DtsPNmNCMov"));
+    qry.SetSQL(kMovementLines);
+    qry.Open();
+    QStringList rows;
+    for (qry.First(); !qry.Eof(); qry.Next()) {
+      QString row;
+      for (int f = 0; f < qry.FieldCount(); ++f)
+        row += qry.Fields(f).AsString() + QString::number(qry.Fields(f).IsNull()) + u'|';
+      rows << row;
+    }
+    runs.push_back(rows);
+  }
+  if (had)
+    qputenv("ZNM_READ_THREADS", before);
+  else
+    qunsetenv("ZNM_READ_THREADS");
+  ASSERT_GT(runs[0].size(), 80000);
+  EXPECT_EQ(runs[0].size(), runs[1].size());
+  EXPECT_TRUE(runs[0] == runs[1]);
+}
+
 TEST_F(DataServerDb, ReadTransactionSeesOneStateOfTheDatabase) {
   if (!db_->IsPg()) GTEST_SKIP() << "a second SQLite writer waits for the reader instead";
   host::DataServer& server = conn_->AppServer();
