@@ -120,6 +120,13 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
   if (!Column(main, "PRAGMA main.journal_mode", rows) || rows.size() != 1 ||
       rows[0].toLower() == "wal")
     return false;
+  // A temporary table of the name would hide the file's own from this connection alone.
+  QByteArray table = ranged->table.toUtf8();
+  if (table.size() > 1 && (table.front() == '"' || table.front() == '[' || table.front() == '`'))
+    table = table.mid(1, table.size() - 2);
+  if (!Column(main, "SELECT name FROM temp.sqlite_master", rows)) return false;
+  for (const QByteArray& name : rows)
+    if (name.compare(table, Qt::CaseInsensitive) == 0) return false;
   // SQLite must read the table itself in rowid order: one step, a scan, no index.
   if (!Plan(main, statement, rows) || rows.size() != 1 || !rows[0].startsWith("SCAN ") ||
       rows[0].contains(" USING "))

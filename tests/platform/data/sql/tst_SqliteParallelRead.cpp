@@ -198,6 +198,12 @@ TEST_F(ParallelReadTest, SplitsOnlyWhereTheRowsAreSureToBeTheSame) {
   db_->ExecSQL("UPDATE T_P SET N = 1 WHERE K = 1");
   EXPECT_FALSE(startOn(plain, 3));
   db_->Rollback();
+  // A temporary table that hides the file's own from this connection.
+  db_->ExecSQL("CREATE TEMP TABLE T_P (K INTEGER)");
+  db_->ExecSQL("INSERT INTO temp.T_P (rowid, K) VALUES (1, 11), (100000, 12)");
+  EXPECT_FALSE(startOn(plain, 3));
+  db_->ExecSQL("DROP TABLE temp.T_P");
+  EXPECT_TRUE(startOn(plain, 3));
   // Few rowids.
   db_->ExecSQL("CREATE TABLE T_SMALL (K INTEGER)");
   db_->ExecSQL("INSERT INTO T_SMALL VALUES (1)");
