@@ -16,6 +16,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/DataSetTableModel.h"
+#include "platform/ui/ElidedHeaderView.h"
 #include "process_form/core/NmDelvoLogic.h"
 #include "process_form/window/EditValorDolar.h"
 #include "progress/window/UINFOP50.h"
@@ -68,6 +69,7 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
   DBGrid = new QTableView(area);
   DBGrid->setObjectName(QStringLiteral("DBGrid"));
   DBGrid->setGeometry(24, 56, 585, 200);
+  DBGrid->setHorizontalHeader(new ui::ElidedHeaderView(Qt::Horizontal, DBGrid));
   DBGrid->setModel(DtsNmNCMov);
   DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   DBGrid->verticalHeader()->setDefaultSectionSize(18);

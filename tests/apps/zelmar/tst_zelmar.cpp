@@ -1,10 +1,14 @@
 // The host launcher as a user starts it: a process, its exit code and what it prints, and
 // under a virtual X display the embedded window on screen.
 #include "demodb/DemoDb.h"
+#include "platform/ui/Gauge.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -115,8 +119,43 @@ TEST(Zelmar, LoadsEmbedsAndUnloadsOffscreen) {
   EXPECT_FALSE(s.texto.contains(QStringLiteral("clave-de-prueba-7731")));
 }
 
+// What the pictures of the process form, the progress window and the report show that
+// pixels can tell: the grid during the run is the grid before it (no error text came into
+// its cells), the percentage reads on the bar, the report's first page has its summary.
+void RevisarCapturas(const QString& carpeta) {
+  const QImage antes(carpeta + QStringLiteral("/grid-antes.png"));
+  const QImage durante(carpeta + QStringLiteral("/grid-durante.png"));
+  ASSERT_FALSE(antes.isNull());
+  ASSERT_FALSE(durante.isNull());
+  EXPECT_EQ(antes.convertToFormat(QImage::Format_RGB32),
+            durante.convertToFormat(QImage::Format_RGB32))
+      << "the grid changed during the run";
+
+  const QImage barra(carpeta + QStringLiteral("/barra.png"));
+  ASSERT_FALSE(barra.isNull());
+  const QColor fondo = barra.pixelColor(1, barra.height() / 2);  // the filled part's colour
+  EXPECT_NE(fondo, QColor(Qt::white));
+  double contraste = 1;
+  for (int y = 0; y < barra.height(); ++y)
+    for (int x = 0; x < barra.width() * 55 / 100; ++x)
+      contraste = std::max(contraste, ui::TGauge::ContrastRatio(barra.pixelColor(x, y), fondo));
+  EXPECT_GE(contraste, 4.5) << "the percentage does not read on " << fondo.name().toStdString();
+  EXPECT_FALSE(QImage(carpeta + QStringLiteral("/progreso.png")).isNull());
+  EXPECT_FALSE(QImage(carpeta + QStringLiteral("/ventana.png")).isNull());
+
+  // The summary band sits under the page header (10 mm margin + 25 mm header), at 110 dpi.
+  const QImage pagina(carpeta + QStringLiteral("/reporte.png"));
+  ASSERT_FALSE(pagina.isNull());
+  int tinta = 0;
+  const int desde = qRound(36 / 25.4 * 110), hasta = qRound(60 / 25.4 * 110);
+  for (int y = desde; y < hasta; ++y)
+    for (int x = 0; x < pagina.width(); ++x) tinta += qGray(pagina.pixel(x, y)) < 100;
+  EXPECT_GT(tinta, 500) << "no summary under the report's header";
+}
+
 // The smoke test proper: under Xvfb, a screenshot of the whole screen with the embedded
-// window, kept in the build tree as an artefact.
+// window, kept in the build tree as an artefact; then, on the same display, the pictures
+// of the process form, the progress window mid-run and the error report.
 TEST(Zelmar, SmokeUnderXvfbWithScreenshot) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
   const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
@@ -133,15 +172,18 @@ TEST(Zelmar, SmokeUnderXvfbWithScreenshot) {
   QProcessEnvironment env = Heredado();
   env.remove(QStringLiteral("QT_QPA_PLATFORM"));
   env.insert(QStringLiteral("ZELMAR_PASSWORD"), QStringLiteral("clave-de-prueba-7731"));
+  const QString capturas = artefactos + QStringLiteral("/capturas");
+  QDir(capturas).removeRecursively();
+  QDir().mkpath(capturas);
   const QString guion = QStringLiteral(
       "\"$1\" --alias \"$2\" --company 1 --quit-after 8000 & p=$!; sleep 4; "
-      "import -window root \"$3\"; wait $p");
+      "import -window root \"$3\"; wait $p || exit $?; \"$4\" \"$5\"");
   const Salida s =
       Ejecutar(xvfb,
                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
                 QStringLiteral("sh"), QStringLiteral("-c"), guion, QStringLiteral("sh"),
-                Bin("zelmar"), db, png},
-               env, 120000);
+                Bin("zelmar"), db, png, Bin("znm_capturas"), capturas},
+               env, 180000);
   EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
   EXPECT_FALSE(s.texto.contains(QStringLiteral("clave-de-prueba-7731")));
   QImage shot(png);
@@ -151,6 +193,7 @@ TEST(Zelmar, SmokeUnderXvfbWithScreenshot) {
   for (int y = 0; y < shot.height(); y += 4)
     for (int x = 0; x < shot.width(); x += 4) colores.insert(shot.pixel(x, y));
   EXPECT_GT(colores.size(), 8) << "screenshot looks empty: " << png.toStdString();
+  RevisarCapturas(capturas);
 }
 
 }  // namespace

@@ -143,3 +143,28 @@ TEST_F(DataSetTableModelTest, ClosedDatasetShowsBlankCellsAndTitlesHaveTooltips)
 }
 
 }  // namespace
+
+#include "platform/ui/ElidedHeaderView.h"
+
+#include <QTableView>
+
+namespace {
+
+// A title longer than its column ends in "…", drawn so: the header paints what it elides.
+TEST_F(DataSetTableModelTest, LongTitlesEndInAnEllipsis) {
+  ui::DataSetTableModel m(&ds);
+  QTableView grid;
+  auto* h = new ui::ElidedHeaderView(Qt::Horizontal, &grid);
+  grid.setHorizontalHeader(h);
+  grid.setModel(&m);
+  grid.setColumnWidth(2, 60);
+  grid.resize(400, 200);
+  grid.show();
+  const QString corto = h->ShownText(2, 60);
+  EXPECT_TRUE(corto.endsWith(QChar(0x2026))) << corto.toStdString();
+  EXPECT_TRUE(QStringLiteral("Nombre Centro Costo").startsWith(corto.chopped(1)));
+  EXPECT_EQ(h->ShownText(2, 400), QStringLiteral("Nombre Centro Costo"));
+  EXPECT_TRUE(h->defaultAlignment() & Qt::AlignLeft);
+}
+
+}  // namespace
