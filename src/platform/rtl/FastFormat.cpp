@@ -25,7 +25,7 @@ FastSeparators FastSeparators::From(const FormatSettings& fs) {
 
 FastFixed::FastFixed(double value, int decimals)
     : value_(value), decimals_(decimals), finite_(std::isfinite(value)) {
-  if (!finite_ || value == 0) return;
+  if (!finite_ || value == 0 || RoundScaled()) return;
   // Shortest digits that read back as the value, as "d.ddde+x".
   char buf[40];
   const auto res =
@@ -67,6 +67,26 @@ FastFixed::FastFixed(double value, int decimals)
   minus_ = value < 0 && count_ > 0;
 }
 
+bool FastFixed::RoundScaled() {
+  const double a = std::fabs(value_);
+  if (a >= 1e13) return false;
+  const double scale = decimals_ == 2 ? 100.0 : 1.0;
+  // a * scale exactly, as p + err; its fraction beside the half.
+  const double p = a * scale;
+  const double err = std::fma(a, scale, -p);
+  const double whole = std::floor(p);
+  const double fraction = (p - whole) + err;
+  // The shortest decimal form lies within half an ulp of the value: when a half of the
+  // last place is nearer than that (with room for the sums above), only its digits tell.
+  const double margin =
+      (std::nextafter(a, INFINITY) - a) * scale + 4 * (std::nextafter(p, INFINITY) - p);
+  if (std::fabs(fraction - 0.5) <= margin) return false;
+  units_ = static_cast<std::int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  scaled_ = true;
+  minus_ = value_ < 0 && units_ > 0;
+  return true;
+}
+
 char* FastFixed::Write(char* out, char decimalSeparator) const {
   if (!finite_) {
     const char* text = std::isnan(value_) ? "NAN" : value_ > 0 ? "INF" : "-INF";
@@ -75,6 +95,17 @@ char* FastFixed::Write(char* out, char decimalSeparator) const {
     return out + n;
   }
   if (minus_) *out++ = '-';
+  if (scaled_) {
+    const std::int64_t whole = decimals_ > 0 ? units_ / 100 : units_;
+    out = std::to_chars(out, out + 24, whole).ptr;
+    if (decimals_ > 0) {
+      const int cents = static_cast<int>(units_ % 100);
+      *out++ = decimalSeparator;
+      *out++ = static_cast<char>('0' + cents / 10);
+      *out++ = static_cast<char>('0' + cents % 10);
+    }
+    return out;
+  }
   if (count_ == 0 || exp_ <= 0) {
     *out++ = '0';
   } else {
@@ -108,6 +139,13 @@ double FastFixed::Value() const {
     const char* end = Write(buf, '.');
     throw EConvertError(QStringLiteral("'%1' is not a valid floating point value")
                             .arg(QLatin1String(buf, end - buf)));
+  }
+  if (scaled_) {
+    // Below 2^53 hundredths both the quotient and the text's reading are the nearest double
+    // to the same fraction.
+    if (units_ == 0) return 0.0;
+    const double v = static_cast<double>(units_) / (decimals_ > 0 ? 100.0 : 1.0);
+    return minus_ ? -v : v;
   }
   if (count_ == 0) return 0.0;
   // The digits read with their exponent: the same decimal number as the written text,

@@ -11,6 +11,7 @@
 #include <QByteArray>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace rtl {
 
@@ -45,11 +46,16 @@ class FastFixed {
   double Value() const;
 
  private:
+  // Most amounts are far from a half: rounded from their exact value, no digits needed.
+  bool RoundScaled();
+
   double value_;
   int decimals_;
   bool finite_;
   bool minus_ = false;
-  int exp_ = 0;  // value = 0.d1d2...dn x 10^exp_
+  bool scaled_ = false;
+  std::int64_t units_ = 0;  // |value| in hundredths (or units), rounded, when scaled_
+  int exp_ = 0;             // value = 0.d1d2...dn x 10^exp_
   int count_ = 0;
   char digits_[24] = {};
 };
