@@ -1,75 +1,96 @@
 #!/usr/bin/env bash
-# Whole-run benchmark of the export: demo databases of 10,000, 100,000 and 1,000,000
-# movements, `znmdelvo export` timed on each (movements per second, peak resident memory),
-# and as a physical-limit reference the sqlite3 program writing the same detail lines with
-# one statement (joins on the rule and relation tables, formatted output).
-#   bench/export_run.sh [BUILD]      sizes: ZNM_BENCH_SIZES="10000 100000 1000000"
+# Whole-run benchmark of the export against the database's own floor: for each size of
+# demo database, `znmdelvo export` and the one-statement reference (bench/reference.sql
+# run by sqlite3 into a file; bench/reference_pg.sql by psql's \copy on PostgreSQL) are run
+# alternately RUNS times; the report gives the median of each, their ratio and the peak
+# resident memory of the export.
+#   bench/export_run.sh [BUILD]
+#   ZNM_BENCH_SIZES="100000 1000000"  sizes (3000000 is added by ZNM_BENCH_3M=1)
+#   ZNM_BENCH_RUNS=3                  alternating runs per size (at least 3)
+#   ZNM_BENCH_PG=0                    skips PostgreSQL (it needs the server binaries)
+#   ZNM_READ_THREADS=N                passed to the export as it is
 set -euo pipefail
 BUILD=${1:-build}
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/.." && pwd)
 CLI="$BUILD/bin/znmdelvo"
-SIZES=${ZNM_BENCH_SIZES:-"10000 100000 1000000"}
+SIZES=${ZNM_BENCH_SIZES:-"100000 1000000"}
+[ "${ZNM_BENCH_3M:-0}" = 1 ] && SIZES="$SIZES 3000000"
+RUNS=${ZNM_BENCH_RUNS:-3}
+[ "$RUNS" -ge 3 ] || RUNS=3
 WORK="$BUILD/bench/export_run"
 RATE=3950.25
 [ -x "$CLI" ] || { echo "export_run: $CLI is not built" >&2; exit 1; }
 mkdir -p "$WORK"
+sed "s/:RATE/$RATE/g" "$HERE/reference.sql" >"$WORK/reference.sql"
+grep -v '^--' "$HERE/reference_pg.sql" | sed "s/:RATE/$RATE/g" | tr '\n' ' ' >"$WORK/reference_pg.sql"
 
-# The reference: the detail lines of every type, as the export writes them but without the
-# entry headers and the dollar balancing of each type's last line.
-cat >"$WORK/reference.sql" <<SQL
-SELECT CASE WHEN c.MAN_CCOS = 'S' THEN COALESCE(r.COD_CREL, '') ELSE '00.00.000' END
-    || ',' || m.COD_CUEN || ',' || strftime('%m/%Y', m.FEC_PROC) || ','
-    || CASE upper(m.TIP_CONT) WHEN 'A' THEN 'PARAFISCALES' WHEN 'S' THEN 'SEGURIDAD SOCIAL'
-       WHEN 'P' THEN 'PROVISIONES' WHEN 'N' THEN 'NOMINA' ELSE '' END
-    || ',' || printf('%.2f', m.VAL_TRAN) || ',' || printf('%.2f', round(m.VAL_TRAN / $RATE, 2))
-    || ',0,' || m.NAT_TRAN || ','
-    || CASE WHEN c.MAN_TERC = 'S' THEN ',' || printf('%.0f', m.COD_TERC) ELSE 'ND' END
-FROM NM_NCMOV m
-LEFT JOIN NM_NCMCO c ON c.COD_EMPR = m.COD_EMPR AND c.COD_CONT = m.COD_CONT AND c.COD_CUEN = m.COD_CUEN
-LEFT JOIN NM_NCRCO r ON r.COD_EMPR = m.COD_EMPR AND r.COD_CONT = m.COD_CONT AND r.COD_CCOS = m.COD_CCOS
-WHERE m.TIP_CONT <> 'R'
-ORDER BY m.TIP_CONT, m.FEC_PROC;
-SQL
-
-# Elapsed seconds and peak resident kilobytes of a command, from GNU time or getrusage.
-measure() {
-  local out=$1; shift
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f "%e %M" -o "$out.time" "$@" >"$out" 2>/dev/null
-  else
-    python3 - "$out" "$@" <<'PY'
-import resource, subprocess, sys, time
-out = sys.argv[1]
-t = time.monotonic()
-with open(out, "wb") as f:
-    subprocess.run(sys.argv[2:], stdout=f, stderr=subprocess.DEVNULL)
-e = time.monotonic() - t
-m = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-open(out + ".time", "w").write(f"{e:.2f} {m}\n")
-PY
-  fi
-  cat "$out.time"
+# One timed command: appends "seconds kilobytes" of it to the file $1.
+timed() {
+  local log=$1 out=$2; shift 2
+  /usr/bin/time -f "%e %M" -a -o "$log" "$@" >"$out" 2>/dev/null
 }
 
-printf '%-10s %10s %12s %10s %12s %12s %8s\n' movements export_s movements/s peak_MB sqlite3_s sqlite3_MB ratio
+# Medians of the two logs, their ratio and the export's peak memory, as one report line.
+report() {
+  python3 - "$@" <<'PY'
+import statistics, sys
+backend, n, elog, rlog = sys.argv[1:]
+def rows(path):
+    return [tuple(map(float, l.split())) for l in open(path) if l.strip()]
+e, r = rows(elog), rows(rlog)
+me = statistics.median(s for s, _ in e)
+mr = statistics.median(s for s, _ in r)
+peak = max(k for _, k in e) / 1024
+ratio = me / mr if mr > 0 else float("nan")
+print(f"{backend:<8} {n:>9} {len(e):>4} {me:10.2f} {mr:12.2f} {ratio:7.2f} {int(n)/me:12.0f} {peak:9.1f}")
+PY
+}
+
+echo "cores: $(nproc)  runs per size: $RUNS  read threads: ${ZNM_READ_THREADS:-default}"
+printf '%-8s %9s %4s %10s %12s %7s %12s %9s\n' backend movements runs export_s reference_s ratio movements/s peak_MB
+
 for n in $SIZES; do
   db="$WORK/movements-$n.sqlite"
   [ -f "$db" ] || "$CLI" demo-db "$db" --movements "$n" >/dev/null
-  out="$WORK/out-$n"
-  mkdir -p "$out"
-  read -r secs kb < <(measure "$WORK/export-$n.log" "$CLI" export --database "$db" --rate "$RATE" \
-                          --locale en_US --output "$out" --quiet)
-  selected=$(grep -h -v -c -e '^\*ASIENTO\*' -e '^[0-9]\{10\},' "$out"/*.txt | paste -sd+ | bc)
-  if command -v sqlite3 >/dev/null; then
-    read -r rsecs rkb < <(measure "$WORK/reference-$n.txt" sqlite3 "$db" ".read $WORK/reference.sql")
-  else
-    rsecs=nan; rkb=0
+  elog="$WORK/sqlite-export-$n.times"; rlog="$WORK/sqlite-reference-$n.times"
+  : >"$elog"; : >"$rlog"
+  for ((i = 0; i < RUNS; i++)); do
+    out="$WORK/out-sqlite-$n"; rm -rf "$out"; mkdir -p "$out"
+    timed "$elog" "$WORK/export.log" "$CLI" export --database "$db" --rate "$RATE" \
+        --locale en_US --output "$out" --quiet
+    timed "$rlog" "$WORK/reference-$n.txt" sqlite3 "$db" ".read $WORK/reference.sql"
+  done
+  report SQLite "$n" "$elog" "$rlog"
+done
+
+[ "${ZNM_BENCH_PG:-1}" = 1 ] || exit 0
+PGDIR="$WORK/pg"
+"$ROOT/scripts/pg-stop" "$PGDIR" >/dev/null 2>&1 || true
+rm -rf "$PGDIR"
+"$ROOT/scripts/pg-start" "$PGDIR" 2>/dev/null || { echo "export_run: no PostgreSQL, skipped" >&2; exit 0; }
+trap '"$ROOT/scripts/pg-stop" "$PGDIR" >/dev/null 2>&1' EXIT
+# shellcheck disable=SC1091
+source "$PGDIR/env"
+export ZELMAR_PASSWORD=unused  # the throwaway cluster trusts local users
+for n in $SIZES; do
+  name="movements_$n"
+  PSQL=(psql -q -X -v ON_ERROR_STOP=1 -h "$ZNM_PG_SOCKET_DIR" -p "$ZNM_PG_PORT" -U "$ZNM_PG_USER")
+  "${PSQL[@]}" -d "$ZNM_PG_DATABASE" -c "CREATE DATABASE $name" >/dev/null
+  "$HERE/sqlite-to-pg" "$WORK/movements-$n.sqlite" "$ROOT/db/postgres/schema.sql" \
+      "${PSQL[@]}" -d "$name"
+  elog="$WORK/pg-export-$n.times"; rlog="$WORK/pg-reference-$n.times"
+  : >"$elog"; : >"$rlog"
+  for ((i = 0; i < RUNS; i++)); do
+    out="$WORK/out-pg-$n"; rm -rf "$out"; mkdir -p "$out"
+    timed "$elog" "$WORK/export.log" "$CLI" export --driver PG --server "$ZNM_PG_HOST" \
+        --port "$ZNM_PG_PORT" --alias "$name" --user "$ZNM_PG_USER" --rate "$RATE" \
+        --locale en_US --output "$out" --quiet
+    timed "$rlog" "$WORK/pg-reference.log" "${PSQL[@]}" -d "$name" \
+        -c "\\copy ($(cat "$WORK/reference_pg.sql")) TO '$WORK/pg-reference-$n.txt'"
+  done
+  report PG "$n" "$elog" "$rlog"
+  if ! cmp -s <(cat "$WORK/out-sqlite-$n"/*.txt) <(cat "$out"/*.txt); then
+    echo "export_run: the PostgreSQL files of $n movements differ from SQLite's" >&2
   fi
-  python3 - "$n" "$selected" "$secs" "$kb" "$rsecs" "$rkb" <<'PY'
-import sys
-n, sel, s, kb, rs, rkb = sys.argv[1:]
-s, rs = float(s), float(rs)
-rate = int(sel) / s if s > 0 else 0
-ratio = s / rs if rs == rs and rs > 0 else float("nan")
-print(f"{n:<10} {s:10.2f} {rate:12.0f} {int(kb)/1024:10.1f} {rs:12.2f} {int(rkb)/1024:12.1f} {ratio:8.2f}")
-PY
 done
