@@ -170,7 +170,7 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   [[noreturn]] void FalloFatal(const QString& tipo, const rtl::Exception& e);
   bool EsFatal(const rtl::Exception& e) const;
   bool ConexionPerdida() const;
-  QString FallaDelMovimiento(QString& causa) const;
+  QString FallaDelMovimiento(const generator::TMovimiento& m, QString& causa) const;
   QString DescripcionMovimiento() const;
   static QString EtiquetaMovimiento(const QString& campo);
   void ConfirmarSalida(generator::OutputSet& salida);

@@ -206,40 +206,42 @@ QString TDtmNmDelvo::DescripcionMovimiento() const {
 void TDtmNmDelvo::RegistrarMovimientosSinTipo(const QStringList& tipos) {
   const QString causa = QStringLiteral("Movimiento sin tipo de contabilización válido");
   data::TDataSet& movs = CDSNmNCMov();
-  movs.SetFiltered(false);
+  // Only the movements of no type of the files pass: a filter, not a look at every row.
+  QString filtro = QStringLiteral("TIP_CONT IS NULL");
+  for (const QString& t : tipos) filtro += QStringLiteral(" OR TIP_CONT = '") + t + u'\'';
+  movs.SetFilter(QStringLiteral("NOT (") + filtro + u')');
+  movs.SetFiltered(true);
   for (movs.First(); !movs.Eof(); movs.Next()) {
     const bool nulo = campos_.TIP_CONT->IsNull();
-    const QString tipo = nulo ? QString() : campos_.TIP_CONT->AsString();
-    if (!nulo && tipos.contains(tipo)) continue;
-    RegistrarError(nulo ? QStringLiteral("(nulo)") : Visible(tipo), causa,
+    RegistrarError(nulo ? QStringLiteral("(nulo)") : Visible(campos_.TIP_CONT->AsString()), causa,
                    causa + QStringLiteral(": ") + DescripcionMovimiento());
   }
+  movs.SetFiltered(false);
 }
 
-QString TDtmNmDelvo::FallaDelMovimiento(QString& causa) const {
-  struct TCampo {
-    const data::TField* campo;
-    const char* nombre;
-    bool texto;
-  };
-  const TCampo campos[] = {{campos_.FEC_PROC, "FEC_PROC", false},
-                           {campos_.COD_CUEN, "COD_CUEN", true},
-                           {campos_.VAL_TRAN, "VAL_TRAN", false},
-                           {campos_.NAT_TRAN, "NAT_TRAN", true}};
-  for (const TCampo& c : campos) {
-    const QString etiqueta = QStringLiteral("%1 (%2)").arg(
-        EtiquetaMovimiento(QLatin1String(c.nombre)), QLatin1String(c.nombre));
-    if (c.campo->IsNull() || (c.texto && c.campo->AsString().isEmpty())) {
-      causa = QStringLiteral("Movimiento sin ") + etiqueta;
-      return causa + QStringLiteral(": ") + DescripcionMovimiento();
-    }
-    // A separator or a line break would make fields or records of its own.
-    if (c.texto && !generator::CampoValido(c.campo->AsString())) {
-      causa = QStringLiteral("Carácter no permitido en ") + etiqueta;
-      return causa + QStringLiteral(": ") + DescripcionMovimiento();
-    }
-  }
-  return {};
+QString TDtmNmDelvo::FallaDelMovimiento(const generator::TMovimiento& m, QString& causa) const {
+  // A null number or date reads as zero and a null text as empty: only those are asked.
+  const char* campo = nullptr;
+  bool caracter = false;
+  if (m.FEC_PROC == 0 && campos_.FEC_PROC->IsNull())
+    campo = "FEC_PROC";
+  else if (m.COD_CUEN.isEmpty())
+    campo = "COD_CUEN";
+  else if (m.VAL_TRAN == 0 && campos_.VAL_TRAN->IsNull())
+    campo = "VAL_TRAN";
+  else if (m.NAT_TRAN.isEmpty())
+    campo = "NAT_TRAN";
+  // A separator or a line break would make fields or records of its own.
+  else if ((caracter = !generator::CampoValido(m.COD_CUEN)))
+    campo = "COD_CUEN";
+  else if ((caracter = !generator::CampoValido(m.NAT_TRAN)))
+    campo = "NAT_TRAN";
+  if (!campo) return {};
+  const QString nombre = QLatin1String(campo);
+  causa =
+      (caracter ? QStringLiteral("Carácter no permitido en ") : QStringLiteral("Movimiento sin ")) +
+      QStringLiteral("%1 (%2)").arg(EtiquetaMovimiento(nombre), nombre);
+  return causa + QStringLiteral(": ") + DescripcionMovimiento();
 }
 
 void TDtmNmDelvo::ProcesarTipos(generator::OutputSet& salida) {
@@ -306,22 +308,21 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
 
   movs.First();
   while (!movs.Eof() && FContinuarProceso) {
-    const QString cuenta = campos_.COD_CUEN->AsString();
-    ventana.EmpleadoActual(campos_.COD_CONT->AsFloat(), QStringLiteral("  Cuenta: ") + cuenta);
+    const generator::TMovimiento m = MovimientoActual();
+    ventana.EmpleadoActual(m.COD_CONT, QStringLiteral("  Cuenta: ") + m.COD_CUEN);
     try {
-      if (OnInicioDocumento) OnInicioDocumento(this, QStringLiteral("Cuenta: ") + cuenta);
+      if (OnInicioDocumento) OnInicioDocumento(this, QStringLiteral("Cuenta: ") + m.COD_CUEN);
       QString causa;
-      const QString falla = FallaDelMovimiento(causa);
+      const QString falla = FallaDelMovimiento(m, causa);
       if (!falla.isEmpty()) {
         RegistrarError(pStTipo, causa, falla);
       } else {
-        const rtl::TDateTime fecha = campos_.FEC_PROC->AsDateTime();
-        if (fecha != ultimaFechaProceso_) {
-          ultimaFechaProceso_ = fecha;
+        if (m.FEC_PROC != ultimaFechaProceso_) {
+          ultimaFechaProceso_ = m.FEC_PROC;
           ++FCodigoAsiento;
-          registros.AgregarEncabezado(FCodigoAsiento, fecha);
+          registros.AgregarEncabezado(FCodigoAsiento, m.FEC_PROC);
         }
-        registros.AgregarDetalle(MovimientoActual(), *this, FValorDolar);
+        registros.AgregarDetalle(m, *this, FValorDolar);
         if (OnFinalDocumento) OnFinalDocumento(this);
       }
     } catch (const rtl::Exception& e) {
