@@ -86,7 +86,8 @@ void DataServer::Connect(const QString& driverName, const SConnectionParams& par
   if (driverName.trimmed().compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0 &&
       !file.isEmpty() && file != QLatin1String(":memory:") &&
       !file.startsWith(QLatin1String("file:")) && !QFileInfo::exists(file))
-    throw rtl::EDatabaseError(QStringLiteral("The database file \"%1\" does not exist").arg(file));
+    throw rtl::EDatabaseError(
+        QStringLiteral("No existe el archivo de la base de datos \"%1\"").arg(file));
   database_.SetDriverName(driverName);
   database_.SetParams(params);
   // Connecting again after the database went away in the middle of a run: the run's
@@ -119,7 +120,7 @@ SProvider* DataServer::FindProvider(const QString& name) {
 SProvider& DataServer::ProviderByName(const QString& name) {
   if (SProvider* p = FindProvider(name)) return *p;
   throw rtl::EDatabaseError(
-      QStringLiteral("The data server has no provider named \"%1\"").arg(name));
+      QStringLiteral("El servidor de datos no tiene el proveedor \"%1\"").arg(name));
 }
 
 QStringList DataServer::ProviderNames() const {
@@ -246,7 +247,8 @@ int DataServer::Call(const QString& method, rtl::Variant& input, rtl::Variant& o
     return EjecutarSQL(input, output, message);
   if (method.compare(QLatin1String("DiviPol"), Qt::CaseInsensitive) == 0)
     return DiviPol(input, output, message);
-  throw rtl::Exception(QStringLiteral("The data server has no method named \"%1\"").arg(method));
+  throw rtl::Exception(
+      QStringLiteral("El servidor de datos no tiene el método \"%1\"").arg(method));
 }
 
 SQuery& DataServer::MethodQuery(const QString& key, const QString& statement) {

@@ -46,9 +46,10 @@ void SProvider::CurrentStatement(QString& statement, data::TParams& params) cons
 data::TDataSet& SProvider::Answer(const QString& statement, const data::TParams& params) {
   if (statement.trimmed().isEmpty())
     throw rtl::EDatabaseError(
-        QStringLiteral("The provider \"%1\" has no statement to run").arg(name_));
+        QStringLiteral("El proveedor \"%1\" no tiene una sentencia que ejecutar").arg(name_));
   if (!server_)
-    throw rtl::EDatabaseError(QStringLiteral("The provider \"%1\" has no data server").arg(name_));
+    throw rtl::EDatabaseError(
+        QStringLiteral("El proveedor \"%1\" no tiene servidor de datos").arg(name_));
   if (!query_) query_ = std::make_unique<SQuery>(&server_->Database());
   query_->Close();
   // The same text keeps the prepared statement: look-ups run again and again.

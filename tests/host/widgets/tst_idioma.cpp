@@ -1,9 +1,12 @@
 // Qt's own texts in Spanish when the host loaded nothing, and message boxes in the form's
 // family with room around their text.
+#include "host/core/DataServer.h"
 #include "host/core/Mensajes.h"
 #include "host/widgets/ErrorDisplay.h"
 #include "host/widgets/Idioma.h"
 #include "host/widgets/MessageBoxes.h"
+#include "platform/data/sql/SDatabase.h"
+#include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
+
+#include <functional>
 
 namespace {
 
@@ -70,6 +75,32 @@ TEST(Idioma, MessageBoxesUseTheFormsFamilyAndKeepTheirTextOffTheEdge) {
       QStringLiteral("No ha escrito un valor de Pesos por Dolar valido.\r\nDebe escribir el valor "
                      "de la tasa de cambio del Dolar"));
   EXPECT_TRUE(visto);
+}
+
+// What the host layer says when a session cannot reach its data speaks Spanish too.
+TEST(Idioma, HostTextsAreSpanish) {
+  auto mensaje = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const rtl::Exception& e) {
+      return e.Message();
+    }
+    return QString();
+  };
+  host::DataServer server;
+  SConnectionParams p;
+  p.Database = QStringLiteral("/no/existe/zelmar.db");
+  EXPECT_EQ(mensaje([&] { server.Connect(QStringLiteral("SQLITE"), p); }),
+            QStringLiteral("No existe el archivo de la base de datos \"/no/existe/zelmar.db\""));
+  EXPECT_EQ(mensaje([&] { server.ProviderByName(QStringLiteral("DtsPNada")); }),
+            QStringLiteral("El servidor de datos no tiene el proveedor \"DtsPNada\""));
+  SDatabase db;
+  db.SetDriverName(QStringLiteral("SQLITE"));
+  EXPECT_EQ(mensaje([&] { db.Open(); }),
+            QStringLiteral("No se indicó el archivo de la base de datos SQLITE"));
+  db.SetDriverName(QStringLiteral("XYZ"));
+  EXPECT_EQ(mensaje([&] { db.Open(); }),
+            QStringLiteral("Controlador de base de datos desconocido: \"XYZ\""));
 }
 
 }  // namespace

@@ -147,9 +147,9 @@ void SDatabase::Open() {
   const QString qtDriver = QtDriverFor(driver_name_);
   if (qtDriver.isEmpty())
     throw rtl::EDatabaseError(
-        QStringLiteral("Unknown database driver name \"%1\"").arg(driver_name_));
+        QStringLiteral("Controlador de base de datos desconocido: \"%1\"").arg(driver_name_));
   if (IsSqlite() && params_.Database.isEmpty())
-    throw rtl::EDatabaseError(QStringLiteral("No SQLITE database file given"));
+    throw rtl::EDatabaseError(QStringLiteral("No se indicó el archivo de la base de datos SQLITE"));
   QSqlDatabase db = QSqlDatabase::contains(connection_name_)
                         ? Handle()
                         : QSqlDatabase::addDatabase(qtDriver, connection_name_);
