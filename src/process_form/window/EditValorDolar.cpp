@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -66,8 +67,13 @@ void TEditValorDolar::keyPressEvent(QKeyEvent* event) {
 void TEditValorDolar::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = createStandardContextMenu();
   // The menu's paste goes through the filter like the keys'.
+  // Found by its name where Qt gives one, else by its (translated) caption.
+  const QString pegar = QCoreApplication::translate("QLineEdit", "&Paste");
   for (QAction* a : menu->actions()) {
-    if (a->objectName() != QLatin1String("edit-paste")) continue;
+    if (a->objectName() != QLatin1String("edit-paste") &&
+        a->text().section(QLatin1Char('\t'), 0, 0) != pegar)
+      continue;
+    a->setObjectName(QStringLiteral("edit-paste"));
     QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
     connect(a, &QAction::triggered, this, &TEditValorDolar::PegarFiltrado);
   }

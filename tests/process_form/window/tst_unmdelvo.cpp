@@ -24,15 +24,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -538,6 +543,49 @@ TEST_F(FrmNmDelvoTest, GridKeepsItsRowsDuringTheRunAndIsBackForTheOutcome) {
   EXPECT_EQ(durante, antes);
   EXPECT_EQ(espia.filas, MovimientosNoR());
   EXPECT_FALSE(forma_->DtsNmNCMov->Frozen());
+}
+
+}  // namespace
+
+namespace {
+
+// The context menu's paste and a drop from another window go through the same filter.
+TEST_F(FrmNmDelvoTest, ContextMenuPasteAndDropAreFilteredToo) {
+  Crear(dir_);
+  QLineEdit* e = forma_->EValorPesosDolar;
+  forma_->show();
+  QApplication::clipboard()->setText(QStringLiteral("-3.950,5"));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(e, &menu);
+  QAction* pegar = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+      for (QAction* a : m->actions())
+        if (a->objectName() == QLatin1String("edit-paste")) pegar = a;
+  ASSERT_NE(pegar, nullptr);
+  pegar->trigger();
+  EXPECT_EQ(e->text(), QStringLiteral("3950,5"));
+
+  e->clear();
+  QMimeData datos;
+  datos.setText(QStringLiteral("US$ 4.020,10"));
+  // A drop lands where the drag entered first.
+  auto entrar = [&] {
+    QDragEnterEvent llega(QPoint(5, 5), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e, &llega);
+  };
+  entrar();
+  QDropEvent soltar(QPointF(5, 5), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(e, &soltar);
+  EXPECT_EQ(e->text(), QStringLiteral("4020,10"));
+  EXPECT_TRUE(mensajes_.vistos.empty());
+  datos.setText(QStringLiteral("tasa"));
+  entrar();
+  QDropEvent nada(QPointF(5, 5), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(e, &nada);
+  EXPECT_EQ(e->text(), QStringLiteral("4020,10"));
+  ASSERT_EQ(mensajes_.vistos.size(), 1u);
+  EXPECT_EQ(mensajes_.vistos[0].texto, process_form::MensajeValorDolarInvalido());
 }
 
 }  // namespace
