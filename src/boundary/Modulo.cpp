@@ -57,7 +57,13 @@ QPointer<TFrmNmDelvo>& Ventana() {
 // child of the application, and both hooks end with the library's bookkeeping.
 QObject* gVigia = nullptr;
 
-void AlCerrarAplicacion() { Descargar(); }
+// Qt forgets its post routines once it has run them: the watch goes with the application,
+// and a later application gets its own at the next load.
+void AlCerrarAplicacion() {
+  Descargar();
+  delete gVigia;
+  gVigia = nullptr;
+}
 
 void VigilarAplicacion() {
   QCoreApplication* app = QCoreApplication::instance();
