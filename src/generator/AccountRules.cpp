@@ -59,6 +59,10 @@ bool TDtmNmDelvo::ManejaTercero(std::int16_t pSmCodEmpr, std::int16_t pSmCodCont
 
 QString TDtmNmDelvo::CodigoRelacionCentroCosto(std::int16_t pSmCodEmpr, std::int16_t pSmCodCont,
                                                std::int16_t pSmCodCcos) {
+  // The same cost centre of the same account code asks once per run.
+  const TClaveRelacion claveCache{pSmCodEmpr, pSmCodCont, pSmCodCcos};
+  if (const auto it = relacionesCache_.find(claveCache); it != relacionesCache_.end())
+    return it->second;
   QString resultado;
   // Fetched once, at the first look-up, and kept open for the life of the module.
   data::TDataSet& rel = CDSNmNcrco();
@@ -69,6 +73,7 @@ QString TDtmNmDelvo::CodigoRelacionCentroCosto(std::int16_t pSmCodEmpr, std::int
   // leaves the cursor on a row that does not hold them (it would have been found).
   if (rel.Locate(QStringLiteral("COD_EMPR;COD_CONT;COD_CCOS"), clave))
     resultado = rel.FieldByName(QStringLiteral("COD_CREL")).AsString();
+  relacionesCache_.emplace(claveCache, resultado);
   return resultado;
 }
 

@@ -151,6 +151,7 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
     bool ManejaTercero = false;
   };
   using TClaveCuenta = std::tuple<std::int16_t, std::int16_t, QString>;
+  using TClaveRelacion = std::tuple<std::int16_t, std::int16_t, std::int16_t>;
 
   void CrearComponentes();
   const TReglas& ReglasDeCuenta(std::int16_t empresa, std::int16_t contabilizacion,
@@ -218,6 +219,7 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   } campos_;
 
   std::map<TClaveCuenta, TReglas> reglasCache_;
+  std::map<TClaveRelacion, QString> relacionesCache_;  // per run, like the rules
   std::int64_t preguntasReglas_ = 0;
   bool preguntaPreparada_ = false;
 

@@ -100,6 +100,7 @@ void TDtmNmDelvo::IniciarCorrida() {
   archivosEscritos_.clear();
   // Each run reads the account set-up afresh, once per account.
   reglasCache_.clear();
+  relacionesCache_.clear();
   preguntasReglas_ = 0;
   erroresPorCausa_.clear();
   textosError_.clear();
@@ -207,10 +208,11 @@ void TDtmNmDelvo::RegistrarMovimientosSinTipo(const QStringList& tipos) {
   const QString causa = QStringLiteral("Movimiento sin tipo de contabilización válido");
   data::TDataSet& movs = CDSNmNCMov();
   // Only the movements of no type of the files pass: a filter, not a look at every row.
-  QString filtro = QStringLiteral("TIP_CONT IS NULL");
-  for (const QString& t : tipos) filtro += QStringLiteral(" OR TIP_CONT = '") + t + u'\'';
-  movs.SetFilter(QStringLiteral("NOT (") + filtro + u')');
-  movs.SetFiltered(true);
+  QStringList deLosArchivos;
+  for (const QString& t : tipos) deLosArchivos << QStringLiteral("TIP_CONT = '") + t + u'\'';
+  movs.SetFilter(QStringLiteral("TIP_CONT IS NULL OR NOT (") +
+                 deLosArchivos.join(QStringLiteral(" OR ")) + u')');
+  movs.SetFiltered(!tipos.isEmpty());
   for (movs.First(); !movs.Eof(); movs.Next()) {
     const bool nulo = campos_.TIP_CONT->IsNull();
     RegistrarError(nulo ? QStringLiteral("(nulo)") : Visible(campos_.TIP_CONT->AsString()), causa,

@@ -37,22 +37,7 @@ bool Periodo(QByteArrayView t) {
   return mes >= 1 && mes <= 12;
 }
 
-// The same rule as CentavosDeTexto, on the file's bytes (no text made per amount).
-bool Importe(QByteArrayView t, std::int64_t& centavos) {
-  const bool negativo = !t.isEmpty() && t[0] == '-';
-  const qsizetype desde = negativo ? 1 : 0;
-  const qsizetype punto = t.size() - 3;
-  if (punto <= desde || t[punto] != '.' || punto - desde > 17) return false;
-  std::int64_t v = 0;
-  for (qsizetype k = desde; k < t.size(); ++k) {
-    if (k == punto) continue;
-    const char c = t[k];
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  centavos = negativo ? -v : v;
-  return true;
-}
+bool Importe(QByteArrayView t, std::int64_t& centavos) { return CentavosDeBytes(t, centavos); }
 
 bool NombreDeTipo(QByteArrayView t) {
   return t.isEmpty() || t == "NOMINA" || t == "PARAFISCALES" || t == "SEGURIDAD SOCIAL" ||

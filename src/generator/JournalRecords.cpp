@@ -95,76 +95,39 @@ QString TextoCentavos(std::int64_t centavos) {
   return t;
 }
 
-bool CentavosDeTexto(QStringView texto, std::int64_t& centavos) {
-  qsizetype i = 0;
-  const bool negativo = !texto.isEmpty() && texto[0] == QLatin1Char('-');
-  if (negativo) ++i;
-  const qsizetype punto = texto.size() - 3;
-  if (punto <= i || texto[punto] != QLatin1Char('.')) return false;
-  std::uint64_t v = 0;
-  for (qsizetype k = i; k < texto.size(); ++k) {
+bool CentavosDeBytes(QByteArrayView t, std::int64_t& centavos) {
+  const bool negativo = !t.isEmpty() && t[0] == '-';
+  const qsizetype desde = negativo ? 1 : 0;
+  const qsizetype punto = t.size() - 3;
+  // No amount of ours has more than 17 digits: the cents fit with room to add them up.
+  if (punto <= desde || t[punto] != '.' || punto - desde > 15) return false;
+  std::int64_t v = 0;
+  for (qsizetype k = desde; k < t.size(); ++k) {
     if (k == punto) continue;
-    const char16_t c = texto[k].unicode();
-    if (c < u'0' || c > u'9') return false;
-    if (v > (std::uint64_t{1} << 62) / 10) return false;  // no amount of ours is that large
-    v = v * 10 + (c - u'0');
+    const char c = t[k];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
   }
-  centavos = negativo ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+  centavos = negativo ? -v : v;
   return true;
 }
 
-TDetalle ConstruirDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
-                          const rtl::FormatSettings& fs) {
-  // Both rules first: a question that fails leaves nothing half counted.
-  const bool centroCosto = reglas.ManejaCentroDeCosto(mov.COD_EMPR, mov.COD_CONT, mov.COD_CUEN);
-  const bool tercero = reglas.ManejaTercero(mov.COD_EMPR, mov.COD_CONT, mov.COD_CUEN);
-  TDetalle d;
-  QString& text = d.Texto;
-  text.reserve(96);
-  if (centroCosto) {
-    text += reglas.CodigoRelacionCentroCosto(mov.COD_EMPR, mov.COD_CONT, mov.COD_CCOS);
-    // A comma or a line break in the code would make fields or records of its own.
-    if (!CampoValido(text)) {
-      throw rtl::Exception(
-          QStringLiteral("El código de relación del centro de costo (COD_CREL) tiene un "
-                         "carácter no permitido en el archivo plano: ") +
-          QStringLiteral("centro de costo %1").arg(mov.COD_CCOS));
-    }
-  } else {
-    text += QStringLiteral("00.00.000");
+bool CentavosDeTexto(QStringView texto, std::int64_t& centavos) {
+  char bytes[32];
+  if (texto.size() > qsizetype(sizeof bytes)) return false;
+  for (qsizetype i = 0; i < texto.size(); ++i) {
+    if (texto[i].unicode() >= 0x80) return false;
+    bytes[i] = static_cast<char>(texto[i].unicode());
   }
-  AgregarCampo(text, mov.COD_CUEN);
-  // "/" is the locale's date separator here, unlike the header's hyphens.
-  AgregarCampo(text, rtl::FormatDateTime(QStringLiteral("mm/yyyy"), mov.FEC_PROC, fs));
-  AgregarCampo(text, NombreTipoContabilizacion(mov.TIP_CONT));
-  const QString pesos = FormatearValorPlano(mov.VAL_TRAN, fs);
-  AgregarCampo(text, pesos);
-  CentavosDeTexto(pesos, d.CentavosPesos);
-
-  const double cociente = rtl::Divide(mov.VAL_TRAN, valorDolar);
-  const QString dolares = FormatearValorPlano(Redondea(cociente, fs), fs);
-  CentavosDeTexto(dolares, d.CentavosDolares);
-  d.Debito = Is(mov.NAT_TRAN, u'D');
-  d.Credito = Is(mov.NAT_TRAN, u'C');
-
-  text += QLatin1Char(',');
-  d.PosicionDolares = text.size();
-  d.LongitudDolares = dolares.size();
-  text += dolares;
-  AgregarCampo(text, QStringLiteral("0"));
-  AgregarCampo(text, mov.NAT_TRAN);
-  text += QLatin1Char(',');
-  if (tercero) {
-    AgregarCampo(text, rtl::FormatFloat(QStringLiteral("0"), mov.COD_TERC, fs));
-  } else {
-    text += QStringLiteral("ND");
-  }
-  return d;
+  return CentavosDeBytes(QByteArrayView(bytes, texto.size()), centavos);
 }
 
 TRegistrosTipo::TRegistrosTipo(const QString& tipo, TListaRegistros& lista,
                                const rtl::FormatSettings& fs)
-    : lista_(lista), fs_(fs) {
+    : lista_(lista),
+      fs_(fs),
+      separadores_(rtl::FastSeparators::From(fs)),
+      bytes_(separadores_.usable && lista.AsciiEnUnByte()) {
   resumen_.Tipo = tipo;
 }
 
@@ -175,8 +138,9 @@ void TRegistrosTipo::AgregarEncabezado(std::int32_t codigoAsiento, rtl::TDateTim
 
 void TRegistrosTipo::AgregarDetalle(const TMovimiento& mov, IReglasCuenta& reglas,
                                     double valorDolar) {
-  TDetalle d = ConstruirDetalle(mov, reglas, valorDolar, fs_);
-  const qsizetype inicio = lista_.Add(d.Texto);
+  TDetalle d = bytes_ ? ConstruirDetalleBytes(mov, reglas, valorDolar, separadores_)
+                      : ConstruirDetalle(mov, reglas, valorDolar, fs_);
+  const qsizetype inicio = bytes_ ? lista_.AddBytes(d.Bytes) : lista_.Add(d.Texto);
   ++resumen_.Detalles;
   if (d.Debito) {
     resumen_.Pesos.Debito += d.CentavosPesos;
@@ -197,9 +161,16 @@ void TRegistrosTipo::Balancear() {
   // A debit line gets the difference added, a credit line taken away.
   const std::int64_t ajustado =
       ultimo_.CentavosDolares + (ultimo_.Debito ? diferencia : -diferencia);
-  QString texto = ultimo_.Texto;
-  texto.replace(ultimo_.PosicionDolares, ultimo_.LongitudDolares, TextoCentavos(ajustado));
-  lista_.Reemplazar(ultimoInicio_, texto);
+  const QString importe = TextoCentavos(ajustado);
+  if (bytes_) {
+    QByteArray registro = ultimo_.Bytes;
+    registro.replace(ultimo_.PosicionDolares, ultimo_.LongitudDolares, importe.toLatin1());
+    lista_.ReemplazarBytes(ultimoInicio_, registro);
+  } else {
+    QString texto = ultimo_.Texto;
+    texto.replace(ultimo_.PosicionDolares, ultimo_.LongitudDolares, importe);
+    lista_.Reemplazar(ultimoInicio_, texto);
+  }
   if (ultimo_.Debito)
     resumen_.Dolares.Debito += diferencia;
   else
@@ -213,6 +184,8 @@ TListaRegistros::TListaRegistros(const QString& codePage)
   cp1252_ = codePage_.compare(QLatin1String("windows-1252"), Qt::CaseInsensitive) == 0 ||
             codePage_.compare(QLatin1String("cp1252"), Qt::CaseInsensitive) == 0 ||
             codePage_ == QLatin1String("1252");
+  utf8_ = codePage_.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0 ||
+          codePage_.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
   // An unknown code page fails here, before the type's records are built.
   if (!cp1252_) rtl::EncodeText(QString(), codePage_);
 }
@@ -239,6 +212,19 @@ void TListaRegistros::Encode(const QString& registro, QByteArray& out) const {
   }
   out += rtl::EncodeText(registro, codePage_);
   out += "\r\n";
+}
+
+qsizetype TListaRegistros::AddBytes(const QByteArray& registro) {
+  ++count_;
+  const qsizetype inicio = bytes_.size();
+  bytes_ += registro;
+  bytes_ += "\r\n";
+  return inicio;
+}
+
+void TListaRegistros::ReemplazarBytes(qsizetype inicio, const QByteArray& registro) {
+  const qsizetype fin = bytes_.indexOf("\r\n", inicio);
+  bytes_.replace(inicio, fin - inicio, registro);
 }
 
 qsizetype TListaRegistros::Add(const QString& registro) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/FastFormat.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -71,10 +73,12 @@ void AgregarCampo(QString& registro, const QString& campo);
 QString EncabezadoAsiento(std::int32_t codigoAsiento, const QString& tipoActual,
                           rtl::TDateTime fecProc, const rtl::FormatSettings& fs);
 
-// A detail record built for a movement, with what the type's totals and its balancing need.
+// A detail record built for a movement, with what the type's totals and its balancing need:
+// as a text (any locale and code page) or already as the file's bytes.
 struct TDetalle {
   QString Texto;
-  qsizetype PosicionDolares = 0;  // where the dollar amount starts in Texto
+  QByteArray Bytes;
+  qsizetype PosicionDolares = 0;  // where the dollar amount starts in Texto or Bytes
   qsizetype LongitudDolares = 0;
   std::int64_t CentavosPesos = 0;
   std::int64_t CentavosDolares = 0;
@@ -88,11 +92,18 @@ struct TDetalle {
 // rtl::Exception.
 TDetalle ConstruirDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
                           const rtl::FormatSettings& fs);
+// The same record written straight as bytes, for the code pages that keep ASCII as one byte
+// each (windows-1252, UTF-8) and locales whose separators are ASCII: byte for byte what
+// ConstruirDetalle's text becomes in the file.
+TDetalle ConstruirDetalleBytes(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
+                               const rtl::FastSeparators& separadores,
+                               const QString& codePage = QStringLiteral("windows-1252"));
 
 // The text of an amount held in cents, as FormatearValorPlano writes it.
 QString TextoCentavos(std::int64_t centavos);
 // The cents of an amount text of the file ("-1234.50"); false when it is not one.
 bool CentavosDeTexto(QStringView texto, std::int64_t& centavos);
+bool CentavosDeBytes(QByteArrayView texto, std::int64_t& centavos);
 
 // A type's records, each followed by CR LF, already in the bytes of the file's code page:
 // a million-movement type is held once, as bytes, not as texts and then bytes again.
@@ -104,8 +115,13 @@ class TListaRegistros {
 
   // Returns where the record's bytes start.
   qsizetype Add(const QString& registro);
-  // Puts another text in place of the record that starts at `inicio` (given by Add).
+  // A record already in the list's code page.
+  qsizetype AddBytes(const QByteArray& registro);
+  // Puts another record in place of the one that starts at `inicio` (given by Add).
   void Reemplazar(qsizetype inicio, const QString& registro);
+  void ReemplazarBytes(qsizetype inicio, const QByteArray& registro);
+  // Whether the code page writes every ASCII character as that one byte.
+  bool AsciiEnUnByte() const { return cp1252_ || utf8_; }
   void Clear();
   std::int64_t Count() const { return count_; }
   const QByteArray& Bytes() const { return bytes_; }
@@ -116,6 +132,7 @@ class TListaRegistros {
 
   QString codePage_;
   bool cp1252_ = false;
+  bool utf8_ = false;
   QByteArray bytes_;
   std::int64_t count_ = 0;
 };
@@ -156,6 +173,8 @@ class TRegistrosTipo {
  private:
   TListaRegistros& lista_;
   const rtl::FormatSettings& fs_;
+  rtl::FastSeparators separadores_;
+  bool bytes_;
   TResumenTipo resumen_;
   TDetalle ultimo_;  // the last debit or credit line
   qsizetype ultimoInicio_ = -1;

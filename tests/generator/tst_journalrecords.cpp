@@ -369,3 +369,57 @@ TEST(JournalRecords, TheReaderParsesWhatTheBuildersWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record written straight as bytes is the text record's bytes, in every case the fast
+// path takes: halves, negatives, large and tiny amounts, other separators, non-ASCII accounts.
+TEST(JournalRecords, BytesAndTextRecordsAgree) {
+  FakeReglas reglas;
+  reglas.centro[QStringLiteral("510")] = true;
+  reglas.tercero[QStringLiteral("510")] = true;
+  reglas.tercero[QStringLiteral("Cañón")] = true;
+  reglas.relacion[3] = QStringLiteral("01.02.003");
+  std::vector<TMovimiento> movs;
+  const double valores[] = {250,  0.005, -0.005,     2.345, -2.345, 1234567.891,  1e12 + 0.125,
+                            -150, 0,     4450495.25, 0.125, 1.005,  999999999.995};
+  const double terceros[] = {900, 12.5, -12.5, 800100020, 0.5, 1e15};
+  int i = 0;
+  for (double v : valores) {
+    for (const char* cuenta : {"510", "250", "Cañón"}) {
+      TMovimiento m =
+          Mov(QString::fromLatin1(i % 4 == 0   ? "N"
+                                  : i % 4 == 1 ? "s"
+                                  : i % 4 == 2 ? "A"
+                                               : "Q"),
+              QString::fromUtf8(cuenta), v, QLatin1String(i % 2 ? "D" : "C"), terceros[i % 6], 3);
+      m.FEC_PROC = rtl::EncodeDate(2021 + i % 3, 1 + i % 12, 1 + i % 28) + 0.5;
+      movs.push_back(m);
+      ++i;
+    }
+  }
+  for (const char* locale : {"en_US", "es_CO", "de_DE"}) {
+    auto fs = rtl::FormatSettings::ForLocale(QString::fromLatin1(locale));
+    for (const char* sep : {"/", "-", "."}) {
+      fs.DateSeparator = QLatin1Char(sep[0]);
+      const rtl::FastSeparators fast = rtl::FastSeparators::From(fs);
+      ASSERT_TRUE(fast.usable);
+      for (double tasa : {3950.25, 3.0, 0.7}) {
+        for (const TMovimiento& m : movs) {
+          const generator::TDetalle texto = generator::ConstruirDetalle(m, reglas, tasa, fs);
+          const generator::TDetalle bytes = generator::ConstruirDetalleBytes(m, reglas, tasa, fast);
+          TListaRegistros lista(QStringLiteral("windows-1252"));
+          lista.Add(texto.Texto);
+          ASSERT_EQ(lista.Bytes(), bytes.Bytes + "\r\n")
+              << locale << " " << sep << " " << tasa << " " << m.VAL_TRAN;
+          EXPECT_EQ(texto.CentavosPesos, bytes.CentavosPesos);
+          EXPECT_EQ(texto.CentavosDolares, bytes.CentavosDolares);
+          EXPECT_EQ(bytes.Bytes.mid(bytes.PosicionDolares, bytes.LongitudDolares),
+                    texto.Texto.mid(texto.PosicionDolares, texto.LongitudDolares).toLatin1());
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

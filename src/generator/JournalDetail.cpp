@@ -1,0 +1,156 @@
+// The detail record of a movement, written by one field list into either of two outputs:
+// texts in any locale and code page, or the file's bytes straight away for the usual case
+// (windows-1252 or UTF-8, ASCII separators), without a text per field.
+#include "generator/JournalRecords.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Conversions.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FastFormat.h"
+#include "platform/rtl/Patterns.h"
+
+namespace generator {
+
+namespace {
+
+// What the account rules answer for a movement, asked before anything is written.
+struct TRespuestas {
+  bool centroCosto = false;
+  bool tercero = false;
+  QString relacion;
+};
+
+TRespuestas Preguntar(const TMovimiento& mov, IReglasCuenta& reglas) {
+  TRespuestas r;
+  r.centroCosto = reglas.ManejaCentroDeCosto(mov.COD_EMPR, mov.COD_CONT, mov.COD_CUEN);
+  r.tercero = reglas.ManejaTercero(mov.COD_EMPR, mov.COD_CONT, mov.COD_CUEN);
+  if (r.centroCosto) {
+    r.relacion = reglas.CodigoRelacionCentroCosto(mov.COD_EMPR, mov.COD_CONT, mov.COD_CCOS);
+    // A comma or a line break in the code would make fields or records of its own.
+    if (!CampoValido(r.relacion)) {
+      throw rtl::Exception(
+          QStringLiteral("El código de relación del centro de costo (COD_CREL) tiene un "
+                         "carácter no permitido en el archivo plano: centro de costo %1")
+              .arg(mov.COD_CCOS));
+    }
+  }
+  return r;
+}
+
+// Texts, formatted by the general pattern engines in the locale.
+struct SalidaTexto {
+  QString& t;
+  const rtl::FormatSettings& fs;
+
+  qsizetype Posicion() const { return t.size(); }
+  void Coma() { t += QLatin1Char(','); }
+  void Texto(const QString& s) { t += s; }
+  void Ascii(const char* s) { t += QLatin1String(s); }
+  void Periodo(rtl::TDateTime d) { t += rtl::FormatDateTime(QStringLiteral("mm/yyyy"), d, fs); }
+  void Importe(double v) { t += FormatearValorPlano(v, fs); }
+  void Entero(double v) { t += rtl::FormatFloat(QStringLiteral("0"), v, fs); }
+  double Redondeo(double v) const { return Redondea(v, fs); }
+  bool Centavos(qsizetype desde, std::int64_t& c) const {
+    return CentavosDeTexto(QStringView(t).sliced(desde), c);
+  }
+};
+
+// The file's bytes, through the fixed-pattern writers.
+struct SalidaBytes {
+  QByteArray& b;
+  const rtl::FastSeparators& sep;
+  const QString& codePage;
+
+  qsizetype Posicion() const { return b.size(); }
+  void Coma() { b += ','; }
+  void Texto(const QString& s) {
+    bool ascii = true;
+    for (const QChar c : s) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+      const qsizetype at = b.size();
+      b.resize(at + s.size());
+      char* p = b.data() + at;
+      for (const QChar c : s) *p++ = static_cast<char>(c.unicode());
+    } else {
+      b += rtl::EncodeText(s, codePage);
+    }
+  }
+  void Ascii(const char* s) { b += s; }
+  void Periodo(rtl::TDateTime d) { rtl::AppendMonthYear(b, d, sep.date); }
+  // The flat file's amounts always carry a point, whatever the locale.
+  void Importe(double v) { rtl::AppendFloat2(b, v, '.'); }
+  void Entero(double v) { rtl::AppendFloat0(b, v); }
+  double Redondeo(double v) const { return rtl::RoundHundredths(v); }
+  bool Centavos(qsizetype desde, std::int64_t& c) const {
+    return CentavosDeBytes(QByteArrayView(b).sliced(desde), c);
+  }
+};
+
+bool Is(const QString& s, char16_t c) { return s.size() == 1 && s[0] == QChar(c); }
+
+// The fields of the record, in their order, into either output.
+template <class Salida>
+void Escribir(Salida& out, TDetalle& d, const TMovimiento& mov, const TRespuestas& r,
+              double valorDolar) {
+  if (r.centroCosto)
+    out.Texto(r.relacion);
+  else
+    out.Ascii("00.00.000");
+  out.Coma();
+  out.Texto(mov.COD_CUEN);
+  out.Coma();
+  // The locale's date separator here, unlike the header's hyphens.
+  out.Periodo(mov.FEC_PROC);
+  out.Coma();
+  out.Texto(NombreTipoContabilizacion(mov.TIP_CONT));
+  out.Coma();
+  const qsizetype pesos = out.Posicion();
+  out.Importe(mov.VAL_TRAN);
+  out.Centavos(pesos, d.CentavosPesos);
+  out.Coma();
+
+  const double dolares = out.Redondeo(rtl::Divide(mov.VAL_TRAN, valorDolar));
+  d.PosicionDolares = out.Posicion();
+  out.Importe(dolares);
+  d.LongitudDolares = out.Posicion() - d.PosicionDolares;
+  out.Centavos(d.PosicionDolares, d.CentavosDolares);
+  d.Debito = Is(mov.NAT_TRAN, u'D');
+  d.Credito = Is(mov.NAT_TRAN, u'C');
+
+  out.Coma();
+  out.Ascii("0");
+  out.Coma();
+  out.Texto(mov.NAT_TRAN);
+  out.Coma();
+  if (r.tercero) {
+    out.Coma();
+    out.Entero(mov.COD_TERC);
+  } else {
+    out.Ascii("ND");
+  }
+}
+
+}  // namespace
+
+TDetalle ConstruirDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
+                          const rtl::FormatSettings& fs) {
+  // Both rules first: a question that fails leaves nothing half counted.
+  const TRespuestas r = Preguntar(mov, reglas);
+  TDetalle d;
+  d.Texto.reserve(96);
+  SalidaTexto out{d.Texto, fs};
+  Escribir(out, d, mov, r, valorDolar);
+  return d;
+}
+
+TDetalle ConstruirDetalleBytes(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
+                               const rtl::FastSeparators& separadores, const QString& codePage) {
+  const TRespuestas r = Preguntar(mov, reglas);
+  TDetalle d;
+  d.Bytes.reserve(96);
+  SalidaBytes out{d.Bytes, separadores, codePage};
+  Escribir(out, d, mov, r, valorDolar);
+  return d;
+}
+
+}  // namespace generator
