@@ -14,6 +14,9 @@ QString CausaDeError(const QString& entrada) {
   static const QRegularExpression blancos(QStringLiteral("\\s+"));
   QString c = entrada;
   c.remove(codigo);
+  // "…: empresa 1, cuenta 510505, fecha …": what follows the last colon names the movement.
+  const qsizetype dosPuntos = c.lastIndexOf(QLatin1String(": "));
+  if (dosPuntos > 0 && !c.left(dosPuntos).trimmed().isEmpty()) c.truncate(dosPuntos);
   c.replace(comillas, QStringLiteral("…"));
   c.replace(numeros, QStringLiteral("#"));
   c.replace(blancos, QStringLiteral(" "));

@@ -9,8 +9,9 @@
 namespace gnlibre {
 
 // The cause of an error entry: the entry without its code ("<b>Tipo: N:</b>  "), with the
-// movement's details taken out (numbers become "#", quoted values "…") and its blanks
-// collapsed, so that the same failure on a thousand movements reads as one cause.
+// movement's details taken out (what follows the last ": ", then numbers become "#" and
+// quoted values "…") and its blanks collapsed, so that the same failure on a thousand
+// movements reads as one cause.
 QString CausaDeError(const QString& entrada);
 
 struct TCausaError {

@@ -424,6 +424,10 @@ TEST(ErrorReport, SummaryGroupsTheErrorsByCauseLargestFirst) {
             })->frame.top());
   EXPECT_EQ(gnlibre::CausaDeError(QStringLiteral("<b>Tipo: N:</b>  Saldo 1.234,50 en \"X\"")),
             QStringLiteral("Saldo # en …"));
+  EXPECT_EQ(gnlibre::CausaDeError(QStringLiteral(
+                "<b>Tipo: X:</b>  Movimiento sin tipo de contabilización válido: empresa 1, "
+                "cuenta 1, fecha 4/30/2021, valor 8, naturaleza D")),
+            QStringLiteral("Movimiento sin tipo de contabilización válido"));
   rtl::SetCurrentFormatSettings(rtl::FormatSettings());
 }
 
