@@ -589,3 +589,27 @@ TEST_F(FrmNmDelvoTest, ContextMenuPasteAndDropAreFilteredToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user and the session the host passed reach the report: the footer names the user,
+// the summary the user and the session; the document and its preview carry the title.
+TEST_F(FrmNmDelvoTest, ReportShowsTheHostsUserAndSession) {
+  Crear(dir_);
+  libre_->GrabarLogQ2Cli(QStringLiteral("Un error de prueba"));
+  PreviewFalso preview;
+  libre_->SetReportPreview(&preview);
+  forma_->BitBtnErroresClick(forma_->BitBtnErrores);
+  libre_->SetReportPreview(nullptr);
+  ASSERT_EQ(preview.veces, 1);
+  QStringList textos;
+  for (const auto& t : preview.ultimo->PageAt(0).texts) textos << t.text;
+  EXPECT_TRUE(textos.contains(QStringLiteral("Usuario: ana")));
+  EXPECT_TRUE(textos.contains(QStringLiteral("Usuario: ana — Sesión: 41")))
+      << textos.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(preview.ultimo->Title(),
+            QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora"));
+  EXPECT_EQ(preview.ultimo->Definition().info.author, QStringLiteral("ana"));
+}
+
+}  // namespace
