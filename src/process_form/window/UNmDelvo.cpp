@@ -69,6 +69,7 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
   DBGrid = new QTableView(area);
   DBGrid->setObjectName(QStringLiteral("DBGrid"));
   DBGrid->setGeometry(24, 56, 585, 200);
+  // A title longer than its column ends in "…" and reads whole in its tooltip.
   DBGrid->setHorizontalHeader(new ui::ElidedHeaderView(Qt::Horizontal, DBGrid));
   DBGrid->setModel(DtsNmNCMov);
   DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -76,9 +77,6 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
   DBGrid->verticalHeader()->hide();
   QFont titulos(QStringLiteral("Arial"), 8);
   DBGrid->horizontalHeader()->setFont(titulos);
-  // A title longer than its column ends in "…" and reads whole in its tooltip.
-  DBGrid->horizontalHeader()->setTextElideMode(Qt::ElideRight);
-  DBGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QPalette pal = DBGrid->horizontalHeader()->palette();
   pal.setColor(QPalette::ButtonText, Qt::black);
   pal.setColor(QPalette::WindowText, Qt::black);
