@@ -49,6 +49,11 @@ class GenerationRunDb : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Whatever a test did, a folder that holds a run record checks out against it.
+    if (!danado_ && QFile::exists(Path(generator::NombreRegistroCorrida())) &&
+        !Bytes(generator::NombreRegistroCorrida()).startsWith("old")) {
+      EXPECT_EQ(generator::VerificarCarpeta(out_), QStringList());
+    }
     dtm_.reset();
     qryGeneral_.SetRemoteServer(nullptr);
     cnx_.Close();
@@ -156,6 +161,7 @@ class GenerationRunDb : public ::testing::Test {
   TDtmGnLibre lib_;
   std::unique_ptr<TDtmNmDelvo> dtm_;
   int rmt_ = 0;
+  bool danado_ = false;  // the test damages the files on purpose
 };
 
 TEST_F(GenerationRunDb, WorkedExampleByteForByte) {
@@ -219,6 +225,7 @@ TEST_F(GenerationRunDb, WorkedExampleByteForByte) {
                                 QStringLiteral("generator/worked_example_nomina.txt"))));
 
   // One byte changed is found by the check.
+  danado_ = true;
   QByteArray changed = Bytes(kNomina);
   changed[changed.indexOf("62.50")] = '7';
   Touch(kNomina, changed);

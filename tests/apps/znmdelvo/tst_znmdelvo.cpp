@@ -55,6 +55,13 @@ class ZnmdelvoCli : public ::testing::Test {
   static QString Db() { return *dir_ + QStringLiteral("/demo.sqlite"); }
 
   void SetUp() override { out_ = testsupport::ScratchDir(QStringLiteral("cli-out")); }
+  // Every export a test makes checks out with verify, unless the test damaged it on purpose.
+  void TearDown() override {
+    if (!danado_ && QFile::exists(File(QStringLiteral("ZNmDelvo.json")))) {
+      const Result v = Verify();
+      EXPECT_EQ(v.exitCode, 0) << v.out.toStdString();
+    }
+  }
 
   QStringList Export(const QString& rate, const QStringList& extra = {}) const {
     return QStringList{QStringLiteral("export"),
@@ -100,6 +107,7 @@ class ZnmdelvoCli : public ::testing::Test {
 
   static QString* dir_;
   QString out_;
+  bool danado_ = false;
 };
 
 QString* ZnmdelvoCli::dir_ = nullptr;
@@ -237,6 +245,7 @@ TEST_F(ZnmdelvoCli, DryRunAndVerify) {
   EXPECT_EQ(Verify().exitCode, 0);
 
   // One byte changed, a file missing, a file that is not the run's: each found.
+  danado_ = true;
   QFile f(File(QStringLiteral("ZNmDelvo - Provisiones.txt")));
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
   f.seek(20);
