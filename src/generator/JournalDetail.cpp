@@ -106,14 +106,19 @@ void Escribir(Salida& out, TDetalle& d, const TMovimiento& mov, const TRespuesta
   out.Coma();
   const qsizetype pesos = out.Posicion();
   out.Importe(mov.VAL_TRAN);
-  out.Centavos(pesos, d.CentavosPesos);
+  // An amount the file cannot carry (not a number, or past 15 digits) is no record.
+  if (!out.Centavos(pesos, d.CentavosPesos))
+    throw rtl::Exception(QStringLiteral("Valor Transacción (VAL_TRAN) fuera de rango: %1")
+                             .arg(mov.VAL_TRAN, 0, 'g', 17));
   out.Coma();
 
   const double dolares = out.Redondeo(rtl::Divide(mov.VAL_TRAN, valorDolar));
   d.PosicionDolares = out.Posicion();
   out.Importe(dolares);
   d.LongitudDolares = out.Posicion() - d.PosicionDolares;
-  out.Centavos(d.PosicionDolares, d.CentavosDolares);
+  if (!out.Centavos(d.PosicionDolares, d.CentavosDolares))
+    throw rtl::Exception(
+        QStringLiteral("El valor en dólares está fuera de rango: %1").arg(dolares, 0, 'g', 17));
   d.Debito = Is(mov.NAT_TRAN, u'D');
   d.Credito = Is(mov.NAT_TRAN, u'C');
 

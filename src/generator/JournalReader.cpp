@@ -120,13 +120,10 @@ class Lector {
       Falla(QStringLiteral("el nombre del tipo cambia dentro de un tipo"));
     }
     ++s.Detalles;
-    if (f[7] == "D") {
-      s.Pesos.Debito += pesos;
-      s.Dolares.Debito += dolares;
-    } else if (f[7] == "C") {
-      s.Pesos.Credito += pesos;
-      s.Dolares.Credito += dolares;
-    }
+    const bool debito = f[7] == "D";
+    if ((debito || f[7] == "C") &&
+        (!s.Pesos.Sumar(debito, pesos) || !s.Dolares.Sumar(debito, dolares)))
+      Falla(QStringLiteral("los totales del tipo no caben"));
   }
 
   // The fields of a line; a line with more than a detail line's fields is counted as such

@@ -140,15 +140,19 @@ void TRegistrosTipo::AgregarDetalle(const TMovimiento& mov, IReglasCuenta& regla
                                     double valorDolar) {
   TDetalle d = bytes_ ? ConstruirDetalleBytes(mov, reglas, valorDolar, separadores_)
                       : ConstruirDetalle(mov, reglas, valorDolar, fs_);
+  // The totals first: a movement whose amount would not fit them is not written.
+  if (d.Debito || d.Credito) {
+    TTotales pesos = resumen_.Pesos;
+    TTotales dolares = resumen_.Dolares;
+    if (!pesos.Sumar(d.Debito, d.CentavosPesos) || !dolares.Sumar(d.Debito, d.CentavosDolares))
+      throw rtl::Exception(
+          QStringLiteral("Los totales del tipo de contabilización no caben con este valor: %1")
+              .arg(TextoCentavos(d.CentavosPesos)));
+    resumen_.Pesos = pesos;
+    resumen_.Dolares = dolares;
+  }
   const qsizetype inicio = bytes_ ? lista_.AddBytes(d.Bytes) : lista_.Add(d.Texto);
   ++resumen_.Detalles;
-  if (d.Debito) {
-    resumen_.Pesos.Debito += d.CentavosPesos;
-    resumen_.Dolares.Debito += d.CentavosDolares;
-  } else if (d.Credito) {
-    resumen_.Pesos.Credito += d.CentavosPesos;
-    resumen_.Dolares.Credito += d.CentavosDolares;
-  }
   if (d.Debito || d.Credito) {
     ultimo_ = std::move(d);
     ultimoInicio_ = inicio;
@@ -156,11 +160,15 @@ void TRegistrosTipo::AgregarDetalle(const TMovimiento& mov, IReglasCuenta& regla
 }
 
 void TRegistrosTipo::Balancear() {
-  const std::int64_t diferencia = resumen_.Dolares.Credito - resumen_.Dolares.Debito;
-  if (diferencia == 0 || ultimoInicio_ < 0) return;
+  std::int64_t diferencia = 0;
+  std::int64_t ajustado = 0;
   // A debit line gets the difference added, a credit line taken away.
-  const std::int64_t ajustado =
-      ultimo_.CentavosDolares + (ultimo_.Debito ? diferencia : -diferencia);
+  if (__builtin_sub_overflow(resumen_.Dolares.Credito, resumen_.Dolares.Debito, &diferencia) ||
+      (ultimo_.Debito ? __builtin_add_overflow(ultimo_.CentavosDolares, diferencia, &ajustado)
+                      : __builtin_sub_overflow(ultimo_.CentavosDolares, diferencia, &ajustado)))
+    throw rtl::Exception(
+        QStringLiteral("La diferencia de dólares del tipo de contabilización no cabe"));
+  if (diferencia == 0 || ultimoInicio_ < 0) return;
   const QString importe = TextoCentavos(ajustado);
   if (bytes_) {
     QByteArray registro = ultimo_.Bytes;

@@ -142,6 +142,12 @@ struct TTotales {
   std::int64_t Debito = 0;
   std::int64_t Credito = 0;
   bool operator==(const TTotales&) const = default;
+
+  // Adds to the debits or the credits; false, and nothing added, when the sum would not fit.
+  bool Sumar(bool debito, std::int64_t centavos) {
+    std::int64_t& total = debito ? Debito : Credito;
+    return !__builtin_add_overflow(total, centavos, &total);
+  }
 };
 
 // What one accounting type wrote: its entries, detail lines, totals and the cents its last

@@ -59,10 +59,11 @@ QString Importe(std::int64_t centavos, const rtl::FormatSettings& fs) {
 }
 
 TTotales Suma(const std::vector<TResumenTipo>& tipos, TTotales TResumenTipo::*totales) {
+  // Each type's totals fit (the run checks them); their sum for the file is only shown.
   TTotales s;
   for (const auto& t : tipos) {
-    s.Debito += (t.*totales).Debito;
-    s.Credito += (t.*totales).Credito;
+    s.Sumar(true, (t.*totales).Debito);
+    s.Sumar(false, (t.*totales).Credito);
   }
   return s;
 }

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -419,6 +421,47 @@ TEST(JournalRecords, BytesAndTextRecordsAgree) {
         }
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Totals that would not fit 64 bits are a failure of the movement and a fault of the file,
+// never a wrapped sum.
+TEST(JournalRecords, TotalsThatDoNotFitAreRefused) {
+  QByteArray bytes("*ASIENTO*\r\n0000000001,71,2021-04-30,A\r\n");
+  for (int i = 0; i < 100; ++i)
+    bytes += "01.02.003,510,04/2021,NOMINA,999999999999999.99,62.50,0,D,,900\r\n";
+  const generator::TPlanoLeido l = generator::LeerPlano(bytes);
+  EXPECT_TRUE(l.Fallas.join(QLatin1Char('\n')).contains(QStringLiteral("no caben")));
+
+  FakeReglas reglas;
+  TListaRegistros lista(QStringLiteral("windows-1252"));
+  TRegistrosTipo registros(QStringLiteral("N"), lista, Us());
+  const TMovimiento m =
+      Mov(QStringLiteral("N"), QStringLiteral("1"), 999999999999999.0, QStringLiteral("D"));
+  int rechazados = 0;
+  for (int i = 0; i < 100; ++i) {
+    try {
+      registros.AgregarDetalle(m, reglas, 1.0);
+    } catch (const rtl::Exception&) {
+      ++rechazados;
+    }
+  }
+  EXPECT_GT(rechazados, 0);
+  EXPECT_EQ(registros.Resumen().Detalles + rechazados, 100);
+  EXPECT_GT(registros.Resumen().Pesos.Debito, 0);
+
+  // An amount the file cannot carry is the movement's failure, on either path.
+  for (double v : {1e16, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    const TMovimiento grande =
+        Mov(QStringLiteral("N"), QStringLiteral("1"), v, QStringLiteral("D"));
+    EXPECT_THROW(generator::ConstruirDetalle(grande, reglas, 1.0, Us()), rtl::Exception) << v;
+    EXPECT_THROW(generator::ConstruirDetalleBytes(grande, reglas, 1.0, rtl::FastSeparators{}),
+                 rtl::Exception)
+        << v;
   }
 }
 
