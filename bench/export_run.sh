@@ -7,7 +7,7 @@
 #   bench/export_run.sh [BUILD]
 #   ZNM_BENCH_SIZES="100000 1000000"  sizes (3000000 is added by ZNM_BENCH_3M=1)
 #   ZNM_BENCH_RUNS=3                  alternating runs per size (at least 3)
-#   ZNM_BENCH_PG=0                    skips PostgreSQL (it needs the server binaries)
+#   ZNM_BENCH_SQLITE=0, ZNM_BENCH_PG=0  skip a backend (PostgreSQL needs the server binaries)
 #   ZNM_READ_THREADS=N                passed to the export as it is
 set -euo pipefail
 BUILD=${1:-build}
@@ -18,10 +18,11 @@ SIZES=${ZNM_BENCH_SIZES:-"100000 1000000"}
 [ "${ZNM_BENCH_3M:-0}" = 1 ] && SIZES="$SIZES 3000000"
 RUNS=${ZNM_BENCH_RUNS:-3}
 [ "$RUNS" -ge 3 ] || RUNS=3
-WORK="$BUILD/bench/export_run"
 RATE=3950.25
 [ -x "$CLI" ] || { echo "export_run: $CLI is not built" >&2; exit 1; }
-mkdir -p "$WORK"
+# Absolute: the throwaway server's socket lives below it.
+mkdir -p "$BUILD/bench/export_run"
+WORK=$(cd "$BUILD/bench/export_run" && pwd)
 sed "s/:RATE/$RATE/g" "$HERE/reference.sql" >"$WORK/reference.sql"
 grep -v '^--' "$HERE/reference_pg.sql" | sed "s/:RATE/$RATE/g" | tr '\n' ' ' >"$WORK/reference_pg.sql"
 
@@ -51,6 +52,7 @@ echo "cores: $(nproc)  runs per size: $RUNS  read threads: ${ZNM_READ_THREADS:-d
 printf '%-8s %9s %4s %10s %12s %7s %12s %9s\n' backend movements runs export_s reference_s ratio movements/s peak_MB
 
 for n in $SIZES; do
+  [ "${ZNM_BENCH_SQLITE:-1}" = 1 ] || break
   db="$WORK/movements-$n.sqlite"
   [ -f "$db" ] || "$CLI" demo-db "$db" --movements "$n" >/dev/null
   elog="$WORK/sqlite-export-$n.times"; rlog="$WORK/sqlite-reference-$n.times"
@@ -76,8 +78,10 @@ export ZELMAR_PASSWORD=unused  # the throwaway cluster trusts local users
 for n in $SIZES; do
   name="movements_$n"
   PSQL=(psql -q -X -v ON_ERROR_STOP=1 -h "$ZNM_PG_SOCKET_DIR" -p "$ZNM_PG_PORT" -U "$ZNM_PG_USER")
+  db="$WORK/movements-$n.sqlite"
+  [ -f "$db" ] || "$CLI" demo-db "$db" --movements "$n" >/dev/null
   "${PSQL[@]}" -d "$ZNM_PG_DATABASE" -c "CREATE DATABASE $name" >/dev/null
-  "$HERE/sqlite-to-pg" "$WORK/movements-$n.sqlite" "$ROOT/db/postgres/schema.sql" \
+  "$HERE/sqlite-to-pg" "$db" "$ROOT/db/postgres/schema.sql" \
       "${PSQL[@]}" -d "$name"
   elog="$WORK/pg-export-$n.times"; rlog="$WORK/pg-reference-$n.times"
   : >"$elog"; : >"$rlog"

@@ -151,6 +151,24 @@ void ConvertCell(int oid, const char* p, int n, SqliteBatch& b, SqliteBatch::Cel
   }
 }
 
+// Appends row `row` of the result to the batch.
+void ConvertRow(const PGresult* r, int row, const std::vector<int>& oids, SqliteBatch& b) {
+  const int n = static_cast<int>(oids.size());
+  const size_t at = static_cast<size_t>(b.rows) * static_cast<size_t>(n);
+  if (b.cells.size() < at + static_cast<size_t>(n)) b.cells.resize(at + static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    SqliteBatch::Cell& c = b.cells[at + static_cast<size_t>(i)];
+    if (PQgetisnull(r, row, i)) {
+      c.kind = SqliteBatch::Kind::Null;
+      c.size = 0;
+      c.integer = 0;
+    } else {
+      ConvertCell(oids[static_cast<size_t>(i)], PQgetvalue(r, row, i), PQgetlength(r, row, i), b,
+                  c);
+    }
+  }
+}
+
 }  // namespace
 
 pg_conn* PgHandle(const QSqlDatabase& db) {
@@ -262,30 +280,20 @@ SqliteStatement::Step PgStatement::Run(pg_conn* conn, const QString& literals,
         // Every result is taken, whatever happens: the session must be free afterwards.
         while (PGresult* r = PQgetResult(conn)) {
           const ExecStatusType status = PQresultStatus(r);
-          if (status == PGRES_SINGLE_TUPLE && !stopped) {
-            const size_t at = static_cast<size_t>(b->rows) * static_cast<size_t>(n);
-            if (b->cells.size() < at + static_cast<size_t>(n))
-              b->cells.resize(at + static_cast<size_t>(n));
-            try {
-              for (int i = 0; i < n; ++i) {
-                SqliteBatch::Cell& c = b->cells[at + static_cast<size_t>(i)];
-                if (PQgetisnull(r, 0, i)) {
-                  c.kind = SqliteBatch::Kind::Null;
-                  c.size = 0;
-                  c.integer = 0;
-                } else {
-                  ConvertCell(oids[static_cast<size_t>(i)], PQgetvalue(r, 0, i),
-                              PQgetlength(r, 0, i), *b, c);
-                }
+          // Rows one at a time; all at once should the server not take single-row mode.
+          if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && !stopped) {
+            for (int row = 0; row < PQntuples(r) && !stopped; ++row) {
+              try {
+                ConvertRow(r, row, oids, *b);
+              } catch (...) {
+                PQclear(r);
+                while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+                throw;
               }
-            } catch (...) {
-              PQclear(r);
-              while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
-              throw;
-            }
-            if (++b->rows == kBatchRows) {
-              stopped = !p.Push();
-              if (!stopped) b = &p.Fresh(n, kBatchRows);
+              if (++b->rows == kBatchRows) {
+                stopped = !p.Push();
+                if (!stopped) b = &p.Fresh(n, kBatchRows);
+              }
             }
           } else if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
                      status == PGRES_NONFATAL_ERROR) {
