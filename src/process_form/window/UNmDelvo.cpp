@@ -245,10 +245,16 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
   };
   const rtl::TDateTime t0 = rtl::Now();
   if (libre_) libre_->IniciarCorridaRpt(t0);
-  {
+  try {
     TAceptaApagado apagado(*this);
     TGridCongelado congelado(*this);
     generador_->IniciarProceso();
+  } catch (const generator::EFalloFatal& e) {
+    // The run left on its way and changed no file: its entry is in the error list.
+    if (libre_) libre_->TerminarCorridaRpt(e.Message());
+    BitBtnErrores->setEnabled(true);
+    mensajes_->Mostrar(host::TTipoMensaje::Error, e.Message());
+    return;
   }
   const process_form::TResultadoProceso r =
       process_form::ResultadoDelProceso(generador_->ContinuarProceso(), generador_->HuboError());
@@ -284,8 +290,8 @@ void TFrmNmDelvo::BitBtnErroresClick(QObject* /*Sender*/) {
 
 QStringList TFrmNmDelvo::TotalesPorArchivo() const {
   // One line per file written with its entries, detail lines and peso and dollar debit and
-  // credit, once the output check gives them; until then the outcome keeps its two lines.
-  return {};
+  // credit; or, when the run changed nothing, why.
+  return generador_ ? generador_->ResumenSalida() : QStringList();
 }
 
 void TFrmNmDelvo::MostrarTasa() {

@@ -5,6 +5,7 @@
 #include "demodb/DemoDb.h"
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
+#include "generator/OutputSet.h"
 #include "host/core/Application.h"
 #include "host/core/FormaProcesosDatos.h"
 #include "host/core/Mensajes.h"
@@ -250,10 +251,31 @@ TEST_F(FrmNmDelvoTest, AcceptRefusesABadRateAndRunsWithAGoodOne) {
       QStringLiteral("Proceso Terminado Exitosamente\r\nTiempo de Ejecución: 0h")))
       << mensajes_.vistos[0].texto.toStdString();
   EXPECT_DOUBLE_EQ(dtm_->ValorDolar(), 3900.5);
+  // Under the outcome, each file written with its totals.
+  EXPECT_TRUE(mensajes_.vistos[0].texto.contains(
+      QRegularExpression(QStringLiteral("ZNmDelvo - \\w+\\.txt: \\d+ asientos, \\d+ líneas de "
+                                        "detalle; pesos: débito .*, crédito .*; dólares: débito"))))
+      << mensajes_.vistos[0].texto.toStdString();
   EXPECT_FALSE(dtm_->ArchivosEscritos().empty());
   EXPECT_FALSE(forma_->BitBtnErrores->isEnabled());
   // The selection is shown again after the run.
   EXPECT_TRUE(dtm_->QryNmNCMov().Active());
+}
+
+// A run that fails on its way (here a disk that fills up) changes no file and says so; its
+// error can be printed.
+TEST_F(FrmNmDelvoTest, ARunThatFailsSaysNothingChanged) {
+  Crear(dir_);
+  generator::OutputSet::WriteHookForTests = [](qint64) { return false; };
+  forma_->EValorPesosDolar->setText(QStringLiteral("4000"));
+  forma_->BitBtnAcepta->click();
+  generator::OutputSet::WriteHookForTests = nullptr;
+  ASSERT_EQ(mensajes_.vistos.size(), 1u);
+  EXPECT_EQ(mensajes_.vistos[0].tipo, host::TTipoMensaje::Error);
+  EXPECT_TRUE(mensajes_.vistos[0].texto.endsWith(QStringLiteral("No se cambió ningún archivo.")))
+      << mensajes_.vistos[0].texto.toStdString();
+  EXPECT_TRUE(forma_->BitBtnErrores->isEnabled());
+  EXPECT_TRUE(QDir(dir_).entryList({QStringLiteral("ZNmDelvo - *")}, QDir::Files).isEmpty());
 }
 
 TEST_F(FrmNmDelvoTest, RunWithErrorsEnablesTheErrorsButtonForGood) {
