@@ -22,6 +22,8 @@ constexpr int kBatchRows = 1024;
 // ranges ahead of the one being taken, so that all of them keep busy.
 constexpr std::size_t kMaxQueued = 8;
 constexpr unsigned long long kRangeRowids = 2048;
+// Rowids far apart make wider ranges rather than more of them.
+constexpr unsigned long long kMaxRanges = 1ull << 12;
 
 // The first column of each row of a statement run on the handle; false when it fails.
 bool Column(sqlite3* db, const QByteArray& text, std::vector<QByteArray>& out, int column = 0) {
@@ -185,7 +187,7 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
     reader.st.SetRowTypes(types);
   }
   columns_ = static_cast<int>(types.size());
-  chunk_ = kRangeRowids;
+  chunk_ = std::max(kRangeRowids, span_ / kMaxRanges + 1);
   chunks_ = static_cast<std::size_t>((span_ - 1) / chunk_ + 1);
   return true;
 }

@@ -171,6 +171,16 @@ TEST_F(ParallelReadTest, SameRowsInTheSameOrderAsOneConnection) {
     EXPECT_EQ(one.size(), four.size());
     EXPECT_TRUE(one == four);
   }
+  // Rowids at both ends of their range: the ranges grow wide instead of countless.
+  db_->ExecSQL(
+      "INSERT INTO T_P (rowid, K, S, D) VALUES (-9223372036854775807, -1, 'first', -1.5), "
+      "(9223372036854775807, 300000, 'last', 1.5)");
+  const QString all = QString::fromUtf8(cases[0].statement);
+  const QStringList one = Rows(all, "1");
+  EXPECT_TRUE(one == Rows(all, "4"));
+  ASSERT_GT(one.size(), 2);
+  EXPECT_TRUE(one.front().startsWith(QStringLiteral("-1|first|")));
+  EXPECT_TRUE(one.back().startsWith(QStringLiteral("300000|last|")));
 }
 
 TEST_F(ParallelReadTest, SplitsOnlyWhereTheRowsAreSureToBeTheSame) {
