@@ -3,6 +3,8 @@
 #include "platform/data/sql/SqliteFunctions.h"
 #include "platform/data/sql/SqliteRanges.h"
 
+#include <QDebug>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -50,14 +52,27 @@ bool Plan(sqlite3* db, const QString& statement, std::vector<QByteArray>& steps)
 }  // namespace
 
 int ReadThreads() {
-  const QByteArray set = qgetenv("ZNM_READ_THREADS").trimmed();
-  if (!set.isEmpty()) {
-    bool ok = false;
-    const int n = set.toInt(&ok);
-    if (ok && n >= 1 && n <= 16) return n;
-  }
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 1 ? static_cast<int>(std::min(cores, 4u)) : 1;
+  const int fallback = cores > 1 ? static_cast<int>(std::min(cores, 4u)) : 1;
+  const QByteArray set = qgetenv("ZNM_READ_THREADS").trimmed();
+  if (set.isEmpty()) return fallback;
+  bool ok = false;
+  const int n = set.toInt(&ok);
+  if (ok && n >= 1 && n <= 16) return n;
+  // Said once per value: a long run opens many queries.
+  static QByteArray told;
+  static std::mutex m;
+  std::lock_guard<std::mutex> lk(m);
+  if (told != set) {
+    told = set;
+    qWarning().noquote() << QStringLiteral(
+                                "ZNM_READ_THREADS debe ser un número entero de 1 a 16 (es "
+                                "\"%1\"); se leen los datos con %2.")
+                                .arg(QString::fromLocal8Bit(set))
+                                .arg(fallback == 1 ? QStringLiteral("una conexión")
+                                                   : QStringLiteral("%1 conexiones").arg(fallback));
+  }
+  return fallback;
 }
 
 struct SqliteParallelRead::Shared {
