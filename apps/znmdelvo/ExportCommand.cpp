@@ -19,6 +19,7 @@
 #include "process_form/core/NmDelvoLogic.h"
 #include "progress/core/InfoP50Logic.h"
 #include "progress/core/InfoP50Terminal.h"
+#include "progress/core/RunProgressTerminal.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -372,13 +373,25 @@ int RunExport(const ExportOptions& o) {
     dtm.SetSolicitud(solicitud);
     dtm.SetEnsayo(o.dryRun);
 
-    // The bar only on a terminal: a scheduled job's log gets lines, or nothing.
-    const bool barra = !o.quiet && !o.progressLog && ::isatty(STDERR_FILENO);
-    progress::InfoP50ViewFactory terminal = progress::InfoP50TerminalFactory(stderr);
+    // One line for the whole run, only on a terminal: a scheduled job's log gets lines every
+    // 10 seconds when asked, or nothing.
+    std::unique_ptr<progress::TBarraCorrida> barra;
+    const int columnas = progress::TerminalColumns(stderr);
+    if (!o.quiet && !o.progressLog && columnas > 0) {
+      barra = std::make_unique<progress::TBarraCorrida>(
+          [](const QByteArray& bytes) {
+            std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+            std::fflush(stderr);
+          },
+          columnas, progress::TerminalSupportsTrueColor());
+    }
     dtm.SetVistaProgreso(
         [&](progress::TInfoP50Logic& model) -> std::unique_ptr<progress::IInfoP50View> {
           std::unique_ptr<progress::IInfoP50View> vista;
-          if (barra) vista = terminal(model);
+          if (barra) {
+            barra->SetTotales(dtm.MovimientosPorProcesar(), dtm.TiposPorProcesar());
+            vista = barra->VistaDeTipo(model);
+          }
           if (o.progressLog) vista = std::make_unique<TVistaRegistro>(model);
           return std::make_unique<TVistaLineaComandos>(std::move(vista), dtm);
         });
@@ -392,6 +405,7 @@ int RunExport(const ExportOptions& o) {
       dtm.IniciarProceso();
     } catch (const rtl::Exception& e) {
       // The run left before its end: its error entries, then why nothing was changed.
+      barra.reset();
       MostrarErrores(lib, o.verbose, dtm.RutaArchivoErrores());
       Err(QStringLiteral("znmdelvo: %1\n").arg(Lines(e.Message())));
       return kExitNotStarted;
@@ -399,6 +413,7 @@ int RunExport(const ExportOptions& o) {
 
     const auto resultado =
         process_form::ResultadoDelProceso(dtm.ContinuarProceso(), dtm.HuboError());
+    if (barra) barra->Terminar(process_form::TextoResultado(resultado));
     const bool conRegistro = dtm.Salida() == TDtmNmDelvo::TSalida::Ensayo ||
                              dtm.Salida() == TDtmNmDelvo::TSalida::Confirmada;
     if (o.json) {

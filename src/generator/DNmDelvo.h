@@ -90,6 +90,10 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   bool HuboError() const { return FHuboError; }
   void SetHuboError(bool value) { FHuboError = value; }
   std::int32_t TotalDocumentos() const { return FTotalDocumentos; }
+  // Of the run in progress, once its types are known: the movements its types take and the
+  // number of types, for a progress shown over the whole run.
+  std::int64_t MovimientosPorProcesar() const { return movimientosPorProcesar_; }
+  int TiposPorProcesar() const { return tiposPorProcesar_; }
 
   TNotifyEvent OnInicioProceso;
   TMensajeEvent OnInicioDocumento;
@@ -163,7 +167,7 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   void PrepararConsultas();
   void ProcesarTipos(generator::OutputSet& salida);
   QStringList TiposDeLosArchivos();
-  void RegistrarMovimientosSinTipo(const QStringList& tipos);
+  std::int64_t RegistrarMovimientosSinTipo(const QStringList& tipos);
   void GenerarRegistrosTipo(const QString& pStTipo, generator::OutputSet& salida);
   QString NombreArchivoTipo(const QString& pStTipo) const;
   void TerminarProceso();
@@ -233,6 +237,8 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   std::map<QString, std::int64_t> erroresPorCausa_;
   QStringList textosError_;  // this run's entries, for the error file
   std::uint64_t generacionConexion_ = 0;
+  std::int64_t movimientosPorProcesar_ = 0;
+  int tiposPorProcesar_ = 0;
 };
 
 namespace generator {

@@ -204,7 +204,7 @@ QString TDtmNmDelvo::DescripcionMovimiento() const {
            texto(campos_.FEC_PROC), texto(campos_.VAL_TRAN), texto(campos_.NAT_TRAN));
 }
 
-void TDtmNmDelvo::RegistrarMovimientosSinTipo(const QStringList& tipos) {
+std::int64_t TDtmNmDelvo::RegistrarMovimientosSinTipo(const QStringList& tipos) {
   const QString causa = QStringLiteral("Movimiento sin tipo de contabilización válido");
   data::TDataSet& movs = CDSNmNCMov();
   // Only the movements of no type of the files pass: a filter, not a look at every row.
@@ -213,12 +213,15 @@ void TDtmNmDelvo::RegistrarMovimientosSinTipo(const QStringList& tipos) {
   movs.SetFilter(QStringLiteral("TIP_CONT IS NULL OR NOT (") +
                  deLosArchivos.join(QStringLiteral(" OR ")) + u')');
   movs.SetFiltered(!tipos.isEmpty());
+  std::int64_t sinTipo = 0;
   for (movs.First(); !movs.Eof(); movs.Next()) {
+    ++sinTipo;
     const bool nulo = campos_.TIP_CONT->IsNull();
     RegistrarError(nulo ? QStringLiteral("(nulo)") : Visible(campos_.TIP_CONT->AsString()), causa,
                    causa + QStringLiteral(": ") + DescripcionMovimiento());
   }
   movs.SetFiltered(false);
+  return sinTipo;
 }
 
 QString TDtmNmDelvo::FallaDelMovimiento(const generator::TMovimiento& m, QString& causa) const {
@@ -262,7 +265,8 @@ void TDtmNmDelvo::ProcesarTipos(generator::OutputSet& salida) {
   } cierre{*this};
 
   const QStringList tipos = TiposDeLosArchivos();
-  RegistrarMovimientosSinTipo(tipos);
+  movimientosPorProcesar_ = FTotalDocumentos - RegistrarMovimientosSinTipo(tipos);
+  tiposPorProcesar_ = static_cast<int>(tipos.size());
   for (const QString& tipo : tipos) {
     if (!FContinuarProceso) break;
     try {

@@ -107,14 +107,19 @@ bool TerminalSupportsTrueColor() {
   return v == "truecolor" || v == "24bit";
 }
 
+int TerminalColumns(std::FILE* stream) {
+  if (stream == nullptr || !isatty(fileno(stream))) return 0;
+  winsize size{};
+  return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
 InfoP50ViewFactory InfoP50TerminalFactory(std::FILE* stream) {
   return [stream](TInfoP50Logic& model) -> std::unique_ptr<IInfoP50View> {
-    if (stream == nullptr || !isatty(fileno(stream))) return nullptr;
+    const int columns = TerminalColumns(stream);
+    if (columns == 0) return nullptr;
     TInfoP50TerminalOptions options;
     options.trueColor = TerminalSupportsTrueColor();
-    winsize size{};
-    options.columns =
-        ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    options.columns = columns;
     return std::make_unique<TInfoP50Terminal>(
         model,
         [stream](const QByteArray& bytes) {

@@ -54,6 +54,8 @@ class TInfoP50Terminal : public IInfoP50View {
 
 // COLORTERM names truecolor or 24bit, and NO_COLOR is not set.
 bool TerminalSupportsTrueColor();
+// The width of the terminal `stream` is; 80 when it does not say; 0 when it is no terminal.
+int TerminalColumns(std::FILE* stream);
 
 // Views on `stream` (standard error for the command line): none at all when the stream is
 // not a terminal, so redirected output stays clean. The bar takes 24-bit colour when

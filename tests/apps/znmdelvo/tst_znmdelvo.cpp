@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -576,6 +577,53 @@ TEST_F(ZnmdelvoBigRun, OneRunPerFolder) {
   EXPECT_TRUE(second.err.contains(QStringLiteral("Otra exportación está escribiendo")))
       << second.err.toStdString();
   EXPECT_EQ(Verify().exitCode, 0);
+}
+
+// On a terminal (a pseudo-terminal of `script`), one progress line of constant width names
+// the type in progress; after Ctrl+C its last state says the run was aborted.
+TEST_F(ZnmdelvoBigRun, TheProgressLineOnATerminal) {
+  if (QProcess::execute(QStringLiteral("script"), {QStringLiteral("--version")}) != 0)
+    GTEST_SKIP() << "no script(1) for a pseudo-terminal";
+  const QString salida = out_ + QStringLiteral("/pantalla.txt");
+  QStringList exportar;
+  for (const QString& a : BigExport(QStringLiteral("4")))
+    exportar << QLatin1Char('\'') + a + QLatin1Char('\'');
+  const QString pid = out_ + QStringLiteral("/pid");
+  const QString orden = QStringLiteral("stty cols 100; '%1' %2 & echo $! > '%3'; wait $!")
+                            .arg(Program(), exportar.join(QLatin1Char(' ')), pid);
+  QProcess terminal;
+  terminal.start(QStringLiteral("script"), {QStringLiteral("-qefc"), orden, salida});
+  ASSERT_TRUE(terminal.waitForStarted());
+  // Ctrl+C once the line shows the run under way.
+  QElapsedTimer espera;
+  espera.start();
+  while (!testsupport::ReadAll(salida).contains(" mov/s ") && espera.elapsed() < 60000)
+    QThread::msleep(20);
+  while (testsupport::ReadAll(pid).trimmed().isEmpty() && espera.elapsed() < 60000)
+    QThread::msleep(20);
+  const pid_t hijo = static_cast<pid_t>(testsupport::ReadAll(pid).trimmed().toLongLong());
+  ASSERT_GT(hijo, 1);  // never a process group
+  ::kill(hijo, SIGINT);
+  ASSERT_TRUE(terminal.waitForFinished(120000));
+  EXPECT_EQ(terminal.exitCode(), 3);
+  QString pantalla = QString::fromUtf8(testsupport::ReadAll(salida));
+  pantalla.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]")));
+  QStringList barras;
+  for (const QString& l :
+       pantalla.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
+    if (l.contains(QStringLiteral(" mov/s quedan "))) barras << l;
+  }
+  ASSERT_GT(barras.size(), 2) << pantalla.toStdString();
+  for (int i = 0; i + 1 < barras.size(); ++i) {
+    EXPECT_EQ(barras[i].size(), barras[0].size()) << barras[i].toStdString();
+    EXPECT_LT(barras[i].size(), 100);
+  }
+  EXPECT_TRUE(barras[0].contains(QStringLiteral("A Parafiscales")) ||
+              barras[0].contains(QStringLiteral("N Nómina")))
+      << barras[0].toStdString();
+  EXPECT_TRUE(barras.last().startsWith(QStringLiteral("Proceso Abortado")))
+      << barras.last().toStdString();
+  EXPECT_TRUE(pantalla.contains(QStringLiteral("No se cambió ningún archivo.")));
 }
 
 // A disk that fills up in the middle of the run: the previous set stays as it was.
