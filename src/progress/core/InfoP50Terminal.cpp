@@ -60,19 +60,8 @@ QByteArray TInfoP50Terminal::RenderLine() const {
   }
 
   QByteArray out = mensaje.toUtf8();
-  const int filled = pct * ancho / 100;
   out += '[';
-  if (options_.trueColor) {
-    const int c = model_.BarColor();
-    out += "\x1b[38;2;" + QByteArray::number(c & 0xFF) + ';' + QByteArray::number((c >> 8) & 0xFF) +
-           ';' + QByteArray::number((c >> 16) & 0xFF) + 'm';
-    Repeat(out, "\xe2\x96\x88", filled);  // full block
-    out += "\x1b[0m";
-    Repeat(out, "\xc2\xb7", ancho - filled);  // middle dot
-  } else {
-    Repeat(out, "#", filled);
-    Repeat(out, "-", ancho - filled);
-  }
+  AppendBar(out, pct * ancho / 100, ancho, options_.trueColor, model_.BarColor());
   out += cola.toUtf8();
   return out;
 }
@@ -105,6 +94,20 @@ bool TerminalSupportsTrueColor() {
   if (!qgetenv("NO_COLOR").isEmpty()) return false;
   const QByteArray v = qgetenv("COLORTERM").toLower();
   return v == "truecolor" || v == "24bit";
+}
+
+void AppendBar(QByteArray& out, int filled, int width, bool trueColor, int color) {
+  if (trueColor) {
+    out += "\x1b[38;2;" + QByteArray::number(color & 0xFF) + ';' +
+           QByteArray::number((color >> 8) & 0xFF) + ';' +
+           QByteArray::number((color >> 16) & 0xFF) + 'm';
+    Repeat(out, "\xe2\x96\x88", filled);  // full block
+    out += "\x1b[0m";
+    Repeat(out, "\xc2\xb7", width - filled);  // middle dot
+  } else {
+    Repeat(out, "#", filled);
+    Repeat(out, "-", width - filled);
+  }
 }
 
 int TerminalColumns(std::FILE* stream) {

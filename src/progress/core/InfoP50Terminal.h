@@ -54,6 +54,9 @@ class TInfoP50Terminal : public IInfoP50View {
 
 // COLORTERM names truecolor or 24bit, and NO_COLOR is not set.
 bool TerminalSupportsTrueColor();
+// A bar of `width` cells, `filled` of them full: in the colour (0x00BBGGRR) with 24-bit
+// codes, else as '#' and '-'.
+void AppendBar(QByteArray& out, int filled, int width, bool trueColor, int color);
 // The width of the terminal `stream` is; 80 when it does not say; 0 when it is no terminal.
 int TerminalColumns(std::FILE* stream);
 

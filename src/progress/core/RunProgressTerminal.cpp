@@ -1,6 +1,7 @@
 #include "progress/core/RunProgressTerminal.h"
 
 #include "progress/core/InfoP50Logic.h"
+#include "progress/core/InfoP50Terminal.h"
 
 #include <QLocale>
 
@@ -44,10 +45,6 @@ QString Duracion(qint64 segundos) {
       .arg(h, 2, 10, QLatin1Char('0'))
       .arg((segundos / 60) % 60, 2, 10, QLatin1Char('0'))
       .arg(segundos % 60, 2, 10, QLatin1Char('0'));
-}
-
-void Repetir(QByteArray& out, const char* celda, int veces) {
-  for (int i = 0; i < veces; ++i) out += celda;
 }
 
 }  // namespace
@@ -154,17 +151,7 @@ QByteArray TBarraCorrida::RenderLine() const {
 
   QByteArray out = (mensaje + cabeza).toUtf8();
   out += '[';
-  if (trueColor_) {
-    out += "\x1b[38;2;" + QByteArray::number(color_ & 0xFF) + ';' +
-           QByteArray::number((color_ >> 8) & 0xFF) + ';' +
-           QByteArray::number((color_ >> 16) & 0xFF) + 'm';
-    Repetir(out, "\xe2\x96\x88", lleno);  // full block
-    out += "\x1b[0m";
-    Repetir(out, "\xc2\xb7", barra - lleno);  // middle dot
-  } else {
-    Repetir(out, "#", lleno);
-    Repetir(out, "-", barra - lleno);
-  }
+  AppendBar(out, lleno, barra, trueColor_, color_);
   out += ']';
   out += cola.toUtf8();
   return out;
