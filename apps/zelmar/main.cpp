@@ -9,7 +9,9 @@
 #include "host/widgets/Idioma.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QMessageBox>
@@ -38,13 +40,82 @@ std::u16string U16(const QString& s) {
   return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
 }
 
+// The launcher's options, for the parser of a run and for --help without a display.
+struct TOpciones {
+  QCommandLineOption plugin{QStringLiteral("module"),
+                            QStringLiteral("Ruta del módulo (por omisión, junto al lanzador)."),
+                            QStringLiteral("ruta")};
+  QCommandLineOption protocolo{QStringLiteral("protocol"),
+                               QStringLiteral("Protocolo de conexión: SQLITE, PG, MSSQL, ORA."),
+                               QStringLiteral("protocolo"), QStringLiteral("SQLITE")};
+  QCommandLineOption alias{QStringLiteral("alias"),
+                           QStringLiteral("Alias de la conexión (con SQLITE, el archivo)."),
+                           QStringLiteral("alias")};
+  QCommandLineOption servidor{QStringLiteral("server"), QStringLiteral("Servidor."),
+                              QStringLiteral("servidor")};
+  QCommandLineOption usuario{QStringLiteral("user"), QStringLiteral("Usuario."),
+                             QStringLiteral("usuario")};
+  QCommandLineOption sesion{QStringLiteral("session"),
+                            QStringLiteral("Número de la sesión de la suite."),
+                            QStringLiteral("numero"), QStringLiteral("0")};
+  QCommandLineOption empresa{QStringLiteral("company"),
+                             QStringLiteral("Código de la empresa actual."),
+                             QStringLiteral("codigo"), QStringLiteral("1")};
+  QCommandLineOption extra{QStringLiteral("params"), QStringLiteral("Parámetros adicionales."),
+                           QStringLiteral("texto")};
+  QCommandLineOption version{
+      QStringLiteral("client-version"),
+      QStringLiteral("Versión y fecha del cliente: versión;fecha."),
+      QStringLiteral("version;fecha"),
+      QStringLiteral("1.0.0;") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))};
+  QCommandLineOption salir{QStringLiteral("quit-after"),
+                           QStringLiteral("Cierra la ventana tras tantos milisegundos."),
+                           QStringLiteral("ms")};
+
+  void Agregar(QCommandLineParser& cli) const {
+    cli.setApplicationDescription(
+        QStringLiteral("Lanzador de Zelmar: carga el módulo ZNmDelvo y muestra su ventana.\n"
+                       "La contraseña se toma de ZELMAR_PASSWORD o se pide sin eco."));
+    cli.addHelpOption();
+    cli.addVersionOption();
+    cli.addOptions(
+        {plugin, protocolo, alias, servidor, usuario, sesion, empresa, extra, version, salir});
+  }
+};
+
+// --help and --version need no display: they are answered before any window system is
+// asked for.
+bool SoloTexto(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    if (a == "--help" || a == "-h" || a == "--help-all" || a == "--version" || a == "-v")
+      return true;
+  }
+  return false;
+}
+
+void Nombrar() {
+  QCoreApplication::setApplicationName(QStringLiteral("zelmar"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(ZNM_VERSION));
+  QCoreApplication::setOrganizationName(QStringLiteral("Zelmar"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const TOpciones o;
+  if (SoloTexto(argc, argv)) {
+    QCoreApplication app(argc, argv);
+    Nombrar();
+    const std::unique_ptr<QTranslator> traductor = host::CargarTraduccionesQt();
+    QCommandLineParser cli;
+    o.Agregar(cli);
+    cli.process(app);  // prints the help or the version and leaves with 0
+    return 0;
+  }
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("zelmar"));
+  Nombrar();
   QApplication::setApplicationDisplayName(QStringLiteral("Zelmar"));
-  QApplication::setOrganizationName(QStringLiteral("Zelmar"));
   // Qt's own dialogs and buttons in Spanish, like the rest of the suite.
   const std::unique_ptr<QTranslator> traductor = host::CargarTraduccionesQt();
 
@@ -57,38 +128,31 @@ int main(int argc, char** argv) {
   }
 
   QCommandLineParser cli;
-  cli.setApplicationDescription(
-      QStringLiteral("Lanzador de Zelmar: carga el módulo ZNmDelvo y muestra su ventana.\n"
-                     "La contraseña se toma de ZELMAR_PASSWORD o se pide sin eco."));
-  cli.addHelpOption();
-  const QCommandLineOption plugin(
-      QStringLiteral("module"), QStringLiteral("Ruta del módulo (por omisión, junto al lanzador)."),
-      QStringLiteral("ruta"));
-  const QCommandLineOption protocolo(
-      QStringLiteral("protocol"), QStringLiteral("Protocolo de conexión: SQLITE, PG, MSSQL, ORA."),
-      QStringLiteral("protocolo"), QStringLiteral("SQLITE"));
-  const QCommandLineOption alias(QStringLiteral("alias"),
-                                 QStringLiteral("Alias de la conexión (con SQLITE, el archivo)."),
-                                 QStringLiteral("alias"));
-  const QCommandLineOption servidor(QStringLiteral("server"), QStringLiteral("Servidor."),
-                                    QStringLiteral("servidor"));
-  const QCommandLineOption usuario(QStringLiteral("user"), QStringLiteral("Usuario."),
-                                   QStringLiteral("usuario"));
-  const QCommandLineOption empresa(QStringLiteral("company"),
-                                   QStringLiteral("Código de la empresa actual."),
-                                   QStringLiteral("codigo"), QStringLiteral("1"));
-  const QCommandLineOption extra(
-      QStringLiteral("params"), QStringLiteral("Parámetros adicionales."), QStringLiteral("texto"));
-  const QCommandLineOption version(
-      QStringLiteral("client-version"),
-      QStringLiteral("Versión y fecha del cliente: versión;fecha."),
-      QStringLiteral("version;fecha"),
-      QStringLiteral("1.0.0;") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
-  const QCommandLineOption salir(QStringLiteral("quit-after"),
-                                 QStringLiteral("Cierra la ventana tras tantos milisegundos."),
-                                 QStringLiteral("ms"));
-  cli.addOptions({plugin, protocolo, alias, servidor, usuario, empresa, extra, version, salir});
+  o.Agregar(cli);
   cli.process(app);
+  const QCommandLineOption& plugin = o.plugin;
+  const QCommandLineOption& protocolo = o.protocolo;
+  const QCommandLineOption& alias = o.alias;
+  const QCommandLineOption& servidor = o.servidor;
+  const QCommandLineOption& usuario = o.usuario;
+  const QCommandLineOption& empresa = o.empresa;
+  const QCommandLineOption& extra = o.extra;
+  const QCommandLineOption& version = o.version;
+  const QCommandLineOption& salir = o.salir;
+
+  int msSalir = -1;
+  if (cli.isSet(salir)) {
+    bool ok = false;
+    msSalir = cli.value(salir).toInt(&ok);
+    if (!ok || msSalir < 0)
+      return Fallar(
+          QStringLiteral("--quit-after: debe ser un número de milisegundos, cero o más: %1")
+              .arg(cli.value(salir)));
+  }
+  bool sesionOk = false;
+  const int sesion = cli.value(o.sesion).toInt(&sesionOk);
+  if (!sesionOk || sesion < 0)
+    return Fallar(QStringLiteral("--session: debe ser un número: %1").arg(cli.value(o.sesion)));
 
   bool numero = false;
   const long long codigoEmpresa = cli.value(empresa).toLongLong(&numero);
@@ -111,6 +175,9 @@ int main(int argc, char** argv) {
   if (!modulo.Open(ruta, error)) return Fallar(error);
 
   host::Application().SetTag(codigoEmpresa);
+  // The user and the session the report names, as the suite hands them to its modules.
+  host::Application().SetSesion(
+      cli.isSet(usuario) ? cli.value(usuario) : qEnvironmentVariable("USER"), sesion);
   MainWindow ventana(modulo);
 
   const std::u16string p2 = U16(cli.value(protocolo)), p3 = U16(cli.value(alias)),
@@ -128,9 +195,7 @@ int main(int argc, char** argv) {
   }
   ventana.show();
 
-  if (cli.isSet(salir)) {
-    QTimer::singleShot(cli.value(salir).toInt(), &ventana, &QWidget::close);
-  }
+  if (msSalir >= 0) QTimer::singleShot(msSalir, &ventana, &QWidget::close);
   const int rc = app.exec();
   ventana.Unload();
   // A frame closed during a run got its unload refused (the run was still on the stack);

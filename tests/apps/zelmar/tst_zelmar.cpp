@@ -94,6 +94,27 @@ TEST(Zelmar, PasswordIsNeverTakenFromTheCommandLine) {
   }
 }
 
+// Help and version need no display at all; a negative delay is refused before any window.
+TEST(Zelmar, HelpVersionAndOptionsWithoutADisplay) {
+  QProcessEnvironment sinPantalla = Heredado();
+  sinPantalla.remove(QStringLiteral("DISPLAY"));
+  sinPantalla.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  sinPantalla.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  const Salida ayuda = Ejecutar(Bin("zelmar"), {QStringLiteral("--help")}, sinPantalla);
+  EXPECT_EQ(ayuda.codigo, 0) << ayuda.texto.toStdString();
+  EXPECT_TRUE(ayuda.texto.contains(QStringLiteral("--quit-after"))) << ayuda.texto.toStdString();
+  const Salida version = Ejecutar(Bin("zelmar"), {QStringLiteral("--version")}, sinPantalla);
+  EXPECT_EQ(version.codigo, 0);
+  EXPECT_TRUE(version.texto.startsWith(QStringLiteral("zelmar 1."))) << version.texto.toStdString();
+  for (const char* malo : {"-5", "x"}) {
+    const Salida s =
+        Ejecutar(Bin("zelmar"), {QStringLiteral("--quit-after"), QLatin1String(malo)}, Offscreen());
+    EXPECT_EQ(s.codigo, 2) << malo;
+    EXPECT_TRUE(s.texto.contains(QStringLiteral("zelmar: --quit-after: ")))
+        << s.texto.toStdString();
+  }
+}
+
 TEST(Zelmar, ADatabaseThatIsNotThereStopsTheLoad) {
   const Salida s =
       Ejecutar(Bin("zelmar"), {QStringLiteral("--alias"), QStringLiteral("/no/existe/zelmar.db")},
