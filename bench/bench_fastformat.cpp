@@ -33,7 +33,7 @@ void BM_FormatFloat2Fast(benchmark::State& state) {
   record.reserve(4096);
   size_t i = 0;
   for (auto _ : state) {
-    if (record.size() > 4000) record.clear();
+    if (record.size() > 4000) record.resize(0);  // keeps the capacity, as a record buffer does
     rtl::AppendFloat2(record, kAmounts[i++ & 7], '.');
     benchmark::DoNotOptimize(record.data());
   }

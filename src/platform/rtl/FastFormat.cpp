@@ -5,6 +5,7 @@
 #include "platform/rtl/DateTimeInternal.h"
 #include "platform/rtl/Exception.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,13 @@ FastSeparators FastSeparators::From(const FormatSettings& fs) {
   }
   return s;
 }
+
+namespace {
+
+// The next double above a positive finite one.
+double NextUp(double x) { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) + 1); }
+
+}  // namespace
 
 FastFixed::FastFixed(double value, int decimals)
     : value_(value), decimals_(decimals), finite_(std::isfinite(value)) {
@@ -78,8 +86,7 @@ bool FastFixed::RoundScaled() {
   const double fraction = (p - whole) + err;
   // The shortest decimal form lies within half an ulp of the value: when a half of the
   // last place is nearer than that (with room for the sums above), only its digits tell.
-  const double margin =
-      (std::nextafter(a, INFINITY) - a) * scale + 4 * (std::nextafter(p, INFINITY) - p);
+  const double margin = (NextUp(a) - a) * scale + 4 * (NextUp(p) - p);
   if (std::fabs(fraction - 0.5) <= margin) return false;
   units_ = static_cast<std::int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
   scaled_ = true;
