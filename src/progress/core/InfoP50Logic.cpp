@@ -88,8 +88,50 @@ void TInfoP50Logic::FormCreate(QObject*) { FVerDetalles = true; }
 
 void TInfoP50Logic::AsignarItemActual(int n) {
   FItemActual = n;
-  lItemActual_ = QString::number(n) + kDe + QString::number(FItemsAProcesar);
+  itemPendiente_ = true;
   Notify(kInfoP50LItemActual);
+}
+
+const QString& TInfoP50Logic::LItemActual() const {
+  if (itemPendiente_) {
+    lItemActual_ = QString::number(FItemActual) + kDe + QString::number(FItemsAProcesar);
+    itemPendiente_ = false;
+  }
+  return lItemActual_;
+}
+
+const QString& TInfoP50Logic::LNombreItemActual() const {
+  if (nombrePendiente_) {
+    lNombreItemActual_ =
+        rtl::FormatFloat(QStringLiteral("0"), idItem_) + kTresBlancos + nombreItem_;
+    nombrePendiente_ = false;
+  }
+  return lNombreItemActual_;
+}
+
+const QString& TInfoP50Logic::LUltimoTiempo() const {
+  if (ultimoPendiente_) {
+    ultimoPendiente_ = false;
+    if (ultimoSpan_ < 0) {
+      lUltimoTiempo_ = QStringLiteral("00m:00s:00ms");
+    } else {
+      const rtl::TimeParts t = rtl::DecodeTime(ultimoSpan_);
+      lUltimoTiempo_ = QString::number(t.minute) + QStringLiteral("m:") +
+                       QString::number(t.second) + QStringLiteral("s:") + QString::number(t.msec) +
+                       QStringLiteral("ms");
+    }
+  }
+  return lUltimoTiempo_;
+}
+
+const QString& TInfoP50Logic::LTiempoTranscurrido() const {
+  if (transcurridoPendiente_) {
+    transcurridoPendiente_ = false;
+    static const QString kPatron = QStringLiteral("h\"h\":nn\"m\":ss\"s\"");
+    lTiempoTranscurrido_ = transcurridoSpan_ < 0 ? QStringLiteral("0h:00m:00s")
+                                                 : rtl::FormatDateTime(kPatron, transcurridoSpan_);
+  }
+  return lTiempoTranscurrido_;
 }
 
 void TInfoP50Logic::AsignarNumeroDeErrores(int n) {
@@ -99,15 +141,15 @@ void TInfoP50Logic::AsignarNumeroDeErrores(int n) {
 }
 
 void TInfoP50Logic::MostrarUltimoTiempo(rtl::TDateTime ahora) {
-  const rtl::TimeParts t = rtl::DecodeTime(std::max(0.0, ahora - FHoraDeInicioItem));
-  lUltimoTiempo_ = QString::number(t.minute) + QStringLiteral("m:") + QString::number(t.second) +
-                   QStringLiteral("s:") + QString::number(t.msec) + QStringLiteral("ms");
+  // The texts wait for a view; a span that comes out negative is shown as zero.
+  ultimoSpan_ = std::max(0.0, ahora - FHoraDeInicioItem);
+  ultimoPendiente_ = true;
   Notify(kInfoP50LUltimoTiempo);
 }
 
 void TInfoP50Logic::MostrarTiempoTranscurrido(rtl::TDateTime ahora) {
-  static const QString kPatron = QStringLiteral("h\"h\":nn\"m\":ss\"s\"");
-  lTiempoTranscurrido_ = rtl::FormatDateTime(kPatron, std::max(0.0, ahora - FHoraDeInicioTrans));
+  transcurridoSpan_ = std::max(0.0, ahora - FHoraDeInicioTrans);
+  transcurridoPendiente_ = true;
   Notify(kInfoP50LTiempoTranscurrido);
 }
 
@@ -120,8 +162,10 @@ void TInfoP50Logic::Inicializar(int pCantidadDeRegistros, bool pResetAll) {
   if (pResetAll) {
     AsignarNumeroDeErrores(0);
     UltimoError(QString());
-    lUltimoTiempo_ = QStringLiteral("00m:00s:00ms");
-    lTiempoTranscurrido_ = QStringLiteral("0h:00m:00s");
+    ultimoSpan_ = -1;
+    transcurridoSpan_ = -1;
+    ultimoPendiente_ = true;
+    transcurridoPendiente_ = true;
     bSalirEnabled_ = false;
     bDetenerProcesoEnabled_ = true;
     FHoraDeInicioTransAsignada = false;
@@ -147,8 +191,13 @@ void TInfoP50Logic::NombreItemActual(const QString& Value) {
 }
 
 void TInfoP50Logic::NombreItemActual(const QString& Value, int pInRegActu) {
-  Lote lote(*this);
   lNombreItemActual_ = Value;
+  nombrePendiente_ = false;
+  IniciarItem(pInRegActu);
+}
+
+void TInfoP50Logic::IniciarItem(int pInRegActu) {
+  Lote lote(*this);
   Notify(kInfoP50LNombreItemActual);
   AsignarItemActual(pInRegActu);
   const rtl::TDateTime ahora = Ahora();
@@ -161,12 +210,16 @@ void TInfoP50Logic::NombreItemActual(const QString& Value, int pInRegActu) {
 }
 
 void TInfoP50Logic::EmpleadoActual(double pIdentificacion, const QString& pNombre) {
-  NombreItemActual(rtl::FormatFloat(QStringLiteral("0"), pIdentificacion) + kTresBlancos + pNombre);
+  EmpleadoActual(pIdentificacion, pNombre,
+                 static_cast<int>(static_cast<unsigned>(FItemActual) + 1u));
 }
 
 void TInfoP50Logic::EmpleadoActual(double pIdentificacion, const QString& pNombre, int pInRegActu) {
-  NombreItemActual(rtl::FormatFloat(QStringLiteral("0"), pIdentificacion) + kTresBlancos + pNombre,
-                   pInRegActu);
+  // The identification and the name are joined when a view reads the text.
+  idItem_ = pIdentificacion;
+  nombreItem_ = pNombre;
+  nombrePendiente_ = true;
+  IniciarItem(pInRegActu);
 }
 
 void TInfoP50Logic::SetGaugeProgress(long long value) {
@@ -220,7 +273,7 @@ void TInfoP50Logic::UltimoError(const QString& Value) {
     Notify(kInfoP50LUltimoError);
     return;
   }
-  lUltimoError_ = lNombreItemActual_ + QStringLiteral(": ") + Value;
+  lUltimoError_ = LNombreItemActual() + QStringLiteral(": ") + Value;
   Notify(kInfoP50LUltimoError);
   AsignarNumeroDeErrores(FNumeroDeErroresProducidos + 1);
 }

@@ -82,13 +82,15 @@ class TInfoP50Logic {
   double PasosDeColor() const { return FPasosDeColor; }
   rtl::TDateTime HoraDeInicioTrans() const { return FHoraDeInicioTrans; }
 
-  const QString& LNombreItemActual() const { return lNombreItemActual_; }
-  const QString& LItemActual() const { return lItemActual_; }
+  // The texts of the counters and clocks are made when a view reads them, not at every item:
+  // a view repaints a few times a second while a run ends thousands of items.
+  const QString& LNombreItemActual() const;
+  const QString& LItemActual() const;
   const QString& LMensajeDelProceso() const { return lMensajeDelProceso_; }
   const QString& LUltimoError() const { return lUltimoError_; }
   const QString& LNumeroDeErroresProducidos() const { return lNumeroDeErroresProducidos_; }
-  const QString& LUltimoTiempo() const { return lUltimoTiempo_; }
-  const QString& LTiempoTranscurrido() const { return lTiempoTranscurrido_; }
+  const QString& LUltimoTiempo() const;
+  const QString& LTiempoTranscurrido() const;
   const QString& LTipoEnProceso() const { return lTipoEnProceso_; }
 
   int GaugeMinValue() const { return gaugeMin_; }
@@ -113,6 +115,7 @@ class TInfoP50Logic {
   static int ColorDe(double rojo, double verde, double azul);
 
  private:
+  void IniciarItem(int pInRegActu);
   void AsignarItemActual(int n);
   void AsignarNumeroDeErrores(int n);
   void MostrarUltimoTiempo(rtl::TDateTime ahora);
@@ -141,13 +144,23 @@ class TInfoP50Logic {
   double FColorVerde = 0;
   double FPasosDeColor = 0;
 
-  QString lNombreItemActual_;
-  QString lItemActual_;
+  // The item's name as given, or its identification and name still to be joined.
+  mutable QString lNombreItemActual_;
+  mutable bool nombrePendiente_ = false;
+  double idItem_ = 0;
+  QString nombreItem_;
+  mutable QString lItemActual_;
+  mutable bool itemPendiente_ = false;
+  // The spans the two clock texts show; negative: the texts of a run that has not begun.
+  rtl::TDateTime ultimoSpan_ = -1;
+  rtl::TDateTime transcurridoSpan_ = -1;
+  mutable bool ultimoPendiente_ = false;
+  mutable bool transcurridoPendiente_ = false;
   QString lMensajeDelProceso_;
   QString lUltimoError_;
   QString lNumeroDeErroresProducidos_;
-  QString lUltimoTiempo_;
-  QString lTiempoTranscurrido_;
+  mutable QString lUltimoTiempo_;
+  mutable QString lTiempoTranscurrido_;
   QString lTipoEnProceso_;
   int gaugeMin_ = 0;
   int gaugeMax_ = 0;
