@@ -88,10 +88,12 @@ void SDatabase::SetConnected(bool value) {
 
 QString SDatabase::Describe() const {
   if (IsSqlite())
-    return QStringLiteral("Connecting to SQLITE database \"%1\"").arg(params_.Database);
+    return QStringLiteral("No se pudo conectar con la base de datos SQLITE \"%1\"")
+        .arg(params_.Database);
   QString where = params_.Dsn.isEmpty() ? params_.Server : QStringLiteral("DSN ") + params_.Dsn;
   if (params_.Port > 0 && params_.Dsn.isEmpty()) where += u':' + QString::number(params_.Port);
-  return QStringLiteral("Connecting to %1 database \"%2\" on %3 as user \"%4\"")
+  return QStringLiteral(
+             "No se pudo conectar con la base de datos %1 \"%2\" en %3 como el usuario \"%4\"")
       .arg(driver_name_, params_.Database, where, params_.UserName);
 }
 
@@ -163,7 +165,10 @@ void SDatabase::Open() {
   const bool ok = db.open();
   // The driver has what it needs; the password stays nowhere else.
   db.setPassword(QString());
-  if (!ok) throw rtl::EDatabaseError(Scrub(DriverMessage(db.lastError()) + u'\n' + Describe()));
+  // What was being reached comes first, then what the server or the driver said.
+  if (!ok)
+    throw rtl::EDatabaseError(
+        Scrub(Describe() + QStringLiteral(": ") + DriverMessage(db.lastError())));
   in_transaction_ = false;
   ++generation_;
   if (IsSqlite()) {

@@ -230,7 +230,8 @@ TEST(SDatabaseDb, UnreachableDatabaseRaisesWithoutThePassword) {
     db.Open();
     FAIL() << "connected";
   } catch (const rtl::EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().contains("Connecting to")) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se pudo conectar con la base de datos ")))
+        << e.Message().toStdString();
     EXPECT_FALSE(e.Message().contains(secret));
   }
   EXPECT_FALSE(db.Connected());
@@ -347,7 +348,9 @@ TEST(SDatabaseOdbc, UnreachableServerRaisesWithoutThePassword) {
     ms.Open();
     FAIL() << "connected";
   } catch (const rtl::EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().contains("Connecting to MSSQL")) << e.Message().toStdString();
+    EXPECT_TRUE(
+        e.Message().startsWith(QStringLiteral("No se pudo conectar con la base de datos MSSQL")))
+        << e.Message().toStdString();
     EXPECT_FALSE(e.Message().contains("Zq9-secret-Pw")) << e.Message().toStdString();
   }
   EXPECT_FALSE(ms.Connected());
