@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <QHashFunctions>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class TDtmGnLibre;
@@ -154,7 +156,17 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
     bool ManejaCCosto = false;
     bool ManejaTercero = false;
   };
-  using TClaveCuenta = std::tuple<std::int16_t, std::int16_t, QString>;
+  struct TClaveCuenta {
+    std::int16_t empresa;
+    std::int16_t contabilizacion;
+    QString cuenta;
+    bool operator==(const TClaveCuenta&) const = default;
+  };
+  struct THashCuenta {
+    size_t operator()(const TClaveCuenta& k) const noexcept {
+      return qHashMulti(0, k.empresa, k.contabilizacion, k.cuenta);
+    }
+  };
   using TClaveRelacion = std::tuple<std::int16_t, std::int16_t, std::int16_t>;
 
   void CrearComponentes();
@@ -222,7 +234,7 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
     data::TField* COD_CCOS = nullptr;
   } campos_;
 
-  std::map<TClaveCuenta, TReglas> reglasCache_;
+  std::unordered_map<TClaveCuenta, TReglas, THashCuenta> reglasCache_;
   std::map<TClaveRelacion, QString> relacionesCache_;  // per run, like the rules
   std::int64_t preguntasReglas_ = 0;
   bool preguntaPreparada_ = false;

@@ -168,17 +168,25 @@ void OutputSet::Append(const QString& name, const QByteArray& bytes) {
   }
 }
 
-QByteArray OutputSet::ReadBack(const QString& name) const {
+QByteArray OutputSet::ReadBack(const QString& name) {
   const auto it = files_.find(name);
   if (it == files_.end()) return {};
-  QFile f(it->second->fileName());
-  if (!f.open(QIODevice::ReadOnly))
+  // Through a new handle, mapped: a large file is read back without a copy of its bytes.
+  auto f = std::make_unique<QFile>(it->second->fileName());
+  if (!f->open(QIODevice::ReadOnly))
     Fail(QStringLiteral("No se pudo releer el archivo %1").arg(name), folder_);
-  return f.readAll();
+  if (f->size() == 0) return QByteArray("");
+  const uchar* p = f->map(0, f->size());
+  if (!p) return f->readAll();
+  const QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(p), static_cast<qsizetype>(f->size()));
+  readBacks_.push_back(std::move(f));
+  return bytes;
 }
 
 void OutputSet::Commit(const QString& renamedLast) {
   if (mode_ == Mode::DryRun) return;
+  readBacks_.clear();  // what was read back is no longer looked at
   for (auto& [name, file] : files_) {
     if (!file->flush() || ::fsync(file->handle()) != 0)
       Fail(QStringLiteral("No se pudo guardar en disco el archivo %1").arg(name), folder_, errno);
@@ -229,6 +237,7 @@ void OutputSet::Commit(const QString& renamedLast) {
 }
 
 void OutputSet::Discard() {
+  readBacks_.clear();
   files_.clear();  // each temporary file removes itself
   order_.clear();
 }

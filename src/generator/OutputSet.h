@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QFile;
 class QTemporaryFile;
 
 namespace generator {
@@ -52,8 +53,9 @@ class OutputSet {
   void Append(const QString& name, const QByteArray& bytes);
   // The names staged, in the order they were first written.
   const QStringList& Staged() const { return order_; }
-  // The bytes of a staged file as they are on disk, read back through a new handle.
-  QByteArray ReadBack(const QString& name) const;
+  // The bytes of a staged file as they are on disk, read back through a new handle. They
+  // stay valid until the commit or the discard.
+  QByteArray ReadBack(const QString& name);
 
   // Flushes every staged file to disk and puts them in place of the previous set: a file of
   // the managed set that this run did not stage is removed. The name given last is renamed
@@ -81,6 +83,7 @@ class OutputSet {
   int lockFd_ = -1;
   QString stagingFolder_;  // dry run: where the files are staged
   std::map<QString, std::unique_ptr<QTemporaryFile>> files_;
+  std::vector<std::unique_ptr<QFile>> readBacks_;  // mapped for the check
   QStringList order_;
   bool committed_ = false;
 };
