@@ -262,6 +262,12 @@ SqliteStatement::Step PgStatement::Run(pg_conn* conn, const QString& literals,
   const QString statement = literals.isEmpty()
                                 ? QStringLiteral("EXECUTE %1").arg(name_)
                                 : QStringLiteral("EXECUTE %1 (%2)").arg(name_, literals);
+  // The driver reads a forward-only result row by row and lets the rest go only when it
+  // sends its own next command: a query of the driver's left unread still holds the
+  // session. Its rows are of no use to anyone any more; they go before ours is sent.
+  if (PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
+    while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+  }
   if (!PQsendQuery(conn, statement.toUtf8().constData())) {
     error_ = ResultError(nullptr, conn);
     return SqliteStatement::Step::Error;
