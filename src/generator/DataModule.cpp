@@ -6,6 +6,8 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/InstallRoot.h"
 
+#include <climits>
+
 namespace {
 
 std::unique_ptr<SClientDataSet> Dataset(const QString& name, const QString& provider,
@@ -135,17 +137,43 @@ void TDtmNmDelvo::EnlazarCamposMovimiento() {
   campos_.COD_CCOS = &m.FieldByName(QStringLiteral("COD_CCOS"));
 }
 
+namespace {
+
+// A field of the browsed movement as its As... accessor reads it, without a variant where
+// the dataset stores it so.
+std::int16_t Entero16(const data::TDataSet& ds, const data::TField* f) {
+  std::int64_t v = 0;
+  // A value past 32 bits goes through the field, which refuses it as it always has.
+  if (ds.LeerEntero(*f, v) && v >= INT32_MIN && v <= INT32_MAX)
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(v));
+  return static_cast<std::int16_t>(f->AsInteger());
+}
+
+double Real(const data::TDataSet& ds, const data::TField* f, bool fecha) {
+  double v = 0;
+  if (ds.LeerReal(*f, v)) return v;
+  return fecha ? f->AsDateTime() : f->AsFloat();
+}
+
+QString Texto(const data::TDataSet& ds, const data::TField* f) {
+  QString v;
+  return ds.LeerTexto(*f, v) ? v : f->AsString();
+}
+
+}  // namespace
+
 generator::TMovimiento TDtmNmDelvo::MovimientoActual() const {
+  const data::TDataSet& ds = *CDSNmNCMov_;
   generator::TMovimiento m;
-  m.COD_EMPR = static_cast<std::int16_t>(campos_.COD_EMPR->AsInteger());
-  m.COD_CONT = static_cast<std::int16_t>(campos_.COD_CONT->AsInteger());
-  m.TIP_CONT = campos_.TIP_CONT->AsString();
-  m.FEC_PROC = campos_.FEC_PROC->AsDateTime();
-  m.COD_CUEN = campos_.COD_CUEN->AsString();
-  m.VAL_TRAN = campos_.VAL_TRAN->AsFloat();
-  m.NAT_TRAN = campos_.NAT_TRAN->AsString();
-  m.COD_TERC = campos_.COD_TERC->AsFloat();
-  m.COD_CCOS = static_cast<std::int16_t>(campos_.COD_CCOS->AsInteger());
+  m.COD_EMPR = Entero16(ds, campos_.COD_EMPR);
+  m.COD_CONT = Entero16(ds, campos_.COD_CONT);
+  m.TIP_CONT = Texto(ds, campos_.TIP_CONT);
+  m.FEC_PROC = Real(ds, campos_.FEC_PROC, true);
+  m.COD_CUEN = Texto(ds, campos_.COD_CUEN);
+  m.VAL_TRAN = Real(ds, campos_.VAL_TRAN, false);
+  m.NAT_TRAN = Texto(ds, campos_.NAT_TRAN);
+  m.COD_TERC = Real(ds, campos_.COD_TERC, false);
+  m.COD_CCOS = Entero16(ds, campos_.COD_CCOS);
   return m;
 }
 

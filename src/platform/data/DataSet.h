@@ -29,6 +29,10 @@
 
 namespace data {
 
+namespace detail {
+class Column;
+}
+
 enum class TLocateOption : unsigned { CaseInsensitive = 0x1, PartialKey = 0x2 };
 Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
 
@@ -168,6 +172,13 @@ class TDataSet {
 
   // For fields: reading and writing the active record.
   rtl::Variant GetFieldValue(const TField& field);
+  // For readers of many rows: the browsed row's stored value of a data field, without a
+  // variant, exactly what AsInteger, AsFloat / AsDateTime and AsString give (a null reads as
+  // 0 or the empty text). False when the value is not stored so (another kind of column, a
+  // calculated field, a record being edited): read it through the field then.
+  bool LeerEntero(const TField& field, std::int64_t& valor) const;
+  bool LeerReal(const TField& field, double& valor) const;
+  bool LeerTexto(const TField& field, QString& valor) const;
   rtl::Variant GetOldFieldValue(const TField& field);
   void SetFieldValue(TField& field, const rtl::Variant& value);
 
@@ -215,6 +226,8 @@ class TDataSet {
 
  private:
   struct Impl;
+  // The stored column of a data field on the browsed row (and the row), or null.
+  const detail::Column* ColumnaLeida(const TField& field, std::int64_t& row) const;
   std::unique_ptr<Impl> d_;
   friend struct Impl;
   friend class TClientDataSet;

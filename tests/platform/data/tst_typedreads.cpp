@@ -1,0 +1,54 @@
+#include "DataTest.h"
+
+#include "platform/data/Field.h"
+
+namespace {
+
+using TypedReads = datatest::LocaleTest;
+
+// The typed reads give exactly what the fields' accessors give, row by row, filtered and
+// ordered; and step aside (false) where the value is not stored in that kind.
+TEST_F(TypedReads, AgreeWithTheAccessorsOrStepAside) {
+  data::TClientDataSet ds;
+  datatest::FillMovements(ds);
+  ds.Append();  // a row of nulls
+  ds.Post();
+  ds.SetIndexFieldNames(QStringLiteral("FEC_PROC"));
+  for (bool filtrado : {false, true}) {
+    ds.SetFilter(QStringLiteral("TIP_CONT <> 'S'"));
+    ds.SetFiltered(filtrado);
+    const data::TField& empr = ds.FieldByName(QStringLiteral("COD_EMPR"));
+    const data::TField& cuen = ds.FieldByName(QStringLiteral("COD_CUEN"));
+    const data::TField& fec = ds.FieldByName(QStringLiteral("FEC_PROC"));
+    const data::TField& val = ds.FieldByName(QStringLiteral("VAL_TRAN"));
+    int filas = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+      ++filas;
+      std::int64_t e = -1;
+      double f = -1, v = -1;
+      QString c = QStringLiteral("x");
+      ASSERT_TRUE(ds.LeerEntero(empr, e));
+      ASSERT_TRUE(ds.LeerReal(fec, f));
+      ASSERT_TRUE(ds.LeerReal(val, v));
+      ASSERT_TRUE(ds.LeerTexto(cuen, c));
+      EXPECT_EQ(e, empr.AsInteger());
+      EXPECT_EQ(f, fec.AsDateTime());
+      EXPECT_EQ(v, val.AsFloat());
+      EXPECT_EQ(c, cuen.AsString());
+      // Another kind of column: through the field.
+      EXPECT_FALSE(ds.LeerTexto(empr, c));
+      EXPECT_FALSE(ds.LeerEntero(cuen, e));
+    }
+    EXPECT_EQ(filas, filtrado ? 5 : 7);  // the null type passes no comparison
+  }
+  // A record being edited is read through the field.
+  ds.First();
+  ds.Edit();
+  std::int64_t e = 0;
+  EXPECT_FALSE(ds.LeerEntero(ds.FieldByName(QStringLiteral("COD_EMPR")), e));
+  ds.Cancel();
+  ds.Close();
+  EXPECT_FALSE(ds.LeerEntero(ds.FieldByName(QStringLiteral("COD_EMPR")), e));
+}
+
+}  // namespace
