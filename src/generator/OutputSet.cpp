@@ -172,6 +172,8 @@ QByteArray OutputSet::ReadBack(const QString& name) {
   const auto it = files_.find(name);
   if (it == files_.end()) return {};
   // Through a new handle, mapped: a large file is read back without a copy of its bytes.
+  // One file at a time: the previous one's bytes are let go.
+  readBacks_.clear();
   auto f = std::make_unique<QFile>(it->second->fileName());
   if (!f->open(QIODevice::ReadOnly))
     Fail(QStringLiteral("No se pudo releer el archivo %1").arg(name), folder_);
