@@ -6,6 +6,7 @@
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
 #include "generator/OutputSet.h"
+#include "generator/RunRecord.h"
 #include "host/core/Application.h"
 #include "host/core/FormaProcesosDatos.h"
 #include "host/core/Mensajes.h"
@@ -100,6 +101,10 @@ class FrmNmDelvoTest : public ::testing::Test {
     host::Application().SetTag(1);
   }
   void TearDown() override {
+    // Every export the window made checks out against its run record (a record a test
+    // wrote by hand names no program).
+    if (testsupport::ReadAll(dir_ + QStringLiteral("/ZNmDelvo.json")).contains("\"program\""))
+      EXPECT_EQ(generator::VerificarCarpeta(dir_), QStringList());
     forma_.reset();
     dtm_.reset();
     libre_.reset();
