@@ -46,7 +46,7 @@ int Comercial(const Partes& a, const Partes& b) {
 std::int16_t Cuenta16(std::int64_t dias) {
   if (dias < std::numeric_limits<std::int16_t>::min() ||
       dias > std::numeric_limits<std::int16_t>::max())
-    throw rtl::ERangeError(QStringLiteral("Range check error"));
+    throw rtl::ERangeError(QStringLiteral("Error de verificación de rango"));
   return static_cast<std::int16_t>(dias);
 }
 

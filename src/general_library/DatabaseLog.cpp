@@ -221,8 +221,8 @@ void TDtmGnLibre::AplicarLogCache() {
   }
   // The rows stay pending for the next apply; the caller learns that they are not written.
   const QStringList& errores = cache.UpdateErrors();
-  throw rtl::EDatabaseError(errores.isEmpty() ? QStringLiteral("%1 rows of the error log "
-                                                               "were not written")
+  throw rtl::EDatabaseError(errores.isEmpty() ? QStringLiteral("No se escribieron %1 filas "
+                                                               "del log de errores")
                                                     .arg(fallidas)
                                               : errores.first());
 }
@@ -326,7 +326,7 @@ void TDtmGnLibre::GrabarLogQ2(const QString& pStMenErro) {
 }
 
 void TDtmGnLibre::GrabarTitulo(const QString& pStMenErro) {
-  if (!gTxArcErro) throw rtl::EInOutError(QStringLiteral("File not open"));
+  if (!gTxArcErro) throw rtl::EInOutError(QStringLiteral("El archivo de errores no está abierto"));
   gTxArcErro->WriteLine(pStMenErro + QStringLiteral(" "));
 }
 

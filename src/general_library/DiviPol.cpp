@@ -139,7 +139,7 @@ void TDtmGnLibre::DiviPol(const TLlamadaServidor& pLlamada, data::TDataSet& pDat
 
   for (qsizetype i = 0; i < pCampos.size(); ++i) {
     if (!salida.IsArray() || i >= static_cast<qsizetype>(salida.Array().size()))
-      throw rtl::EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+      throw rtl::EVariantError(QStringLiteral("Índice de variante o arreglo fuera de límites"));
     const rtl::Variant elemento = std::as_const(salida).Array()[static_cast<std::size_t>(i)];
     pDataset.FieldByName(pCampos.at(i)).SetAsString(elemento.ToString());
   }

@@ -175,5 +175,5 @@ std::int32_t TDtmGnLibre::NumeroColumna(const QStringList& Grilla, const QString
   for (qsizetype i = 0; i < Grilla.size(); ++i) {
     if (Grilla.at(i) == NomCampo) return static_cast<std::int32_t>(i);
   }
-  throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(Grilla.size()));
+  throw rtl::EListError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(Grilla.size()));
 }

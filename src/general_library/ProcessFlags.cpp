@@ -105,7 +105,7 @@ void TDtmGnLibre::InicBanderas(const QString& pStArchivoBanderas, SDatabase& pDa
   const QString ruta = RutaLocal(pStArchivoBanderas);
   const QString carpeta = QFileInfo(ruta).absolutePath();
   if (!QDir().mkpath(carpeta))
-    throw rtl::EInOutError(QStringLiteral("Cannot create folder \"%1\"").arg(carpeta));
+    throw rtl::EInOutError(QStringLiteral("No se pudo crear la carpeta \"%1\"").arg(carpeta));
   partes.ArchivoBanderas = ruta;
 
   for (SQuery* q : partes.SQueries()) q->SetConnection(&pDataBase);
@@ -132,7 +132,8 @@ QString TDtmGnLibre::ArchivoBanderas() const {
 void TDtmGnLibre::AbrirBanderas() {
   const QString ruta = ArchivoBanderas();
   if (ruta.isEmpty())
-    throw rtl::EInOutError(QStringLiteral("No flag file prepared: InicBanderas comes first"));
+    throw rtl::EInOutError(QStringLiteral(
+        "No hay un archivo de banderas preparado: primero debe llamarse InicBanderas"));
   if (gTxArcBand && gTxArcBand->IsOpen()) gTxArcBand->Close();
   // The flags of earlier runs stay: a new run's marks go after them.
   gTxArcBand = rtl::FileExists(ruta) ? rtl::TextFileWriter::OpenExisting(ruta)
@@ -142,9 +143,9 @@ void TDtmGnLibre::AbrirBanderas() {
 
 void TDtmGnLibre::GenerarBandera(const QString& pStMenBand) {
   if (!gQrTemporalB)
-    throw rtl::EDatabaseError(
-        QStringLiteral("GenerarBandera: no flag query, InicBanderas comes first"));
-  if (!gTxArcBand) throw rtl::EInOutError(QStringLiteral("File not open"));
+    throw rtl::EDatabaseError(QStringLiteral(
+        "GenerarBandera: no hay consulta de banderas, primero debe llamarse InicBanderas"));
+  if (!gTxArcBand) throw rtl::EInOutError(QStringLiteral("El archivo de banderas no está abierto"));
   gTxArcBand->WriteLine(pStMenBand);
 
   SQuery& q = *gQrTemporalB;
@@ -198,7 +199,7 @@ std::int32_t TDtmGnLibre::GenerarRMT(const rtl::Variant& pDataIn) {
   const rtl::VariantArray& datos = pDataIn.Array();
   if (datos.size() < 3)
     throw rtl::EVariantError(
-        QStringLiteral("GenerarRMT: the request needs company, table and column"));
+        QStringLiteral("GenerarRMT: la solicitud necesita empresa, tabla y columna"));
   const std::int16_t empresa = static_cast<std::int16_t>(datos[0].ToInt32());
   const QString tabla = datos[1].ToString();
   const QString columna = datos[2].ToString();

@@ -20,7 +20,8 @@ long double TDtmGnLibre::RedondearFloat(long double pExNumero, std::int16_t pSmP
       static_cast<float>(std::pow(10.0L, static_cast<long double>(pSmPotenciaDiez)));
   // The platform refused a power that does not fit a single instead of going on with an
   // infinity (and a result of 0 times infinity).
-  if (std::isinf(potencia)) throw rtl::EMathError(QStringLiteral("Floating point overflow"));
+  if (std::isinf(potencia))
+    throw rtl::EMathError(QStringLiteral("Desbordamiento de punto flotante"));
   long double cociente = rtl::Divide(pExNumero, static_cast<long double>(potencia));
   cociente = Fraction(cociente) >= 0.5L ? Whole(cociente) + 1 : Whole(cociente);
   return cociente * static_cast<long double>(potencia);

@@ -95,7 +95,8 @@ rtl::TDateTime TDtmGnLibre::SumaATiempo(std::int16_t pSmCantidad, QChar pChUnida
     // The parts were unsigned: one driven below zero wrapped around and left the day, so
     // refuse it here, also for the milliseconds, whose wrap would have carried only 65
     // seconds into a plainly wrong time instead of failing.
-    if (*parte < 0) throw rtl::EConvertError(QStringLiteral("Invalid argument to time encode"));
+    if (*parte < 0)
+      throw rtl::EConvertError(QStringLiteral("Argumento no válido para codificar una hora"));
   }
   segundo += milisegundo / 1000;
   milisegundo %= 1000;

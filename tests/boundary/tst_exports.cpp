@@ -316,10 +316,10 @@ TEST_F(ExportsTest, ResizeByNumbersAndByTextsAgree) {
     const char16_t* alto;
     QString error;
   } malos[] = {
-      {u"abc", u"600", "'abc' is not a valid integer value"},
-      {u"800", u"6.5", "'6.5' is not a valid integer value"},
-      {u"", u"600", "'' is not a valid integer value"},
-      {u"99999999999", u"600", "'99999999999' is not a valid integer value"},
+      {u"abc", u"600", "'abc' no es un número entero válido"},
+      {u"800", u"6.5", "'6.5' no es un número entero válido"},
+      {u"", u"600", "'' no es un número entero válido"},
+      {u"99999999999", u"600", "'99999999999' no es un número entero válido"},
   };
   for (const Caso& c : malos) {
     char16_t* a = alloc(c.ancho, std::char_traits<char16_t>::length(c.ancho));

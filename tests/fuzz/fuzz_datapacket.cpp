@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     read = data::detail::ParsePacket(xml);
   } catch (const rtl::EDatabaseError& e) {
-    FUZZ_CHECK(e.Message().startsWith(QLatin1String("Cannot read the data packet: ")), e.Message());
+    FUZZ_CHECK(e.Message().startsWith(QStringLiteral("No se pudo leer el paquete de datos: ")),
+               e.Message());
     return 0;
   }
   data::TClientDataSet ds;
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written = ds.SaveToXml();
   } catch (const rtl::EDatabaseError& e) {
     // A field whose name cannot be an XML attribute cannot be written; it says so.
-    FUZZ_CHECK(e.Message().startsWith(QLatin1String("Field name '")), e.Message());
+    FUZZ_CHECK(e.Message().startsWith(QStringLiteral("El nombre de campo '")), e.Message());
     return 0;
   }
   data::detail::PacketData back;

@@ -67,7 +67,7 @@ struct Rows {
 
   std::pair<int, const data::TField*> Resolve(const QString& name) {
     const data::TField* f = ds.FindField(name);
-    if (!f) throw rtl::EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    if (!f) throw rtl::EDatabaseError(QStringLiteral("No se encontró el campo '%1'").arg(name));
     return {f->Index(), f};
   }
 
@@ -86,10 +86,10 @@ Rows& Fixture() {
   return *rows;
 }
 
-// "... at position N": N counts from 1 and may be one past the end (the text ran out).
+// "... en la posición N": N counts from 1 and may be one past the end (the text ran out).
 void CheckPlace(const QString& message, const QString& text) {
-  if (!message.startsWith(QLatin1String("Invalid filter expression"))) return;
-  static const QRegularExpression re(QStringLiteral(" at position (\\d+)$"));
+  if (!message.startsWith(QStringLiteral("Expresión de filtro no válida"))) return;
+  static const QRegularExpression re(QStringLiteral(" en la posición (\\d+)$"));
   const auto m = re.match(message);
   FUZZ_CHECK(m.hasMatch(), message);
   const qsizetype pos = m.captured(1).toLongLong();

@@ -212,7 +212,7 @@ rtl::Variant ValorTipado(const QString& texto, data::TFieldType tipo) {
   if (tipo == TFieldType::Boolean) {
     bool b = false;
     if (!LeerBooleano(texto, b))
-      throw rtl::EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(texto));
+      throw rtl::EConvertError(QStringLiteral("'%1' no es un valor lógico válido").arg(texto));
     return rtl::Variant(b);
   }
   if (tipo == TFieldType::Blob)

@@ -113,10 +113,10 @@ void SClientDataSet::Sync() {
 
 void SClientDataSet::DoOpen() {
   if (!remoteServer_)
-    throw rtl::EDatabaseError(
-        QStringLiteral("%1: no remote server").arg(Name().isEmpty() ? providerName_ : Name()));
+    throw rtl::EDatabaseError(QStringLiteral("%1: no tiene servidor remoto")
+                                  .arg(Name().isEmpty() ? providerName_ : Name()));
   if (providerName_.trimmed().isEmpty())
-    throw rtl::EDatabaseError(QStringLiteral("%1: no provider name").arg(Name()));
+    throw rtl::EDatabaseError(QStringLiteral("%1: no tiene nombre de proveedor").arg(Name()));
   Sync();
   remoteServer_->AppServer().Fetch(*this);
 }

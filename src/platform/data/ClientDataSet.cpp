@@ -15,7 +15,7 @@ TClientDataSet::~TClientDataSet() = default;
 
 void TClientDataSet::CreateDataSet() {
   if (FieldDefs().Count() == 0 && d_->declared.empty())
-    throw rtl::EDatabaseError(QStringLiteral("Missing data provider or data packet"));
+    throw rtl::EDatabaseError(QStringLiteral("Falta el proveedor de datos o el paquete de datos"));
   Close();
   Open();
 }
@@ -30,7 +30,7 @@ void TClientDataSet::DoOpen() {
     return;
   }
   if (FieldDefs().Count() == 0 && d_->declared.empty())
-    throw rtl::EDatabaseError(QStringLiteral("Missing data provider or data packet"));
+    throw rtl::EDatabaseError(QStringLiteral("Falta el proveedor de datos o el paquete de datos"));
   TDataSet::DoOpen();
 }
 
@@ -51,7 +51,8 @@ void TClientDataSet::LoadFromXml(const QByteArray& xml) {
 
 QByteArray TClientDataSet::SaveToXml() {
   if (!Active())
-    throw rtl::EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    throw rtl::EDatabaseError(
+        QStringLiteral("No se puede realizar esta operación con un conjunto de datos cerrado"));
   CheckBrowseMode();
   Impl& d = *d_;
   // Every row, in the order it was fetched or inserted, whatever the filter and index.
@@ -76,7 +77,7 @@ void TClientDataSet::LoadFromFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     throw rtl::EInOutError(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+        QStringLiteral("No se pudo abrir el archivo \"%1\". %2").arg(path, f.errorString()));
   LoadFromXml(f.readAll());
 }
 
@@ -85,7 +86,7 @@ void TClientDataSet::SaveToFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size())
     throw rtl::EInOutError(
-        QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+        QStringLiteral("No se pudo crear el archivo \"%1\". %2").arg(path, f.errorString()));
 }
 
 }  // namespace data

@@ -15,7 +15,7 @@ namespace data::detail {
 namespace {
 
 [[noreturn]] void Raise(const QString& message) {
-  throw rtl::EDatabaseError(QStringLiteral("Cannot read the data packet: %1").arg(message));
+  throw rtl::EDatabaseError(QStringLiteral("No se pudo leer el paquete de datos: %1").arg(message));
 }
 
 struct TypeName {
@@ -139,7 +139,7 @@ bool ParseTime(QStringView s, rtl::TDateTime& out) {
 
 rtl::Variant ParseValue(const TFieldDef& def, const QString& text) {
   auto bad = [&]() -> rtl::Variant {
-    Raise(QStringLiteral("'%1' is not a valid value for field '%2'").arg(text, def.Name));
+    Raise(QStringLiteral("'%1' no es un valor válido para el campo '%2'").arg(text, def.Name));
   };
   bool ok = false;
   switch (def.DataType) {
@@ -319,54 +319,55 @@ PacketData ParsePacket(const QByteArray& xml) {
     if (!r.isStartElement()) continue;
     const auto name = r.name();
     if (!sawRoot) {
-      if (name != u"DATAPACKET") Raise(QStringLiteral("DATAPACKET expected, found '%1'").arg(name));
+      if (name != u"DATAPACKET")
+        Raise(QStringLiteral("se esperaba DATAPACKET y se encontró '%1'").arg(name));
       sawRoot = true;
     } else if (name == u"FIELDS") {
       sawFields = true;
     } else if (name == u"FIELD") {
       // The rows already read have a value per field known then: a field defined after
       // them would leave them short.
-      if (!data.rows.empty()) Raise(QStringLiteral("a field defined after the rows"));
+      if (!data.rows.empty()) Raise(QStringLiteral("un campo definido después de las filas"));
       const auto a = r.attributes();
       const QString fname = a.value(QLatin1String("attrname")).toString();
-      if (fname.isEmpty()) Raise(QStringLiteral("a field without attrname"));
+      if (fname.isEmpty()) Raise(QStringLiteral("un campo sin attrname"));
       const QString type = a.value(QLatin1String("fieldtype")).toString();
       const QString subtype = a.value(QLatin1String("SUBTYPE")).toString();
       TFieldType ft;
       if (!FieldTypeOf(type, subtype, ft))
-        Raise(QStringLiteral("unknown field type '%1' of field '%2'").arg(type, fname));
+        Raise(QStringLiteral("tipo '%1' desconocido en el campo '%2'").arg(type, fname));
       int width = 0;
       if (a.hasAttribute(QLatin1String("WIDTH"))) {
         bool ok = false;
         width = a.value(QLatin1String("WIDTH")).toInt(&ok);
-        if (!ok || width < 0) Raise(QStringLiteral("invalid WIDTH of field '%1'").arg(fname));
+        if (!ok || width < 0) Raise(QStringLiteral("WIDTH no válido en el campo '%1'").arg(fname));
       }
       // string.uni counts its width in bytes
       if (ft == TFieldType::WideString) width /= 2;
       if (!IsTextType(ft) || ft == TFieldType::Memo || ft == TFieldType::WideMemo) width = 0;
-      if (data.defs.IndexOf(fname) >= 0) Raise(QStringLiteral("field '%1' twice").arg(fname));
+      if (data.defs.IndexOf(fname) >= 0)
+        Raise(QStringLiteral("el campo '%1' aparece dos veces").arg(fname));
       data.defs.Add(fname, ft, width,
                     a.value(QLatin1String("required")).compare(u"true", Qt::CaseInsensitive) == 0);
     } else if (name == u"ROW") {
-      if (!sawFields) Raise(QStringLiteral("ROW before the fields"));
+      if (!sawFields) Raise(QStringLiteral("ROW antes de los campos"));
       const auto a = r.attributes();
       std::vector<rtl::Variant> row(static_cast<size_t>(data.defs.Count()), rtl::Variant::Null());
       for (const auto& attr : a) {
         if (attr.name() == u"RowState") continue;
         const int i = data.defs.IndexOf(attr.name().toString());
-        if (i < 0) Raise(QStringLiteral("value of unknown field '%1'").arg(attr.name()));
+        if (i < 0) Raise(QStringLiteral("valor de un campo desconocido '%1'").arg(attr.name()));
         row[static_cast<size_t>(i)] = ParseValue(data.defs[i], attr.value().toString());
       }
       data.rows.push_back(std::move(row));
     }
   }
   if (r.hasError())
-    Raise(QStringLiteral("%1 at line %2, column %3")
-              .arg(r.errorString())
-              .arg(r.lineNumber())
-              .arg(r.columnNumber()));
-  if (!sawRoot) Raise(QStringLiteral("no DATAPACKET"));
-  if (!sawFields || data.defs.Count() == 0) Raise(QStringLiteral("no fields"));
+    Raise(QStringLiteral("%1 en la línea %2, columna %3")
+              .arg(r.errorString(), QString::number(r.lineNumber()),
+                   QString::number(r.columnNumber())));
+  if (!sawRoot) Raise(QStringLiteral("falta DATAPACKET"));
+  if (!sawFields || data.defs.Count() == 0) Raise(QStringLiteral("no hay campos"));
   return data;
 }
 
@@ -374,7 +375,8 @@ QByteArray WritePacket(const TFieldDefs& defs, const std::vector<std::vector<rtl
   for (const TFieldDef& def : defs.Items())
     if (!IsXmlName(def.Name) || def.Name == u"RowState")
       throw rtl::EDatabaseError(
-          QStringLiteral("Field name '%1' cannot be written to a data packet").arg(def.Name));
+          QStringLiteral("El nombre de campo '%1' no se puede escribir en un paquete de datos")
+              .arg(def.Name));
   QByteArray out;
   QXmlStreamWriter w(&out);
   w.writeStartDocument(QStringLiteral("1.0"), true);
@@ -412,8 +414,9 @@ QByteArray WritePacket(const TFieldDefs& defs, const std::vector<std::vector<rtl
       // the writer: the packet would be cut short, so it is refused instead.
       if (w.hasError())
         throw rtl::EDatabaseError(
-            QStringLiteral("The value of field '%1' cannot be written to a data packet: it holds "
-                           "a character XML cannot carry")
+            QStringLiteral(
+                "El valor del campo '%1' no se puede escribir en un paquete de datos: contiene "
+                "un carácter que XML no admite")
                 .arg(defs[i].Name));
     }
   }

@@ -32,7 +32,8 @@ void TDataSet::Impl::Notify(TDataSetEvent event, int row) {
 }
 
 void TDataSet::Impl::CheckActive() const {
-  if (!active) Raise(QStringLiteral("Cannot perform this operation on a closed dataset"));
+  if (!active)
+    Raise(QStringLiteral("No se puede realizar esta operación con un conjunto de datos cerrado"));
 }
 
 std::int64_t TDataSet::Impl::CurrentPhysical() const {
@@ -262,7 +263,7 @@ int TDataSet::FieldCount() const { return static_cast<int>(d_->fields.size()); }
 
 TField& TDataSet::Fields(int index) {
   if (index < 0 || index >= FieldCount())
-    throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    throw rtl::EListError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(index));
   return *d_->fields[static_cast<size_t>(index)];
 }
 
@@ -281,7 +282,7 @@ const TField* TDataSet::FindField(const QString& name) const {
 
 TField& TDataSet::FieldByName(const QString& name) {
   if (TField* f = FindField(name)) return *f;
-  Raise(QStringLiteral("Field '%1' not found").arg(name));
+  Raise(QStringLiteral("No se encontró el campo '%1'").arg(name));
 }
 
 const TField& TDataSet::FieldByName(const QString& name) const {
@@ -296,17 +297,19 @@ QStringList TDataSet::FieldNames() const {
 
 TField& TDataSet::AddField(const TFieldDef& def) {
   if (def.Kind == TFieldKind::Data) {
-    if (d_->active) Raise(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (d_->active)
+      Raise(QStringLiteral("No se puede realizar esta operación con un conjunto de datos abierto"));
     for (const TFieldDef& other : d_->declared)
       if (other.Name.compare(def.Name, Qt::CaseInsensitive) == 0)
-        Raise(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
+        Raise(QStringLiteral("Nombre de campo repetido: '%1'").arg(def.Name));
     d_->declared.push_back(def);
     d_->RebuildFields(d_->DeclaredDefs());
     return *d_->dataFields.back();
   }
-  if (FindField(def.Name)) Raise(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
+  if (FindField(def.Name)) Raise(QStringLiteral("Nombre de campo repetido: '%1'").arg(def.Name));
   if (def.Kind == TFieldKind::Lookup && !def.LookupDataSet)
-    Raise(QStringLiteral("Lookup information for field '%1' is incomplete").arg(def.Name));
+    Raise(
+        QStringLiteral("La información de búsqueda del campo '%1' está incompleta").arg(def.Name));
   d_->extraFields.push_back(std::make_unique<TField>(this, def));
   TField* f = d_->extraFields.back().get();
   if (def.Kind == TFieldKind::Lookup && def.LookupDataSet != this &&
@@ -445,7 +448,7 @@ rtl::Variant TDataSet::ValueAt(int row, int fieldIndex) {
   d_->CheckActive();
   const TField& f = Fields(fieldIndex);
   if (row < 0 || row >= static_cast<int>(d_->view.size()))
-    throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(row));
+    throw rtl::EListError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(row));
   const std::int64_t saved = d_->readRow;
   d_->readRow = (d_->state == TDataSetState::Edit && row == d_->cur)
                     ? -1
@@ -498,14 +501,14 @@ void TDataSet::SetFieldValue(TField& field, const rtl::Variant& value) {
   const int column = d_->columnOf[static_cast<size_t>(field.Index())];
   if (d_->state == TDataSetState::CalcFields) {
     if (column >= 0 || !d_->calcTarget)
-      Raise(QStringLiteral("Field '%1' cannot be modified").arg(field.Name()));
+      Raise(QStringLiteral("El campo '%1' no se puede modificar").arg(field.Name()));
     (*d_->calcTarget)[static_cast<size_t>(field.Index()) - d_->dataFields.size()] =
         field.Coerce(value);
     return;
   }
-  if (column < 0) Raise(QStringLiteral("Field '%1' cannot be modified").arg(field.Name()));
+  if (column < 0) Raise(QStringLiteral("El campo '%1' no se puede modificar").arg(field.Name()));
   if (d_->state != TDataSetState::Edit && d_->state != TDataSetState::Insert)
-    Raise(QStringLiteral("Dataset not in edit or insert mode"));
+    Raise(QStringLiteral("El conjunto de datos no está en modo de edición o inserción"));
   rtl::Variant v = detail::CoerceForColumn(field, value);  // raises before anything changes
   d_->buffer[static_cast<size_t>(column)] = std::move(v);
   d_->modified = true;
@@ -547,7 +550,8 @@ void TDataSet::Insert() { d_->StartInsert(false); }
 void TDataSet::Edit() {
   d_->CheckActive();
   if (d_->state == TDataSetState::Edit || d_->state == TDataSetState::Insert) return;
-  if (d_->view.empty()) Raise(QStringLiteral("Cannot perform this operation on an empty dataset"));
+  if (d_->view.empty())
+    Raise(QStringLiteral("No se puede realizar esta operación con un conjunto de datos vacío"));
   if (BeforeEdit) BeforeEdit(*this);
   d_->editRow = static_cast<std::uint32_t>(d_->CurrentPhysical());
   d_->buffer.resize(d_->columns.size());
@@ -561,11 +565,11 @@ void TDataSet::Edit() {
 void TDataSet::Post() {
   d_->CheckActive();
   if (d_->state != TDataSetState::Edit && d_->state != TDataSetState::Insert)
-    Raise(QStringLiteral("Dataset not in edit or insert mode"));
+    Raise(QStringLiteral("El conjunto de datos no está en modo de edición o inserción"));
   if (BeforePost) BeforePost(*this);
   for (size_t c = 0; c < d_->dataFields.size(); ++c)
     if (d_->dataFields[c]->Required() && d_->buffer[c].IsEmptyOrNull())
-      Raise(QStringLiteral("Field '%1' must have a value").arg(d_->dataFields[c]->Name()));
+      Raise(QStringLiteral("El campo '%1' debe tener un valor").arg(d_->dataFields[c]->Name()));
   Impl& d = *d_;
   std::uint32_t row;
   int oldPos = -2;  // the edited row's place; -2 for an insert
@@ -621,7 +625,8 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (d_->view.empty()) Raise(QStringLiteral("Cannot perform this operation on an empty dataset"));
+  if (d_->view.empty())
+    Raise(QStringLiteral("No se puede realizar esta operación con un conjunto de datos vacío"));
   if (BeforeDelete) BeforeDelete(*this);
   d_->state = TDataSetState::Browse;
   d_->buffer.clear();

@@ -151,13 +151,14 @@ std::vector<int> TDataSet::Impl::ResolveColumns(const QString& names, bool dataO
     const QString name = part.trimmed();
     if (name.isEmpty()) continue;
     const TField* f = self.FindField(name);
-    if (!f) Raise(QStringLiteral("Field '%1' not found").arg(name));
+    if (!f) Raise(QStringLiteral("No se encontró el campo '%1'").arg(name));
     const int column = columnOf[static_cast<size_t>(f->Index())];
     if (column < 0 && dataOnly)
-      Raise(QStringLiteral("Field '%1' is not a data field and cannot be used here").arg(name));
+      Raise(QStringLiteral("El campo '%1' no es un campo de datos y no se puede usar aquí")
+                .arg(name));
     result.push_back(column);
   }
-  if (result.empty()) Raise(QStringLiteral("No fields given in '%1'").arg(names));
+  if (result.empty()) Raise(QStringLiteral("No se indicaron campos en '%1'").arg(names));
   return result;
 }
 
@@ -320,11 +321,11 @@ std::unique_ptr<detail::FilterExpression> TDataSet::Impl::ParseFilter(const QStr
   if (text.trimmed().isEmpty()) return nullptr;
   auto resolve = [&](const QString& name) -> std::pair<int, const TField*> {
     const TField* f = ds.FindField(name);
-    if (!f) throw rtl::EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    if (!f) throw rtl::EDatabaseError(QStringLiteral("No se encontró el campo '%1'").arg(name));
     const int column = d.columnOf[static_cast<size_t>(f->Index())];
     if (column < 0)
       throw rtl::EDatabaseError(
-          QStringLiteral("Field '%1' cannot be used in a filter expression").arg(name));
+          QStringLiteral("El campo '%1' no se puede usar en una expresión de filtro").arg(name));
     return {column, f};
   };
   return std::make_unique<detail::FilterExpression>(text, d.columns, resolve);
@@ -391,11 +392,11 @@ static std::vector<rtl::Variant> KeyValues(const rtl::Variant& values, size_t ke
   if (keyCount == 1) {
     if (values.IsArray() && values.Array().size() == 1) return {values.Array()[0]};
     if (values.IsArray())
-      Raise(QStringLiteral("One key field but %1 values").arg(values.Array().size()));
+      Raise(QStringLiteral("Hay un campo clave pero %1 valores").arg(values.Array().size()));
     return {values};
   }
   if (!values.IsArray() || values.Array().size() != keyCount)
-    Raise(QStringLiteral("%1 key fields need an array of %1 values").arg(keyCount));
+    Raise(QStringLiteral("%1 campos clave necesitan un arreglo de %1 valores").arg(keyCount));
   return values.Array();
 }
 

@@ -17,7 +17,7 @@ namespace {
     text = rtl::Variant::TypeName(v.Type());
   }
   throw rtl::EConvertError(
-      QStringLiteral("'%1' is not a valid value for field '%2'").arg(text, f.Name()));
+      QStringLiteral("'%1' no es un valor válido para el campo '%2'").arg(text, f.Name()));
 }
 
 bool IsCutText(TFieldType t) {
@@ -182,7 +182,7 @@ void TField::SetAsString(const QString& value) {
     rtl::TDateTime dt;
     if (!rtl::TryStrToDateTime(value, dt))
       throw rtl::EConvertError(
-          QStringLiteral("'%1' is not a valid value for field '%2'").arg(value, def_.Name));
+          QStringLiteral("'%1' no es un valor válido para el campo '%2'").arg(value, def_.Name));
     SetValue(rtl::Variant::FromDateTime(dt));
     return;
   }

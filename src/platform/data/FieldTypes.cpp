@@ -71,7 +71,7 @@ TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool 
 
 const TFieldDef& TFieldDefs::operator[](int i) const {
   if (i < 0 || i >= Count())
-    throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    throw rtl::EListError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(i));
   return defs_[static_cast<size_t>(i)];
 }
 

@@ -96,15 +96,16 @@ class Parser {
 
   std::unique_ptr<FilterNode> ParseAll() {
     auto node = ParseOr();
-    if (tok_.kind != TokKind::End) Fail(QStringLiteral("unexpected '%1'").arg(tok_.text));
+    if (tok_.kind != TokKind::End) Fail(QStringLiteral("'%1' inesperado").arg(tok_.text));
     return node;
   }
 
  private:
   [[noreturn]] void Fail(const QString& what) const {
     // One arg() for all three: a '%' in the expression must not take the position.
-    throw rtl::EDatabaseError(QStringLiteral("Invalid filter expression \"%1\": %2 at position %3")
-                                  .arg(text_, what, QString::number(tok_.pos + 1)));
+    throw rtl::EDatabaseError(
+        QStringLiteral("Expresión de filtro no válida \"%1\": %2 en la posición %3")
+            .arg(text_, what, QString::number(tok_.pos + 1)));
   }
 
   bool IsKeyword(const char* word) const {
@@ -129,7 +130,7 @@ class Parser {
       QString s;
       ++p_;
       for (;;) {
-        if (p_ >= n) Fail(QStringLiteral("unterminated text"));
+        if (p_ >= n) Fail(QStringLiteral("texto sin cerrar"));
         if (text_[p_] == u'\'') {
           if (p_ + 1 < n && text_[p_ + 1] == u'\'') {
             s += u'\'';
@@ -147,7 +148,7 @@ class Parser {
     }
     if (c == u'[') {
       const qsizetype close = text_.indexOf(u']', p_);
-      if (close < 0) Fail(QStringLiteral("']' expected"));
+      if (close < 0) Fail(QStringLiteral("se esperaba ']'"));
       tok_.kind = TokKind::Ident;
       tok_.bracketed = true;
       tok_.text = text_.mid(p_ + 1, close - p_ - 1);
@@ -196,7 +197,7 @@ class Parser {
       // The whole character, also when it takes two code units: half of it is no text.
       const bool pair = c.isHighSurrogate() && p_ + 1 < n && text_[p_ + 1].isLowSurrogate();
       tok_.text = text_.mid(p_, pair ? 2 : 1);
-      Fail(QStringLiteral("unexpected '%1'").arg(tok_.text));
+      Fail(QStringLiteral("'%1' inesperado").arg(tok_.text));
     }
   }
 
@@ -205,7 +206,8 @@ class Parser {
   static constexpr int kMaxNesting = 256;
   struct Nesting {
     explicit Nesting(Parser& p) : parser(p) {
-      if (++parser.nesting_ > kMaxNesting) parser.Fail(QStringLiteral("nested too deeply"));
+      if (++parser.nesting_ > kMaxNesting)
+        parser.Fail(QStringLiteral("demasiados niveles de anidación"));
     }
     ~Nesting() { --parser.nesting_; }
     Parser& parser;
@@ -270,7 +272,7 @@ class Parser {
       const Nesting nested(*this);
       Advance();
       auto node = ParseOr();
-      if (tok_.kind != TokKind::RParen) Fail(QStringLiteral("')' expected"));
+      if (tok_.kind != TokKind::RParen) Fail(QStringLiteral("se esperaba ')'"));
       Advance();
       return node;
     }
@@ -282,7 +284,7 @@ class Parser {
         negate = true;
         Advance();
       }
-      if (!IsKeyword("NULL")) Fail(QStringLiteral("NULL expected"));
+      if (!IsKeyword("NULL")) Fail(QStringLiteral("se esperaba NULL"));
       Advance();
       auto node = std::make_unique<FilterNode>();
       node->printed =
@@ -296,7 +298,7 @@ class Parser {
       }
       return node;
     }
-    if (tok_.kind != TokKind::Op) Fail(QStringLiteral("comparison operator expected"));
+    if (tok_.kind != TokKind::Op) Fail(QStringLiteral("se esperaba un operador de comparación"));
     const CmpOp op = tok_.op;
     const QString opText = tok_.text;
     Advance();
@@ -324,7 +326,7 @@ class Parser {
                           : rtl::Variant(static_cast<std::int64_t>(i));
         } else {
           const double d = tok_.text.toDouble(&ok);  // C locale: the point is the separator
-          if (!ok) Fail(QStringLiteral("invalid number '%1'").arg(tok_.text));
+          if (!ok) Fail(QStringLiteral("número no válido '%1'").arg(tok_.text));
           o.literal = rtl::Variant(d);
         }
         o.source = tok_.text;
@@ -338,7 +340,7 @@ class Parser {
           o.literal = rtl::Variant(IsKeyword("TRUE"));
           o.source = IsKeyword("TRUE") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         } else if (IsKeyword("AND") || IsKeyword("OR") || IsKeyword("NOT") || IsKeyword("IS")) {
-          Fail(QStringLiteral("value expected before '%1'").arg(tok_.text));
+          Fail(QStringLiteral("se esperaba un valor antes de '%1'").arg(tok_.text));
         } else {
           auto [column, field] = resolve_(tok_.text);
           o.isField = true;
@@ -350,9 +352,9 @@ class Parser {
         }
         break;
       case TokKind::End:
-        Fail(QStringLiteral("value expected"));
+        Fail(QStringLiteral("se esperaba un valor"));
       default:
-        Fail(QStringLiteral("value expected before '%1'").arg(tok_.text));
+        Fail(QStringLiteral("se esperaba un valor antes de '%1'").arg(tok_.text));
     }
     Advance();
     return o;
@@ -400,8 +402,9 @@ class Parser {
               col.Kind() == StoreKind::Cur;
           if (number) {
             if (!rtl::TryStrToFloat(b.literal.ToString(), d))
-              throw rtl::EConvertError(QStringLiteral("'%1' is not a valid value for field '%2'")
-                                           .arg(b.literal.ToString(), a.field->Name()));
+              throw rtl::EConvertError(
+                  QStringLiteral("'%1' no es un valor válido para el campo '%2'")
+                      .arg(b.literal.ToString(), a.field->Name()));
             b.literal = rtl::Variant(d);
           } else {
             b.literal = a.field->Coerce(b.literal);

@@ -114,7 +114,7 @@ void TParam::Assign(const TParam& other) {
 
 TParam& TParams::Items(int index) {
   if (index < 0 || index >= Count())
-    throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    throw rtl::EListError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(index));
   return *items_[static_cast<size_t>(index)];
 }
 
@@ -137,7 +137,7 @@ const TParam* TParams::FindParam(const QString& name) const {
 
 TParam& TParams::ParamByName(const QString& name) {
   TParam* p = FindParam(name);
-  if (!p) throw rtl::EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+  if (!p) throw rtl::EDatabaseError(QStringLiteral("No se encontró el parámetro '%1'").arg(name));
   return *p;
 }
 

@@ -51,7 +51,7 @@ struct Condition::Node {
         return x * y;
       case Op::Div:
       case Op::Mod:
-        if (y == 0) throw rtl::EZeroDivide(QStringLiteral("Division by zero"));
+        if (y == 0) throw rtl::EZeroDivide(QStringLiteral("División por cero"));
         return op == Op::Div ? x / y : x % y;
       case Op::Add:
         return x + y;
@@ -99,7 +99,7 @@ class Parser {
 
  private:
   [[noreturn]] void Fail() const {
-    throw rtl::Exception(QStringLiteral("Invalid condition: %1").arg(s_));
+    throw rtl::Exception(QStringLiteral("Condición no válida: %1").arg(s_));
   }
   void Skip() {
     while (p_ < s_.size() && s_[p_].isSpace()) ++p_;

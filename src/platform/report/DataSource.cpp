@@ -26,10 +26,11 @@ void MemoryDataSource::Clear() { rows_.clear(); }
 const QVariant& MemoryDataSource::At(int row, const QString& field) const {
   const auto it = index_.constFind(field.toUpper());
   if (it == index_.constEnd()) {
-    throw rtl::EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(name_, field));
+    throw rtl::EDatabaseError(QStringLiteral("%1: no se encontró el campo '%2'").arg(name_, field));
   }
   if (row < 0 || row >= RowCount()) {
-    throw rtl::EDatabaseError(QStringLiteral("%1: row %2 out of range").arg(name_).arg(row));
+    throw rtl::EDatabaseError(
+        QStringLiteral("%1: la fila %2 está fuera de rango").arg(name_, QString::number(row)));
   }
   return rows_[row][*it];
 }

@@ -69,7 +69,7 @@ PreparedReport::PreparedReport(std::shared_ptr<const ReportDefinition> definitio
 
 const PreparedPage& PreparedReport::PageAt(int index) const {
   if (index < 0 || index >= PageCount()) {
-    throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    throw rtl::EListError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(index));
   }
   return pages_[index];
 }
@@ -128,7 +128,7 @@ void PreparedReport::ExportPdf(const QString& path) const {
     QFile probe(path);
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       throw rtl::EInOutError(
-          QStringLiteral("Cannot create file \"%1\". %2").arg(path, probe.errorString()));
+          QStringLiteral("No se pudo crear el archivo \"%1\". %2").arg(path, probe.errorString()));
     }
   }
   QPdfWriter writer(path);
@@ -140,7 +140,7 @@ void PreparedReport::ExportPdf(const QString& path) const {
   writer.setCreator(QStringLiteral("Zelmar"));
   QPainter painter;
   if (!painter.begin(&writer)) {
-    throw rtl::EInOutError(QStringLiteral("Cannot create file \"%1\".").arg(path));
+    throw rtl::EInOutError(QStringLiteral("No se pudo crear el archivo \"%1\".").arg(path));
   }
   const QRectF target(0, 0, writer.width(), writer.height());
   // An empty report still gives one blank page: a PDF without pages is not a document.
@@ -150,7 +150,7 @@ void PreparedReport::ExportPdf(const QString& path) const {
     if (i < PageCount()) PaintPage(painter, i, target);
   }
   if (!painter.end()) {
-    throw rtl::EInOutError(QStringLiteral("Cannot write file \"%1\".").arg(path));
+    throw rtl::EInOutError(QStringLiteral("No se pudo escribir el archivo \"%1\".").arg(path));
   }
   const DocumentInfo& info = Definition().info;
   if (!info.author.isEmpty() || !info.subject.isEmpty()) {

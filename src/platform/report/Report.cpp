@@ -115,7 +115,7 @@ class Layout {
   const IReportDataSource* Source(const QString& name) const {
     const auto it = sources_.constFind(name.toUpper());
     if (it == sources_.constEnd() || *it == nullptr) {
-      throw rtl::Exception(QStringLiteral("Data source \"%1\" not found").arg(name));
+      throw rtl::Exception(QStringLiteral("No se encontró el origen de datos \"%1\"").arg(name));
     }
     return *it;
   }
@@ -190,7 +190,7 @@ class Layout {
     const int row = RowOf(source, p.dataSource);
     if (row < 0) return {};
     const QString key =
-        QStringLiteral("%1\x1f%2\x1f%3").arg(p.dataSource.toUpper(), p.field).arg(row);
+        QStringLiteral("%1\x1f%2\x1f%3").arg(p.dataSource.toUpper(), p.field, QString::number(row));
     const auto it = pictures_.constFind(key);
     if (it != pictures_.constEnd()) return *it;
     QImage image;
@@ -276,7 +276,8 @@ class Layout {
     dataBottom_ = bottom - footerHeight;
     PlaceFixedBands(footers_, dataBottom_);
     if (dataBottom_ - dataTop_ < MmToLayout(1)) {
-      throw rtl::Exception(QStringLiteral("The page header and footer leave no room for the data"));
+      throw rtl::Exception(
+          QStringLiteral("El encabezado y el pie de página no dejan espacio para los datos"));
     }
     cursor_ = dataTop_;
   }

@@ -77,7 +77,7 @@ QString Decode1252(const QByteArray& bytes) {
 }
 
 [[noreturn]] void RaiseUnknown(const QString& codePage) {
-  throw EConvertError(QStringLiteral("Unknown code page \"%1\"").arg(codePage));
+  throw EConvertError(QStringLiteral("Página de códigos desconocida: \"%1\"").arg(codePage));
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ bool ToAsciiNumber(QStringView s, QChar decimal, char* out, std::size_t& len, bo
 }
 
 [[noreturn]] void ThrowBadInteger(const QString& text) {
-  throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+  throw EConvertError(QStringLiteral("'%1' no es un número entero válido").arg(text));
 }
 
 // Decimal with sign, or hexadecimal after '$' or 0x; hexadecimal wraps at `bits`.
@@ -165,7 +165,7 @@ bool TryStrToFloat(const QString& text, double& value, const FormatSettings& fs)
 double StrToFloat(const QString& text, const FormatSettings& fs) {
   double d = 0;
   if (!TryStrToFloat(text, d, fs))
-    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    throw EConvertError(QStringLiteral("'%1' no es un número válido").arg(text));
   return d;
 }
 

@@ -252,21 +252,21 @@ bool TryStrToDateTime(const QString& text, TDateTime& value, const FormatSetting
 TDateTime StrToDate(const QString& text, const FormatSettings& fs) {
   TDateTime d = 0;
   if (!TryStrToDate(text, d, fs))
-    throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+    throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(text));
   return d;
 }
 
 TDateTime StrToTime(const QString& text, const FormatSettings& fs) {
   TDateTime d = 0;
   if (!TryStrToTime(text, d, fs))
-    throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
+    throw EConvertError(QStringLiteral("'%1' no es una hora válida").arg(text));
   return d;
 }
 
 TDateTime StrToDateTime(const QString& text, const FormatSettings& fs) {
   TDateTime d = 0;
   if (!TryStrToDateTime(text, d, fs))
-    throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(text));
   return d;
 }
 

@@ -113,14 +113,14 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result
 TDateTime EncodeDate(int year, int month, int day) {
   TDateTime result = 0;
   if (!TryEncodeDate(year, month, day, result))
-    throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    throw EConvertError(QStringLiteral("Argumento no válido para codificar una fecha"));
   return result;
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
   TDateTime result = 0;
   if (!TryEncodeTime(hour, minute, second, msec, result))
-    throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+    throw EConvertError(QStringLiteral("Argumento no válido para codificar una hora"));
   return result;
 }
 
@@ -144,28 +144,35 @@ struct SplitValue {
 SplitValue SplitOrRaise(TDateTime value, const char* what) {
   SplitValue v;
   if (!detail::SplitDateTime(value, v.day, v.ms))
-    throw EConvertError(QStringLiteral("Invalid argument to %1 decode").arg(QLatin1String(what)));
+    throw EConvertError(
+        QStringLiteral("Argumento no válido para decodificar %1").arg(QLatin1String(what)));
   return v;
 }
 
 }  // namespace
 
 DateParts DecodeDate(TDateTime value) {
-  const SplitValue v = SplitOrRaise(value, "date");
+  const SplitValue v = SplitOrRaise(value, "una fecha");
   DateParts parts;
   if (!detail::SerialToDate(v.day, parts))
-    throw EConvertError(QStringLiteral("Invalid argument to date decode"));
+    throw EConvertError(QStringLiteral("Argumento no válido para decodificar una fecha"));
   return parts;
 }
 
-TimeParts DecodeTime(TDateTime value) { return detail::MsToTime(SplitOrRaise(value, "time").ms); }
+TimeParts DecodeTime(TDateTime value) {
+  return detail::MsToTime(SplitOrRaise(value, "una hora").ms);
+}
 
-int DayOfWeek(TDateTime value) { return detail::SerialDayOfWeek(SplitOrRaise(value, "date").day); }
+int DayOfWeek(TDateTime value) {
+  return detail::SerialDayOfWeek(SplitOrRaise(value, "una fecha").day);
+}
 
-TDateTime DateOf(TDateTime value) { return static_cast<double>(SplitOrRaise(value, "date").day); }
+TDateTime DateOf(TDateTime value) {
+  return static_cast<double>(SplitOrRaise(value, "una fecha").day);
+}
 
 TDateTime TimeOf(TDateTime value) {
-  return static_cast<double>(SplitOrRaise(value, "time").ms) / static_cast<double>(kMsPerDay);
+  return static_cast<double>(SplitOrRaise(value, "una hora").ms) / static_cast<double>(kMsPerDay);
 }
 
 namespace {

@@ -12,12 +12,12 @@ void Exception::SetMessage(const QString& message) {
 }
 
 double Divide(double dividend, double divisor) {
-  if (divisor == 0.0) throw EZeroDivide(QStringLiteral("Floating point division by zero"));
+  if (divisor == 0.0) throw EZeroDivide(QStringLiteral("División de punto flotante por cero"));
   return dividend / divisor;
 }
 
 long double Divide(long double dividend, long double divisor) {
-  if (divisor == 0.0L) throw EZeroDivide(QStringLiteral("Floating point division by zero"));
+  if (divisor == 0.0L) throw EZeroDivide(QStringLiteral("División de punto flotante por cero"));
   return dividend / divisor;
 }
 

@@ -212,7 +212,7 @@ FormatSettings FormatSettings::ForLocale(const QString& name) {
   if (n == QLatin1String("C") || n == QLatin1String("POSIX")) return CLocale();
   const QLocale loc(n);
   if (n.isEmpty() || loc.language() == QLocale::C)
-    throw EConvertError(QStringLiteral("Unknown locale: %1").arg(name));
+    throw EConvertError(QStringLiteral("Configuración regional desconocida: %1").arg(name));
   FormatSettings fs = FromQLocale(loc);
   ApplyKnown(loc.name(), fs);
   return fs;

@@ -36,7 +36,7 @@ QString ResolveEntry(const QString& dir, const QString& name) {
 }
 
 [[noreturn]] void Refuse(const QString& path, const QString& why) {
-  throw EInOutError(QStringLiteral("Path \"%1\" %2").arg(path, why));
+  throw EInOutError(QStringLiteral("La ruta \"%1\" %2").arg(path, why));
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ QString UnderInstallationRoot(const QString& windowsPath) {
   p.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (!p.startsWith(kWindowsRoot, Qt::CaseInsensitive) ||
       (p.size() > kWindowsRoot.size() && p[kWindowsRoot.size()] != QLatin1Char('/'))) {
-    Refuse(windowsPath, QStringLiteral("is not below the installation folder C:\\Zelmar"));
+    Refuse(windowsPath, QStringLiteral("no está dentro de la carpeta de instalación C:\\Zelmar"));
   }
   const QString rest = p.mid(kWindowsRoot.size());
   const bool trailing = rest.endsWith(QLatin1Char('/'));
@@ -76,7 +76,7 @@ QString UnderInstallationRoot(const QString& windowsPath) {
     if (part == QLatin1String(".")) continue;
     // No way out of the root, whatever the rest of the path says.
     if (part == QLatin1String(".."))
-      Refuse(windowsPath, QStringLiteral("leaves the installation folder"));
+      Refuse(windowsPath, QStringLiteral("sale de la carpeta de instalación"));
     if (!result.endsWith(QLatin1Char('/'))) result += QLatin1Char('/');
     result += ResolveEntry(result, part);
   }

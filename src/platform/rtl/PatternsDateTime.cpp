@@ -289,7 +289,7 @@ QString FormatDateTime(const QString& pattern, TDateTime value, const FormatSett
   std::int64_t msOfDay = 0;
   Moment m;
   if (!detail::SplitDateTime(value, serialDay, msOfDay) || !detail::SerialToDate(serialDay, m.date))
-    throw EConvertError(QStringLiteral("Invalid argument to date decode"));
+    throw EConvertError(QStringLiteral("Argumento no válido para decodificar una fecha"));
   m.time = detail::MsToTime(msOfDay);
   m.dayOfWeek = detail::SerialDayOfWeek(serialDay);
   m.hasTime = msOfDay != 0;

@@ -9,7 +9,7 @@ namespace {
 bool IsTrimmed(QChar c) { return c.unicode() <= 32; }
 
 [[noreturn]] void RaiseIndex(qsizetype i) {
-  throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+  throw EListError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(i));
 }
 
 }  // namespace

@@ -92,26 +92,27 @@ TextFileWriter TextFileWriter::Open(const QString& path, ShareMode share, const 
     fd = ::open(NativePath(path).constData(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0)
-    Raise(create ? QStringLiteral("Cannot create file") : QStringLiteral("Cannot open file"), path,
-          errno);
+    Raise(create ? QStringLiteral("No se pudo crear el archivo")
+                 : QStringLiteral("No se pudo abrir el archivo"),
+          path, errno);
   TextFileWriter w(fd, path, cp);
 
   const short type = share == ShareMode::DenyNone ? F_RDLCK : F_WRLCK;
   if (!SetWholeFileLock(fd, type)) {
     const int err = errno;
     if (err == EACCES || err == EAGAIN) {
-      throw EInOutError(
-          QStringLiteral("File \"%1\" is in use by another process (%2)").arg(path, OsError(err)));
+      throw EInOutError(QStringLiteral("El archivo \"%1\" está en uso por otro proceso (%2)")
+                            .arg(path, OsError(err)));
     }
-    Raise(QStringLiteral("Cannot lock file"), path, err);
+    Raise(QStringLiteral("No se pudo bloquear el archivo"), path, err);
   }
 
   struct stat st;
-  if (::fstat(fd, &st) != 0) Raise(QStringLiteral("Cannot open file"), path, errno);
+  if (::fstat(fd, &st) != 0) Raise(QStringLiteral("No se pudo abrir el archivo"), path, errno);
   if (create && S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0)
-    Raise(QStringLiteral("Cannot empty file"), path, errno);
+    Raise(QStringLiteral("No se pudo vaciar el archivo"), path, errno);
   if (!create && ::lseek(fd, 0, SEEK_END) < 0 && S_ISREG(st.st_mode))
-    Raise(QStringLiteral("Cannot seek in file"), path, errno);
+    Raise(QStringLiteral("No se pudo ir al final del archivo"), path, errno);
   return w;
 }
 
@@ -124,20 +125,19 @@ void TextFileWriter::WriteLine(const QString& text) {
 }
 
 void TextFileWriter::WriteBytes(const QByteArray& bytes) {
-  if (fd_ < 0) throw EInOutError(QStringLiteral("File \"%1\" is not open").arg(path_));
+  if (fd_ < 0) throw EInOutError(QStringLiteral("El archivo \"%1\" no está abierto").arg(path_));
   const char* p = bytes.constData();
   qsizetype left = bytes.size();
   while (left > 0) {
     const ssize_t n = ::write(fd_, p, static_cast<size_t>(left));
     if (n < 0) {
       if (errno == EINTR) continue;
-      Raise(QStringLiteral("Cannot write to file"), path_, errno);
+      Raise(QStringLiteral("No se pudo escribir en el archivo"), path_, errno);
     }
     if (n == 0) {
-      throw EInOutError(QStringLiteral("Cannot write to file \"%1\": %2 of %3 bytes written")
-                            .arg(path_)
-                            .arg(bytes.size() - left)
-                            .arg(bytes.size()));
+      throw EInOutError(
+          QStringLiteral("No se pudo escribir en el archivo \"%1\": se escribieron %2 de %3 bytes")
+              .arg(path_, QString::number(bytes.size() - left), QString::number(bytes.size())));
     }
     p += n;
     left -= n;
@@ -148,7 +148,8 @@ void TextFileWriter::Close() {
   if (fd_ < 0) return;
   const int fd = std::exchange(fd_, -1);
   // The lock goes with the descriptor.
-  if (::close(fd) != 0 && errno != EINTR) Raise(QStringLiteral("Cannot close file"), path_, errno);
+  if (::close(fd) != 0 && errno != EINTR)
+    Raise(QStringLiteral("No se pudo cerrar el archivo"), path_, errno);
 }
 
 bool FileExists(const QString& path) {
@@ -165,11 +166,13 @@ bool DeleteFileQuiet(const QString& path) {
 QString ReadTextFile(const QString& path, const QString& codePage) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
-    throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, f.errorString()));
+    throw EInOutError(
+        QStringLiteral("No se pudo abrir el archivo \"%1\": %2").arg(path, f.errorString()));
   }
   const QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError) {
-    throw EInOutError(QStringLiteral("Cannot read file \"%1\": %2").arg(path, f.errorString()));
+    throw EInOutError(
+        QStringLiteral("No se pudo leer el archivo \"%1\": %2").arg(path, f.errorString()));
   }
   return DecodeText(bytes, codePage.isEmpty() ? CurrentCodePage() : codePage);
 }

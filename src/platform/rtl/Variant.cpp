@@ -15,18 +15,18 @@ namespace rtl {
 namespace {
 
 [[noreturn]] void ThrowCannotConvert(VarType from, const char* to) {
-  throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+  throw EVariantError(QStringLiteral("No se pudo convertir un variante de tipo (%1) al tipo (%2)")
                           .arg(Variant::TypeName(from), QLatin1String(to)));
 }
 
 [[noreturn]] void ThrowOverflow(VarType from, const char* to) {
   throw EVariantError(
-      QStringLiteral("Overflow while converting variant of type (%1) into type (%2)")
+      QStringLiteral("Desbordamiento al convertir un variante de tipo (%1) al tipo (%2)")
           .arg(Variant::TypeName(from), QLatin1String(to)));
 }
 
 [[noreturn]] void ThrowInvalidOperation() {
-  throw EVariantError(QStringLiteral("Invalid variant operation"));
+  throw EVariantError(QStringLiteral("Operación no válida con variantes"));
 }
 
 bool IsSignedStored(VarType t) {

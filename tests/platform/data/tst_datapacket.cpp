@@ -120,30 +120,31 @@ TEST_F(DataPacketTest, BadPacketRaisesAndKeepsRowsAndCursor) {
       QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW K=\"1\"/></ROWDATA></DATAPACKET>";
   const Bad cases[] = {
       {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW K=\"1\"></ROWDATA></DATAPACKET>",
-       "line"},
-      {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW K=\"1\"/>", "line"},
+       "en la línea"},
+      {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW K=\"1\"/>", "en la línea"},
       {"", "Premature end"},
-      {"<OTHER/>", "DATAPACKET expected"},
+      {"<OTHER/>", "se esperaba DATAPACKET"},
       {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"X\" fieldtype=\"r16\"/>"
        "</FIELDS></METADATA><ROWDATA/></DATAPACKET>",
-       "unknown field type 'r16' of field 'X'"},
+       "tipo 'r16' desconocido en el campo 'X'"},
       {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW K=\"abc\"/></ROWDATA></DATAPACKET>",
-       "'abc' is not a valid value for field 'K'"},
+       "'abc' no es un valor válido para el campo 'K'"},
       {QByteArray(head) +
            "</FIELDS></METADATA><ROWDATA><ROW D=\"20241331\"/></ROWDATA></DATAPACKET>",
        "'20241331'"},
       {QByteArray(head) + "</FIELDS></METADATA><ROWDATA><ROW Z=\"1\"/></ROWDATA></DATAPACKET>",
-       "unknown field 'Z'"},
-      {"<DATAPACKET Version=\"2.0\"><ROWDATA><ROW K=\"1\"/></ROWDATA></DATAPACKET>", "ROW before"},
+       "campo desconocido 'Z'"},
+      {"<DATAPACKET Version=\"2.0\"><ROWDATA><ROW K=\"1\"/></ROWDATA></DATAPACKET>",
+       "ROW antes de los campos"},
       // Found by fuzzing: a currency beyond its range raised a variant error, not this.
       {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"M\" fieldtype=\"fixed\"/>"
        "</FIELDS></METADATA><ROWDATA><ROW M=\"1e300\"/></ROWDATA></DATAPACKET>",
-       "'1e300' is not a valid value for field 'M'"},
+       "'1e300' no es un valor válido para el campo 'M'"},
       // Found by fuzzing: the rows before it would have no value for the new field.
       {QByteArray(head) +
            "</FIELDS></METADATA><ROWDATA><ROW K=\"1\"/><FIELD attrname=\"L\" fieldtype=\"i4\"/>"
            "<ROW K=\"2\" L=\"3\"/></ROWDATA></DATAPACKET>",
-       "a field defined after the rows"},
+       "un campo definido después de las filas"},
   };
   Load();
   ds.Next();
@@ -152,7 +153,7 @@ TEST_F(DataPacketTest, BadPacketRaisesAndKeepsRowsAndCursor) {
       ds.LoadFromXml(c.xml);
       ADD_FAILURE() << c.xml.constData();
     } catch (const rtl::EDatabaseError& e) {
-      EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.names))) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.names))) << e.Message().toStdString();
     }
     EXPECT_TRUE(ds.Active());
     EXPECT_EQ(ds.RecordCount(), 2);
@@ -195,7 +196,8 @@ TEST_F(DataPacketTest, TextXmlCannotCarryIsRefusedAndCutsKeepWholeCharacters) {
     ds.SaveToXml();
     ADD_FAILURE() << "a broken packet was written";
   } catch (const rtl::EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().contains("field 'U' cannot be written")) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("campo 'U' no se puede escribir")))
+        << e.Message().toStdString();
   }
 }
 

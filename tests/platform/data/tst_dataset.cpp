@@ -65,7 +65,7 @@ TEST_F(DataSetTest, FieldsAreFoundWithoutRegardToCase) {
     ds.FieldByName("NO_EXISTE");
     FAIL();
   } catch (const rtl::EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'NO_EXISTE' not found");
+    EXPECT_EQ(e.Message(), QStringLiteral("No se encontró el campo 'NO_EXISTE'"));
   }
   EXPECT_THROW(ds.Fields(6), rtl::EListError);
 }
@@ -468,7 +468,7 @@ TEST(DataSetRequired, MissingRequiredValueRefusesThePost) {
     ds.Post();
     FAIL();
   } catch (const rtl::EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'K' must have a value");
+    EXPECT_EQ(e.Message(), QStringLiteral("El campo 'K' debe tener un valor"));
   }
   EXPECT_EQ(ds.State(), data::TDataSetState::Insert);
   ds.Cancel();

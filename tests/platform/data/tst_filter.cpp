@@ -73,21 +73,21 @@ struct BadFilter {
 TEST_F(FilterTest, BadExpressionRaisesNamingItAndKeepsTheView) {
   const BadFilter cases[] = {
       {"TIP_CONT = ", "TIP_CONT = "},
-      {"NOPE = 'N'", "Field 'NOPE' not found"},
-      {"TIP_CONT = 'N", "unterminated"},
-      {"(TIP_CONT = 'N'", "')' expected"},
-      {"TIP_CONT = 'N')", "unexpected ')'"},
-      {"TIP_CONT 'N'", "operator expected"},
-      {"TIP_CONT = 'N' AND", "value expected"},
+      {"NOPE = 'N'", "No se encontró el campo 'NOPE'"},
+      {"TIP_CONT = 'N", "texto sin cerrar"},
+      {"(TIP_CONT = 'N'", "se esperaba ')'"},
+      {"TIP_CONT = 'N')", "')' inesperado"},
+      {"TIP_CONT 'N'", "se esperaba un operador de comparación"},
+      {"TIP_CONT = 'N' AND", "se esperaba un valor"},
       {"TIP_CONT == 'N'", "TIP_CONT == 'N'"},
       {"COD_EMPR = 'abc'", "'abc'"},
-      {"COD_TERC IS 'x'", "NULL expected"},
-      {"TIP_CONT ! 'N'", "unexpected '!'"},
+      {"COD_TERC IS 'x'", "se esperaba NULL"},
+      {"TIP_CONT ! 'N'", "'!' inesperado"},
       // Found by fuzzing: a '%' in the expression took the position, "%3" was left.
-      {"VAL_TRAN < %0", "\"VAL_TRAN < %0\": unexpected '%' at position 12"},
-      {"TIP_CONT = '%1' %", "\"TIP_CONT = '%1' %\": unexpected '%' at position 17"},
+      {"VAL_TRAN < %0", "\"VAL_TRAN < %0\": '%' inesperado en la posición 12"},
+      {"TIP_CONT = '%1' %", "\"TIP_CONT = '%1' %\": '%' inesperado en la posición 17"},
       // Found by fuzzing: a character of two code units was cut in half in the message.
-      {"TIP_CONT = 'N' \xF0\x9F\x98\x80", "unexpected '\xF0\x9F\x98\x80' at position 16"},
+      {"TIP_CONT = 'N' \xF0\x9F\x98\x80", "'\xF0\x9F\x98\x80' inesperado en la posición 16"},
   };
   ds.SetFilter("TIP_CONT = 'P'");
   ds.SetFiltered(true);
@@ -121,7 +121,8 @@ TEST_F(FilterTest, DeepNestingIsRefusedNotOverflowed) {
       ds.SetFilter(deep);
       ADD_FAILURE() << "accepted";
     } catch (const rtl::EDatabaseError& e) {
-      EXPECT_TRUE(e.Message().contains(QLatin1String(": nested too deeply at position ")))
+      EXPECT_TRUE(
+          e.Message().contains(QStringLiteral(": demasiados niveles de anidación en la posición ")))
           << e.Message().left(80).toStdString();
     }
   }
@@ -186,7 +187,7 @@ TEST(FilterText, PrintsANormalFormThatReadsBackTheSame) {
   }
   auto resolve = [&ds](const QString& name) -> std::pair<int, const data::TField*> {
     const data::TField* f = ds.FindField(name);
-    if (!f) throw rtl::EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    if (!f) throw rtl::EDatabaseError(QStringLiteral("No se encontró el campo '%1'").arg(name));
     return {f->Index(), f};
   };
   auto matches = [&](const data::detail::FilterExpression& e) {
@@ -210,8 +211,8 @@ TEST(FilterText, PrintsANormalFormThatReadsBackTheSame) {
       {"1 = 1 AND k <> 1.5e0", "1 = 1 AND [K] <> 1.5e0", "111"},
       {"null is null or true = false", "NULL IS NULL OR TRUE = FALSE", "111"},
       // A name in brackets is a name, also when it spells a keyword.
-      {"[not] = 1", "Field 'not' not found", ""},
-      {"[K] = 1 AND [NULL] IS NULL", "Field 'NULL' not found", ""},
+      {"[not] = 1", "No se encontró el campo 'not'", ""},
+      {"[K] = 1 AND [NULL] IS NULL", "No se encontró el campo 'NULL'", ""},
   };
   for (const auto& c : cases) {
     try {

@@ -21,13 +21,13 @@ TEST(Params, ByNameWithoutCaseAndByPosition) {
     params.ParamByName("PSM_COD_EMPR");
     FAIL();
   } catch (const rtl::EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Parameter 'PSM_COD_EMPR' not found");
+    EXPECT_EQ(e.Message(), QStringLiteral("No se encontró el parámetro 'PSM_COD_EMPR'"));
   }
   try {
     params.Items(2);
     FAIL();
   } catch (const rtl::EListError& e) {
-    EXPECT_EQ(e.Message(), "List index out of bounds (2)");
+    EXPECT_EQ(e.Message(), QStringLiteral("Índice de lista fuera de límites (2)"));
   }
   EXPECT_THROW(params[-1], rtl::EListError);
 }

@@ -57,8 +57,7 @@ TEST(StrToFloat, ReadsTheLocaleDecimalSeparatorAndNamesBadText) {
         rtl::StrToFloat(text, fs);
         ADD_FAILURE() << "no error for [" << c.text << "]";
       } catch (const rtl::EConvertError& e) {
-        EXPECT_EQ(e.Message(),
-                  QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        EXPECT_EQ(e.Message(), QStringLiteral("'%1' no es un número válido").arg(text));
       }
     }
   }
@@ -115,7 +114,7 @@ TEST(StrToInt, ReadsSignedDecimalAndDollarHex) {
         rtl::StrToInt(text);
         ADD_FAILURE() << "no error for [" << c.text << "]";
       } catch (const rtl::EConvertError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+        EXPECT_EQ(e.Message(), QStringLiteral("'%1' no es un número entero válido").arg(text));
       }
     }
   }
@@ -244,7 +243,7 @@ TEST(StrToDateTime, ReadsDatesInTheLocaleOrderAndOptionalTimes) {
     rtl::StrToDate(QStringLiteral("31/31/2024"), rtltest::Locale("es_CO"));
     ADD_FAILURE();
   } catch (const rtl::EConvertError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("'31/31/2024' is not a valid date"));
+    EXPECT_EQ(e.Message(), QStringLiteral("'31/31/2024' no es una fecha válida"));
   }
   // StrToDate takes no time; StrToTime no date.
   EXPECT_THROW(rtl::StrToDate(QStringLiteral("1/1/2024 10:00"), rtltest::Locale("en_US")),

@@ -57,7 +57,7 @@ TEST(DateTime, LeapYearsAndBadPartsRaiseTheConversionError) {
       rtl::EncodeDate(b[0], b[1], b[2]);
       ADD_FAILURE() << b[0] << "-" << b[1] << "-" << b[2];
     } catch (const rtl::EConvertError& e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("Invalid argument to date encode"));
+      EXPECT_EQ(e.Message(), QStringLiteral("Argumento no válido para codificar una fecha"));
     }
     rtl::TDateTime untouched = 7;
     EXPECT_FALSE(rtl::TryEncodeDate(b[0], b[1], b[2], untouched));

@@ -194,7 +194,8 @@ TEST_F(VariantTest, NumbersOutsideTheDateRangeOverflowAsDates) {
           static_cast<void>(v.ToDateTime());
           ADD_FAILURE() << c.value << " converted to a date";
         } catch (const rtl::EVariantError& e) {
-          EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Overflow while converting variant")))
+          EXPECT_TRUE(
+              e.Message().startsWith(QStringLiteral("Desbordamiento al convertir un variante")))
               << e.Message().toStdString();
         }
       }
