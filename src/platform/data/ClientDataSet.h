@@ -41,7 +41,7 @@ class TClientDataSet : public TDataSet {
 
  protected:
   // Without a source of its own a client dataset opens empty from FieldDefs(); with no
-  // FieldDefs it raises "Missing data provider or data packet".
+  // FieldDefs it raises "Falta el proveedor de datos o el paquete de datos".
   void DoOpen() override;
 
  private:

@@ -82,13 +82,13 @@ class TParams {
   TParams& operator=(TParams&&) noexcept = default;
 
   int Count() const { return static_cast<int>(items_.size()); }
-  // Raise rtl::EListError "List index out of bounds (%d)".
+  // Raise rtl::EListError "Índice de lista fuera de límites (%d)".
   TParam& operator[](int index) { return Items(index); }
   const TParam& operator[](int index) const { return Items(index); }
   TParam& Items(int index);
   const TParam& Items(int index) const;
 
-  // Raises rtl::EDatabaseError "Parameter 'NAME' not found".
+  // Raises rtl::EDatabaseError "No se encontró el parámetro 'NAME'".
   TParam& ParamByName(const QString& name);
   const TParam& ParamByName(const QString& name) const;
   TParam* FindParam(const QString& name);

@@ -11,13 +11,13 @@ namespace rtl {
 
 // Text to number with the locale's decimal separator (no grouping, optional sign and
 // exponent, surrounding blanks allowed). The empty text, two decimal separators or letters
-// raise EConvertError naming the text: "'12x' is not a valid floating point value".
+// raise EConvertError naming the text: "'12x' no es un número válido".
 double StrToFloat(const QString& text, const FormatSettings& fs = CurrentFormatSettings());
 bool TryStrToFloat(const QString& text, double& value,
                    const FormatSettings& fs = CurrentFormatSettings());
 
 // Decimal with optional sign, or hexadecimal with a leading '$' (also 0x). Raises
-// EConvertError "'abc' is not a valid integer value"; out of range raises it too.
+// EConvertError "'abc' no es un número entero válido"; out of range raises it too.
 std::int32_t StrToInt(const QString& text);
 bool TryStrToInt(const QString& text, std::int32_t& value);
 std::int64_t StrToInt64(const QString& text);
@@ -40,7 +40,8 @@ QString DateTimeToStr(TDateTime value, const FormatSettings& fs = CurrentFormatS
 // alone are of the current year; two-digit years fall within 50 years of now; a four-digit
 // year first reads year-month-day, also as ISO "2024-02-29"), optionally followed by a time
 // "h:nn[:ss[.zzz]]" with an AM/PM marker or not; StrToDateTime also takes a time alone.
-// Raise EConvertError "'x' is not a valid date" ("... valid time", "... valid date and time").
+// Raise EConvertError "'x' no es una fecha válida" ("... una hora válida",
+// "... una fecha y hora válida").
 TDateTime StrToDate(const QString& text, const FormatSettings& fs = CurrentFormatSettings());
 TDateTime StrToTime(const QString& text, const FormatSettings& fs = CurrentFormatSettings());
 TDateTime StrToDateTime(const QString& text, const FormatSettings& fs = CurrentFormatSettings());

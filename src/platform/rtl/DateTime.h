@@ -23,7 +23,7 @@ struct TimeParts {
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 
-// Raise EConvertError for parts out of range ("Invalid argument to date encode").
+// Raise EConvertError for parts out of range ("Argumento no válido para codificar una fecha").
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);

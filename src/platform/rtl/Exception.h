@@ -59,7 +59,7 @@ class EZeroDivide : public EMathError {
   using EMathError::EMathError;
 };
 
-// A whole number that does not fit the width of its result ("Range check error").
+// A whole number that does not fit the width of its result ("Error de verificación de rango").
 class ERangeError : public Exception {
  public:
   using Exception::Exception;

@@ -410,25 +410,53 @@ TEST(ReportLayout, DateAndTimeFieldsShowTheMomentOfPreparation) {
   EXPECT_TRUE(text.contains(QLatin1String(":06:07"))) << text.toStdString();
 }
 
+// The message of what `run` raises; empty when it raises nothing.
+template <typename Run>
+QString MessageOf(Run run) {
+  try {
+    run();
+  } catch (const rtl::Exception& e) {
+    return e.Message();
+  }
+  return QString();
+}
+
 TEST(ReportLayout, DefinitionAndSourceErrorsReachTheCaller) {
   ReportDefinition def = ListDefinition();
   Report r(def);
-  EXPECT_THROW(r.Prepare(), rtl::Exception);  // "Lista" not given
+  EXPECT_EQ(MessageOf([&] { r.Prepare(); }),
+            QStringLiteral("No se encontró el origen de datos \"Lista\""));
   MemoryDataSource wrong(QStringLiteral("Lista"), {QStringLiteral("OTRO")});
   wrong.AddRow({QStringLiteral("x")});
   r.SetDataSource(&wrong);
   EXPECT_THROW(r.Prepare(), rtl::EDatabaseError);
+  EXPECT_EQ(MessageOf([&] { r.Prepare(); }),
+            QStringLiteral("Lista: no se encontró el campo 'TXT'"));
   def.bands[1].texts[0].highlight.condition = QStringLiteral("(<LINE> MOD");
   Report bad(def);
   MemoryDataSource ok(QStringLiteral("Lista"), {QStringLiteral("TXT")});
   bad.SetDataSource(&ok);
-  EXPECT_THROW(bad.Prepare(), rtl::Exception);
+  EXPECT_EQ(MessageOf([&] { bad.Prepare(); }), QStringLiteral("Condición no válida: (<LINE> MOD"));
+}
+
+// A '%' in a source's name is text like any other: it takes no number's place.
+TEST(ReportLayout, SourceErrorsNameTheSourceAsItIsSpelled) {
+  MemoryDataSource source(QStringLiteral("Lista%1%2"), {QStringLiteral("TXT")});
+  source.AddRow({QStringLiteral("x")});
+  EXPECT_THROW(source.FieldText(3, QStringLiteral("TXT")), rtl::EDatabaseError);
+  EXPECT_EQ(MessageOf([&] { source.FieldText(3, QStringLiteral("TXT")); }),
+            QStringLiteral("Lista%1%2: la fila 3 está fuera de rango"));
+  EXPECT_EQ(MessageOf([&] { source.FieldText(0, QStringLiteral("OTRO")); }),
+            QStringLiteral("Lista%1%2: no se encontró el campo 'OTRO'"));
 }
 
 TEST(ReportOutput, PdfToUnwritablePathFails) {
   ListReport list;
   const auto prepared = list.report.Prepare();
   EXPECT_THROW(prepared->ExportPdf(QStringLiteral("/nonexistent-folder/x.pdf")), rtl::EInOutError);
+  EXPECT_TRUE(MessageOf([&] { prepared->ExportPdf(QStringLiteral("/nonexistent-folder/x%1.pdf")); })
+                  .startsWith(QStringLiteral(
+                      "No se pudo crear el archivo \"/nonexistent-folder/x%1.pdf\".")));
   report::PdfFilePreview sink(testsupport::ScratchDir(QStringLiteral("sink")) +
                               QStringLiteral("/r.pdf"));
   sink.ShowPreview(prepared);
