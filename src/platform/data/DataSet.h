@@ -81,7 +81,7 @@ class TDataSet {
   int FieldCount() const;
   TField& Fields(int index);  // raises rtl::EListError out of range
   const TField& Fields(int index) const;
-  TField& FieldByName(const QString& name);  // raises EDatabaseError "Field 'X' not found"
+  TField& FieldByName(const QString& name);  // raises EDatabaseError "No se encontró el campo 'X'"
   const TField& FieldByName(const QString& name) const;
   TField* FindField(const QString& name);
   const TField* FindField(const QString& name) const;

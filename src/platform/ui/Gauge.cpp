@@ -13,7 +13,7 @@ namespace ui {
 namespace {
 
 QString OutOfRange(long long low, long long high) {
-  return QStringLiteral("Value must be between %1 and %2").arg(low).arg(high);
+  return QStringLiteral("El valor debe estar entre %1 y %2").arg(low).arg(high);
 }
 
 }  // namespace
