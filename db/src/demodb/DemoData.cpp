@@ -254,8 +254,8 @@ void WriteMovements(QSqlDatabase& db, const DemoOptions& o, DemoSummary& s) {
   for (int i = 0; i < 5; ++i) s.movementsByType[QString(QLatin1Char(types[i]))] = remaining[i];
   if (total == 0 || o.companies < 1 || o.accountingCodes < 1) {
     if (total > 0)
-      throw rtl::EDatabaseError(
-          QStringLiteral("Demo movements need a company and an accounting code"));
+      throw rtl::EDatabaseError(QStringLiteral(
+          "Los movimientos de demostración necesitan una empresa y un código de contabilización"));
     return;
   }
 
@@ -354,7 +354,8 @@ QByteArray CompanyLogo(int company) {
 }
 
 DemoSummary WriteDemoData(QSqlDatabase& db, const DemoOptions& options) {
-  if (!db.isOpen()) throw rtl::EDatabaseError(QStringLiteral("The demo database is not open"));
+  if (!db.isOpen())
+    throw rtl::EDatabaseError(QStringLiteral("La base de datos de demostración no está abierta"));
   DemoSummary summary;
   if (!db.transaction()) throw rtl::EDatabaseError(db.lastError().text());
   try {
@@ -376,7 +377,7 @@ DemoSummary WriteDemoData(QSqlDatabase& db, const DemoOptions& options) {
 
 DemoSummary CreateDemoDatabaseFile(const QString& path, const DemoOptions& options) {
   if (QFile::exists(path) && !QFile::remove(path))
-    throw rtl::EDatabaseError(QStringLiteral("Cannot replace the file %1").arg(path));
+    throw rtl::EDatabaseError(QStringLiteral("No se puede reemplazar el archivo %1").arg(path));
   const QString name =
       QStringLiteral("demodb-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   DemoSummary summary;

@@ -272,18 +272,18 @@ int DataServer::EjecutarSQL(const rtl::Variant& statementAndValues, rtl::Variant
   try {
     if (resume) EndReadTransaction();
     if (!statementAndValues.IsArray() || statementAndValues.Array().empty())
-      throw rtl::EDatabaseError(QStringLiteral("EjecutarSQL needs a statement"));
+      throw rtl::EDatabaseError(QStringLiteral("EjecutarSQL necesita una sentencia"));
     const rtl::VariantArray& values = statementAndValues.Array();
     const QString statement = values[0].ToString();
     if (statement.trimmed().isEmpty())
-      throw rtl::EDatabaseError(QStringLiteral("EjecutarSQL needs a statement"));
+      throw rtl::EDatabaseError(QStringLiteral("EjecutarSQL necesita una sentencia"));
     SQuery& q = MethodQuery(QStringLiteral("EjecutarSQL"), statement);
     data::TParams& params = q.Params();
     const int given = static_cast<int>(values.size()) - 1;
     // A parameter left without its value would run as null: a delete that removes
     // nothing would be reported as done.
     if (given != params.Count())
-      throw rtl::EDatabaseError(QStringLiteral("%1 values for %2 parameters\nSQL: %3")
+      throw rtl::EDatabaseError(QStringLiteral("%1 valores para %2 parámetros\nSQL: %3")
                                     .arg(given)
                                     .arg(params.Count())
                                     .arg(statement.trimmed()));
@@ -313,7 +313,7 @@ int DataServer::DiviPol(const rtl::Variant& input, rtl::Variant& output, QString
   message.clear();
   try {
     if (!input.IsArray())
-      throw rtl::EVariantError(QStringLiteral("DiviPol needs an array of codes"));
+      throw rtl::EVariantError(QStringLiteral("DiviPol necesita un arreglo de códigos"));
     const rtl::VariantArray& in = input.Array();
     std::int32_t code[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i < 4 && i < in.size(); ++i)

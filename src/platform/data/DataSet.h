@@ -97,7 +97,7 @@ class TDataSet {
   TField& AddField(const TFieldDef& def);  // any kind
   // Declares a data field before Open (a persistent field). Once a dataset has declared
   // data fields, a load keeps only those columns, in the declared order, with their labels;
-  // a declared field the data lacks raises "Field 'X' not found". Without declared fields
+  // a declared field the data lacks raises "No se encontró el campo 'X'". Without declared fields
   // every column of the data becomes a field.
   TField& AddDataField(const QString& name, TFieldType type, int size = 0);
 

@@ -35,7 +35,7 @@ void TDataSet::BeginLoad(const TFieldDefs& defs) {
     // Checked before anything is dropped: a declared field the data lacks is an error.
     for (const TFieldDef& decl : d.declared) {
       const int i = incoming.IndexOf(decl.Name);
-      if (i < 0) Raise(QStringLiteral("Field '%1' not found").arg(decl.Name));
+      if (i < 0) Raise(QStringLiteral("No se encontró el campo '%1'").arg(decl.Name));
       const TFieldDef& src = incoming[i];
       stored.Add(decl.Name, src.DataType, src.Size, src.Required || decl.Required).DisplayLabel =
           decl.DisplayLabel;
@@ -56,7 +56,7 @@ void TDataSet::LoadRow(const std::vector<rtl::Variant>& values) {
   Impl& d = *d_;
   const size_t n = d.loadMap.size();
   if (values.size() != n)
-    Raise(QStringLiteral("Row of %1 values for %2 fields").arg(values.size()).arg(n));
+    Raise(QStringLiteral("Fila de %1 valores para %2 campos").arg(values.size()).arg(n));
   // Values of the stored type (what a driver gives) go in untouched; a value that does not
   // convert raises before its cell is added, and the cells of the row added until then go
   // again, so that no half row stays behind.
@@ -79,7 +79,7 @@ void TDataSet::LoadRow(const std::vector<rtl::Variant>& values) {
   }
   if (added != d.columns.size()) {
     LoadBlockCancel();
-    Raise(QStringLiteral("Row of %1 values for %2 columns").arg(added).arg(d.columns.size()));
+    Raise(QStringLiteral("Fila de %1 valores para %2 columnas").arg(added).arg(d.columns.size()));
   }
   d.deleted.push_back(false);
   d.seq.push_back(d.nextSeq++);
@@ -88,7 +88,7 @@ void TDataSet::LoadRow(const std::vector<rtl::Variant>& values) {
 
 detail::Column* TDataSet::Impl::LoadTarget(int i) {
   if (i < 0 || static_cast<size_t>(i) >= loadMap.size())
-    Raise(QStringLiteral("Value for column %1 of %2").arg(i).arg(loadMap.size()));
+    Raise(QStringLiteral("Valor para la columna %1 de %2").arg(i).arg(loadMap.size()));
   const int c = loadIdentity ? i : loadMap[static_cast<size_t>(i)];
   return c < 0 ? nullptr : &columns[static_cast<size_t>(c)];
 }
@@ -160,7 +160,7 @@ void TDataSet::LoadBlockEnd(std::size_t rows) {
   for (const detail::Column& col : d.columns)
     if (col.Rows() != before + rows) {
       LoadBlockCancel();
-      Raise(QStringLiteral("A block of %1 rows with %2 values in a column")
+      Raise(QStringLiteral("Un bloque de %1 filas con %2 valores en una columna")
                 .arg(rows)
                 .arg(col.Rows() - before));
     }

@@ -144,8 +144,8 @@ double FastFixed::Value() const {
   if (!finite_) {
     char buf[8];
     const char* end = Write(buf, '.');
-    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value")
-                            .arg(QLatin1String(buf, end - buf)));
+    throw EConvertError(
+        QStringLiteral("'%1' no es un número válido").arg(QLatin1String(buf, end - buf)));
   }
   if (scaled_) {
     // Below 2^53 hundredths both the quotient and the text's reading are the nearest double
@@ -190,7 +190,7 @@ DateParts DateOrRaise(TDateTime value) {
   std::int64_t msOfDay = 0;
   DateParts parts;
   if (!detail::SplitDateTime(value, serialDay, msOfDay) || !detail::SerialToDate(serialDay, parts))
-    throw EConvertError(QStringLiteral("Invalid argument to date decode"));
+    throw EConvertError(QStringLiteral("Argumento no válido para decodificar una fecha"));
   return parts;
 }
 

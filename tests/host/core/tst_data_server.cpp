@@ -302,8 +302,8 @@ TEST_F(DataServerDb, EjecutarSQLBindsValuesByPosition) {
        rtl::Variant(rtl::VariantArray{
            QStringLiteral("DELETE FROM GN_LOGPR WHERE COD_EMPR = :E AND RMT_LOGP = :L"), 1}),
        "GN_LOGPR"},
-      {"no statement", rtl::Variant(rtl::VariantArray{}), "statement"},
-      {"not an array", rtl::Variant(QStringLiteral("DELETE FROM GN_LOGPR")), "statement"},
+      {"no statement", rtl::Variant(rtl::VariantArray{}), "sentencia"},
+      {"not an array", rtl::Variant(QStringLiteral("DELETE FROM GN_LOGPR")), "sentencia"},
   };
   for (const Case& c : cases) {
     rtl::Variant input = c.input;

@@ -580,7 +580,7 @@ TEST(DataSetDeclared, DeclaredFieldsKeepOnlyTheirColumns) {
     missing.Open();
     FAIL();
   } catch (const rtl::EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'cod_mpio' not found");
+    EXPECT_EQ(e.Message(), QStringLiteral("No se encontró el campo 'cod_mpio'"));
   }
   EXPECT_FALSE(missing.Active());
 }

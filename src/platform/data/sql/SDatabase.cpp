@@ -205,7 +205,7 @@ void SDatabase::Close() {
 
 void SDatabase::StartTransaction() {
   Open();
-  if (in_transaction_) throw rtl::EDatabaseError(QStringLiteral("A transaction is already active"));
+  if (in_transaction_) throw rtl::EDatabaseError(QStringLiteral("Ya hay una transacción activa"));
   QSqlDatabase db = Handle();
   CountStatement();
   if (!db.transaction()) RaiseError(db.lastError(), QStringLiteral("BEGIN TRANSACTION"));
@@ -214,7 +214,7 @@ void SDatabase::StartTransaction() {
 
 void SDatabase::Commit() {
   if (!in_transaction_ || !Connected())
-    throw rtl::EDatabaseError(QStringLiteral("No transaction is active"));
+    throw rtl::EDatabaseError(QStringLiteral("No hay una transacción activa"));
   QSqlDatabase db = Handle();
   CountStatement();
   if (!db.commit()) RaiseError(db.lastError(), QStringLiteral("COMMIT"));
@@ -223,7 +223,7 @@ void SDatabase::Commit() {
 
 void SDatabase::Rollback() {
   if (!in_transaction_ || !Connected())
-    throw rtl::EDatabaseError(QStringLiteral("No transaction is active"));
+    throw rtl::EDatabaseError(QStringLiteral("No hay una transacción activa"));
   QSqlDatabase db = Handle();
   in_transaction_ = false;
   CountStatement();

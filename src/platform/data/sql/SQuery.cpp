@@ -69,7 +69,7 @@ rtl::TDateTime SQuery::Prep::DateTimeOf(int column, data::TFieldType type, const
                       : sql::ParseIsoDateTime(view, dt);
   if (!ok)
     throw rtl::EConvertError(
-        QStringLiteral("'%1' in column %2 is not a valid date-time")
+        QStringLiteral("'%1' en la columna %2 no es una fecha y hora válida")
             .arg(QString::fromUtf8(text, static_cast<qsizetype>(bytes)),
                  column < columnNames.size() ? columnNames[column] : QString::number(column)));
   if (type == data::TFieldType::Date) dt = rtl::DateOf(dt);
@@ -232,7 +232,7 @@ data::TParam* SQuery::FindParam(const QString& name) { return Params().FindParam
 SDatabase& SQuery::RequireConnection() {
   if (!connection_)
     throw rtl::EDatabaseError(
-        QStringLiteral("%1: no connection assigned").arg(Name().isEmpty() ? "SQuery" : Name()));
+        QStringLiteral("%1: no tiene conexión asignada").arg(Name().isEmpty() ? "SQuery" : Name()));
   return *connection_;
 }
 
@@ -276,19 +276,20 @@ void SQuery::EnsurePrepared() {
   if (prep_->IsPrepared()) return;
   if (prep_->expanded.trimmed().isEmpty())
     throw rtl::EDatabaseError(
-        QStringLiteral("%1: the statement is empty").arg(Name().isEmpty() ? "SQuery" : Name()));
+        QStringLiteral("%1: la sentencia está vacía").arg(Name().isEmpty() ? "SQuery" : Name()));
   // SQLite would prepare the first statement only, and PostgreSQL would run the second
   // while preparing the first: one statement per query.
   if ((db.IsSqlite() || db.IsPostgres()) && sql::HasSecondStatement(prep_->expanded))
-    throw rtl::EDatabaseError(QStringLiteral("Only one statement can be run at a time\nSQL: %1")
-                                  .arg(prep_->expanded.trimmed()));
+    throw rtl::EDatabaseError(
+        QStringLiteral("Solo se puede ejecutar una sentencia a la vez\nSQL: %1")
+            .arg(prep_->expanded.trimmed()));
   db.Open();
   db.CountPrepare();
   db.CountStatement();
   if (db.IsSqlite()) {
     auto st = std::make_unique<sql::SqliteStatement>();
     if (!st->Prepare(sql::SqliteHandle(db.Handle()), prep_->positional))
-      db.RaiseError(QSqlError(QStringLiteral("Unable to prepare statement"), st->ErrorText(),
+      db.RaiseError(QSqlError(QStringLiteral("No se pudo preparar la sentencia"), st->ErrorText(),
                               QSqlError::StatementError),
                     prep_->expanded);
     prep_->lite = std::move(st);
@@ -311,7 +312,7 @@ void SQuery::ConvertParams() {
   for (size_t i = 0; i < values.size(); ++i) {
     const QString& name = prep_->names[static_cast<int>(i)];
     const data::TParam* p = params_.FindParam(name);
-    if (!p) throw rtl::EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    if (!p) throw rtl::EDatabaseError(QStringLiteral("No se encontró el parámetro '%1'").arg(name));
     values[i] = sql::ToDriverValue(p->Value(), p->DataType(), dates, p->Name());
   }
 }
@@ -348,7 +349,7 @@ void SQuery::Execute() {
     if (step == sql::SqliteStatement::Step::Error) {
       const QString message = st.ErrorText();
       st.Reset();
-      db.RaiseError(QSqlError(QStringLiteral("Unable to execute statement"), message,
+      db.RaiseError(QSqlError(QStringLiteral("No se pudo ejecutar la sentencia"), message,
                               QSqlError::StatementError),
                     prep_->expanded);
     }
@@ -421,7 +422,7 @@ const data::TFieldDefs& SQuery::ResultFieldDefs() {
 
 void SQuery::RaiseNoRows() const {
   throw rtl::EDatabaseError(
-      QStringLiteral("The statement returns no rows\nSQL: %1").arg(prep_->expanded.trimmed()));
+      QStringLiteral("La sentencia no devuelve filas\nSQL: %1").arg(prep_->expanded.trimmed()));
 }
 
 void SQuery::DoOpen() {
@@ -489,7 +490,7 @@ void SQuery::OpenSqlite() {
     }
     if (step == sql::SqliteStatement::Step::Error)
       prep_->db->RaiseError(
-          QSqlError(QStringLiteral("Unable to fetch row"), failure, QSqlError::StatementError),
+          QSqlError(QStringLiteral("No se pudo leer la fila"), failure, QSqlError::StatementError),
           prep_->expanded);
     EndLoad();
     rows_affected_ = -1;
@@ -567,7 +568,8 @@ int SQuery::ApplyUpdates(int maxErrors) {
   const QString table = TargetTable();
   if (!IsIdentifierPath(table))
     throw rtl::EDatabaseError(
-        QStringLiteral("Cannot apply updates: \"%1\" is not a table name").arg(table));
+        QStringLiteral("No se pueden aplicar los cambios: \"%1\" no es un nombre de tabla")
+            .arg(table));
   // The written columns: the data fields but those the database fills.
   QStringList columns;
   std::vector<int> valueIndex;
@@ -580,13 +582,15 @@ int SQuery::ApplyUpdates(int maxErrors) {
     if (IsAutoIncField(f.FieldName())) continue;
     if (!IsIdentifier(f.FieldName()))
       throw rtl::EDatabaseError(
-          QStringLiteral("Cannot apply updates: \"%1\" is not a column name").arg(f.FieldName()));
+          QStringLiteral("No se pueden aplicar los cambios: \"%1\" no es un nombre de columna")
+              .arg(f.FieldName()));
     columns << f.FieldName();
     valueIndex.push_back(vi);
     types.push_back(f.DataType());
   }
   if (columns.isEmpty())
-    throw rtl::EDatabaseError(QStringLiteral("Cannot apply updates: no column to write"));
+    throw rtl::EDatabaseError(
+        QStringLiteral("No se pueden aplicar los cambios: no hay columna que escribir"));
   QStringList marks;
   for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
   const QString insert =

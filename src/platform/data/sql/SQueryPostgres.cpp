@@ -67,7 +67,7 @@ bool SQuery::OpenPostgres() {
   const sql::SqliteStatement::Step step = p.pg->Run(
       p.pgConn, literals, [this](const sql::SqliteBatch& b) { prep_->LoadBatch(*this, b); });
   if (step == sql::SqliteStatement::Step::Error)
-    db.RaiseError(QSqlError(QStringLiteral("Unable to create query"), p.pg->ErrorText(),
+    db.RaiseError(QSqlError(QStringLiteral("No se pudo ejecutar la consulta"), p.pg->ErrorText(),
                             QSqlError::StatementError),
                   p.expanded);
   EndLoad();

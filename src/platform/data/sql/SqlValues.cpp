@@ -130,7 +130,7 @@ bool ParseIsoT(const Str& s, rtl::TDateTime& value) {
   } catch (const rtl::Exception&) {
     shown = rtl::Variant::TypeName(value.Type());
   }
-  throw rtl::EConvertError(QStringLiteral("%1 '%2': '%3' is not a valid %4 value")
+  throw rtl::EConvertError(QStringLiteral("%1 '%2': '%3' no es un valor %4 válido")
                                .arg(QLatin1String(kind), what, shown, data::FieldTypeName(type)));
 }
 
@@ -546,9 +546,9 @@ rtl::Variant FromDriverValue(const QVariant& value, TFieldType type) {
         if (type == TFieldType::Time) {
           qsizetype end = 0;
           if (!ParseTime(s, 0, dt, end) && !ParseIsoDateTime(s, dt))
-            throw rtl::EConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
+            throw rtl::EConvertError(QStringLiteral("'%1' no es una hora válida").arg(s));
         } else if (!ParseIsoDateTime(s, dt)) {
-          throw rtl::EConvertError(QStringLiteral("'%1' is not a valid date-time").arg(s));
+          throw rtl::EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(s));
         }
       } else if (id == QMetaType::QDateTime) {
         dt = FromQDateTime(value.toDateTime());

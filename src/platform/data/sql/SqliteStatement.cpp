@@ -36,8 +36,8 @@ bool SqliteStatement::Prepare(sqlite3* db, const QString& text) {
     rest.remove(0, 1);
   if (!rest.isEmpty()) {
     Finalize();
-    tail_error_ =
-        QStringLiteral("Only one statement can be run at a time; found more after the first");
+    tail_error_ = QStringLiteral(
+        "Solo se puede ejecutar una sentencia a la vez; hay más después de la primera");
     return false;
   }
   return true;
