@@ -34,45 +34,11 @@ double NextUp(double x) { return std::bit_cast<double>(std::bit_cast<std::uint64
 FastFixed::FastFixed(double value, int decimals)
     : value_(value), decimals_(decimals), finite_(std::isfinite(value)) {
   if (!finite_ || value == 0 || RoundScaled()) return;
-  // Shortest digits that read back as the value, as "d.ddde+x".
-  char buf[40];
-  const auto res =
-      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-  const char* p = buf;
-  while (p < res.ptr && *p != 'e') {
-    if (*p != '.') digits_[count_++] = *p;
-    ++p;
-  }
-  int e = 0;
-  std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, e);
-  exp_ = e + 1;
-  while (count_ > 0 && digits_[count_ - 1] == '0') --count_;
-
+  digits_ = detail::ShortestDigits(std::fabs(value));
   // Half away from zero at the last kept place.
-  const int keep = exp_ + decimals_;
-  if (keep < count_) {
-    if (keep < 0) {
-      count_ = 0;
-    } else {
-      const bool up = digits_[keep] >= '5';
-      count_ = keep;
-      if (up) {
-        int i = count_ - 1;
-        while (i >= 0 && digits_[i] == '9') --i;
-        if (i < 0) {
-          digits_[0] = '1';
-          count_ = 1;
-          ++exp_;
-        } else {
-          ++digits_[i];
-          count_ = i + 1;
-        }
-      }
-      while (count_ > 0 && digits_[count_ - 1] == '0') --count_;
-    }
-  }
+  digits_.RoundTo(digits_.exp + decimals_);
   // A value rounded to zero has no sign.
-  minus_ = value < 0 && count_ > 0;
+  minus_ = value < 0 && digits_.n > 0;
 }
 
 bool FastFixed::RoundScaled() {
@@ -113,22 +79,22 @@ char* FastFixed::Write(char* out, char decimalSeparator) const {
     }
     return out;
   }
-  if (count_ == 0 || exp_ <= 0) {
+  if (digits_.n == 0 || digits_.exp <= 0) {
     *out++ = '0';
   } else {
-    const int copied = exp_ < count_ ? exp_ : count_;
-    std::memcpy(out, digits_, static_cast<std::size_t>(copied));
+    const int copied = digits_.exp < digits_.n ? digits_.exp : digits_.n;
+    std::memcpy(out, digits_.d, static_cast<std::size_t>(copied));
     out += copied;
-    if (exp_ > copied) {
-      std::memset(out, '0', static_cast<std::size_t>(exp_ - copied));
-      out += exp_ - copied;
+    if (digits_.exp > copied) {
+      std::memset(out, '0', static_cast<std::size_t>(digits_.exp - copied));
+      out += digits_.exp - copied;
     }
   }
   if (decimals_ > 0) {
     *out++ = decimalSeparator;
     for (int j = 0; j < decimals_; ++j) {
-      const int pos = exp_ + j;
-      *out++ = pos >= 0 && pos < count_ ? digits_[pos] : '0';
+      const int pos = digits_.exp + j;
+      *out++ = pos >= 0 && pos < digits_.n ? digits_.d[pos] : '0';
     }
   }
   return out;
@@ -154,16 +120,16 @@ double FastFixed::Value() const {
     const double v = static_cast<double>(units_) / (decimals_ > 0 ? 100.0 : 1.0);
     return minus_ ? -v : v;
   }
-  if (count_ == 0) return 0.0;
+  if (digits_.n == 0) return 0.0;
   // The digits read with their exponent: the same decimal number as the written text,
   // so the same double.
   char buf[48];
   char* p = buf;
   if (minus_) *p++ = '-';
-  std::memcpy(p, digits_, static_cast<std::size_t>(count_));
-  p += count_;
+  std::memcpy(p, digits_.d, static_cast<std::size_t>(digits_.n));
+  p += digits_.n;
   *p++ = 'e';
-  p = std::to_chars(p, buf + sizeof buf, exp_ - count_).ptr;
+  p = std::to_chars(p, buf + sizeof buf, digits_.exp - digits_.n).ptr;
   double d = 0;
   std::from_chars(buf, p, d);
   return d;

@@ -6,6 +6,7 @@
 // parse per value; the rounding to hundredths comes from the same digits as the text.
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/DecimalDigits.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <QByteArray>
@@ -55,9 +56,7 @@ class FastFixed {
   bool minus_ = false;
   bool scaled_ = false;
   std::int64_t units_ = 0;  // |value| in hundredths (or units), rounded, when scaled_
-  int exp_ = 0;             // value = 0.d1d2...dn x 10^exp_
-  int count_ = 0;
-  char digits_[24] = {};
+  detail::Digits digits_;   // value = 0.d1d2...dn x 10^exp, rounded
 };
 
 // FormatFloat("0.00", value, fs) and FormatFloat("0", value, fs) as bytes.
