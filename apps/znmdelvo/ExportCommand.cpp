@@ -1,5 +1,6 @@
 #include "ExportCommand.h"
 
+#include "general_library/ErrorReportSummary.h"
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
 #include "generator/RunRecord.h"
@@ -11,6 +12,7 @@
 #include "host/core/SessionGlobals.h"
 #include "host/core/SessionPassword.h"
 #include "platform/report/PreviewSink.h"
+#include "platform/report/RichText.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
@@ -113,18 +115,25 @@ void MostrarErrores(TDtmGnLibre& lib, bool verbose, const QString& archivoErrore
   std::map<QString, int> porCausa;
   std::vector<QString> orden;
   data::TClientDataSet& errores = lib.CdsRptErrores();
+  std::map<QString, QString> primeraDeCausa;
   for (errores.First(); !errores.Eof(); errores.Next()) {
-    QString texto = Lines(SinMarcas(errores.FieldByName(QStringLiteral("TXT_ERRO")).AsString()));
+    const QString entrada = Lines(errores.FieldByName(QStringLiteral("TXT_ERRO")).AsString());
+    QString texto = SinMarcas(entrada);
     // "Tipo: N:  mensaje": one blank after the code is enough on a terminal.
     const qsizetype dos = texto.indexOf(QStringLiteral(":  "));
     if (dos >= 0) texto.replace(dos, 3, QStringLiteral(": "));
     const qsizetype salto = texto.indexOf(QLatin1Char('\n'));
     const QString primera = salto < 0 ? texto : texto.left(salto);
-    // The cause: the message without the movement it names.
-    const qsizetype detalle = primera.indexOf(QStringLiteral(": empresa "));
-    const QString causa = detalle < 0 ? primera : primera.left(detalle);
+    // The cause as the error report groups them, per code ("Tipo: N") as the entries go.
+    const QString linea = entrada.section(QLatin1Char('\n'), 0, 0);
+    const std::vector<report::TextRun> partes = report::SplitBoldMarkup(linea);
+    const QString codigo = !partes.empty() && partes.front().bold ? partes.front().text : QString();
+    const QString causa = codigo + u'\n' + gnlibre::CausaDeError(linea);
     const int vistos = ++porCausa[causa];
-    if (vistos == 1) orden.push_back(causa);
+    if (vistos == 1) {
+      orden.push_back(causa);
+      primeraDeCausa[causa] = primera;
+    }
     if (vistos > kMaximoPorCausa) continue;
     Err(primera + QLatin1Char('\n'));
     if (verbose && salto >= 0) {
@@ -136,8 +145,8 @@ void MostrarErrores(TDtmGnLibre& lib, bool verbose, const QString& archivoErrore
     const int resto = porCausa[causa] - kMaximoPorCausa;
     if (resto <= 0) continue;
     Err(QStringLiteral("… y %1 errores más del mismo tipo (%2); ver %3\n")
-            .arg(QLocale(QLocale::Spanish, QLocale::Colombia).toString(resto), causa,
-                 archivoErrores));
+            .arg(QLocale(QLocale::Spanish, QLocale::Colombia).toString(resto),
+                 primeraDeCausa[causa], archivoErrores));
   }
 }
 
@@ -176,10 +185,10 @@ void AplicarRestricciones(const QStringList& textos, SClientDataSet& movimientos
     movimientos.Params().ParamByName(nombre).SetValue(valor);
 }
 
+// The text of an entry without the system's bold markup, as the report reads it.
 QString SinMarcas(const QString& entrada) {
-  QString t = entrada;
-  t.remove(QStringLiteral("<b>"));
-  t.remove(QStringLiteral("</b>"));
+  QString t;
+  for (const report::TextRun& r : report::SplitBoldMarkup(entrada)) t += r.text;
   return t;
 }
 

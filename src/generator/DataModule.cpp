@@ -119,7 +119,7 @@ void TDtmNmDelvo::DataModuleCreate(QObject* /*Sender*/) {
     FPathArchivoSalida = carpetaSalida_;
     while (FPathArchivoSalida.size() > 1 && FPathArchivoSalida.endsWith(QLatin1Char('/')))
       FPathArchivoSalida.chop(1);
-    FRutaArchivoErrores = FPathArchivoSalida + QStringLiteral("/ZNmDelvo.Err");
+    FRutaArchivoErrores = FPathArchivoSalida + u'/' + generator::NombreArchivoErrores();
   }
   if (!FPathArchivoSalida.endsWith(QLatin1Char('/'))) FPathArchivoSalida += QLatin1Char('/');
 }

@@ -29,17 +29,12 @@
 namespace {
 
 const QString kMensajeProceso = QStringLiteral("Plano Interfaz Contable Tessora...");
-const QString kErrores = QStringLiteral("ZNmDelvo.Err");
 const QString kNadaCambio = QStringLiteral("No se cambió ningún archivo.");
 
 // Local time with its offset from UTC, so that the record says when the run was anywhere.
 QString Ahora() {
   const QDateTime ahora = QDateTime::currentDateTime();
   return ahora.toOffsetFromUtc(ahora.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
-bool EsTipoDeLosArchivos(const QString& tipo) {
-  return tipo.size() == 1 && QStringLiteral("NPSAnpsa").contains(tipo[0]);
 }
 
 // A value as an error entry shows it: control characters by their code, so that the entry
@@ -188,7 +183,8 @@ QStringList TDtmNmDelvo::TiposDeLosArchivos() {
   data::TField& tipo = CDSMovPorTipo().FieldByName(QStringLiteral("TIP_CONT"));
   for (CDSMovPorTipo().First(); !CDSMovPorTipo().Eof(); CDSMovPorTipo().Next()) {
     const QString t = tipo.IsNull() ? QString() : tipo.AsString();
-    if (EsTipoDeLosArchivos(t) && !tipos.contains(t)) tipos << t;
+    // A type of the files is one they have a name for: N, P, S, A in either case.
+    if (!generator::NombreTipoContabilizacion(t).isEmpty() && !tipos.contains(t)) tipos << t;
   }
   return tipos;
 }
@@ -342,8 +338,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
   if (!FContinuarProceso || lista.Count() == 0) return;
 
   registros.Balancear();
-  const QString archivo = generator::NombreArchivoDeTipo(pStTipo);
-  const QString nombre = QStringLiteral("ZNmDelvo - ") + archivo + QStringLiteral(".txt");
+  const QString nombre = NombreArchivoTipo(pStTipo);
   salida.Append(nombre, lista.Bytes());
   auto it = std::find_if(corrida_.Archivos.begin(), corrida_.Archivos.end(),
                          [&](const generator::TArchivoCorrida& a) { return a.Nombre == nombre; });
@@ -355,8 +350,8 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
 }
 
 QString TDtmNmDelvo::NombreArchivoTipo(const QString& pStTipo) const {
-  return FPathArchivoSalida + QStringLiteral("ZNmDelvo - ") +
-         generator::NombreArchivoDeTipo(pStTipo) + QStringLiteral(".txt");
+  // The name in the output folder: the output set keeps the folder.
+  return generator::NombreArchivoPlano(pStTipo);
 }
 
 void TDtmNmDelvo::ConfirmarSalida(generator::OutputSet& salida) {
@@ -388,8 +383,8 @@ void TDtmNmDelvo::VerificarYConfirmar(generator::OutputSet& salida) {
     QString texto;
     for (const QString& t : textosError_) texto += t + QStringLiteral("\r\n");
     const QByteArray bytes = rtl::EncodeText(texto, corrida_.CodePage);
-    salida.Append(kErrores, bytes);
-    corrida_.ArchivoErrores = kErrores;
+    salida.Append(generator::NombreArchivoErrores(), bytes);
+    corrida_.ArchivoErrores = generator::NombreArchivoErrores();
     corrida_.Sha256Errores = generator::Sha256Hex(bytes);
   }
   for (const auto& [causa, cantidad] : erroresPorCausa_)

@@ -44,6 +44,10 @@ QString NombreArchivoDeTipo(const QString& tipo) {
   return {};
 }
 
+QString NombreArchivoPlano(const QString& tipo) {
+  return QStringLiteral("ZNmDelvo - ") + NombreArchivoDeTipo(tipo) + QStringLiteral(".txt");
+}
+
 QString FormatearValorPlano(double valor, const rtl::FormatSettings& fs) {
   QString text = rtl::FormatFloat(QStringLiteral("0.00"), valor, fs);
   if (fs.DecimalSeparator != QLatin1Char('.')) text.replace(fs.DecimalSeparator, QLatin1Char('.'));

@@ -54,6 +54,8 @@ QString CodigoContableTipo(const QString& tipo);
 // The name a type's file carries: "Nomina", "ParafiscalesYSeguridadSocial" (A and S) or
 // "Provisiones", the type compared without regard to case; empty otherwise.
 QString NombreArchivoDeTipo(const QString& tipo);
+// The flat file of a type in its folder: "ZNmDelvo - " + NombreArchivoDeTipo + ".txt".
+QString NombreArchivoPlano(const QString& tipo);
 
 // "0.00" with every locale decimal separator replaced by "." (1234.5 -> "1234.50").
 QString FormatearValorPlano(double valor, const rtl::FormatSettings& fs);

@@ -1,5 +1,7 @@
 #include "generator/OutputSet.h"
 
+#include "generator/JournalRecords.h"
+#include "generator/RunRecord.h"
 #include "platform/rtl/Exception.h"
 
 #include <QDir>
@@ -128,12 +130,13 @@ OutputSet::~OutputSet() {
 }
 
 QStringList OutputSet::ManagedNames() {
-  return {QStringLiteral("ZNmDelvo - Nomina.txt"),
-          QStringLiteral("ZNmDelvo - Provisiones.txt"),
-          QStringLiteral("ZNmDelvo - ParafiscalesYSeguridadSocial.txt"),
-          QStringLiteral("ZNmDelvo - .txt"),
-          QStringLiteral("ZNmDelvo.Err"),
-          QStringLiteral("ZNmDelvo.json")};
+  // The type "X" stands for every type outside the four: their file has no type name.
+  return {NombreArchivoPlano(QStringLiteral("N")),
+          NombreArchivoPlano(QStringLiteral("P")),
+          NombreArchivoPlano(QStringLiteral("A")),
+          NombreArchivoPlano(QStringLiteral("X")),
+          NombreArchivoErrores(),
+          NombreRegistroCorrida()};
 }
 
 QString OutputSet::LockName() { return kLock; }

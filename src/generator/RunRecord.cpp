@@ -58,39 +58,30 @@ QString Importe(std::int64_t centavos, const rtl::FormatSettings& fs) {
   return rtl::FormatFloat(QStringLiteral("#,##0.00"), static_cast<double>(centavos) / 100.0, fs);
 }
 
-TTotales Suma(const std::vector<TResumenTipo>& tipos, TTotales TResumenTipo::*totales) {
-  // Each type's totals fit (the run checks them); their sum for the file is only shown.
-  TTotales s;
-  for (const auto& t : tipos) {
-    s.Sumar(true, (t.*totales).Debito);
-    s.Sumar(false, (t.*totales).Credito);
-  }
+// A field of the types added up for their file. Each type's totals fit (the run checks
+// them); their sum for the file is only shown, and a sum that would not fit stops growing.
+std::int64_t Mas(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  return __builtin_add_overflow(a, b, &r) ? a : r;
+}
+TTotales Mas(TTotales a, const TTotales& b) {
+  return {Mas(a.Debito, b.Debito), Mas(a.Credito, b.Credito)};
+}
+
+template <typename T>
+T Suma(const std::vector<TResumenTipo>& tipos, T TResumenTipo::*campo) {
+  T s{};
+  for (const auto& t : tipos) s = Mas(s, t.*campo);
   return s;
 }
 
 }  // namespace
 
-std::int64_t TArchivoCorrida::Asientos() const {
-  std::int64_t n = 0;
-  for (const auto& t : Tipos) n += t.Asientos;
-  return n;
-}
-
-std::int64_t TArchivoCorrida::Detalles() const {
-  std::int64_t n = 0;
-  for (const auto& t : Tipos) n += t.Detalles;
-  return n;
-}
-
+std::int64_t TArchivoCorrida::Asientos() const { return Suma(Tipos, &TResumenTipo::Asientos); }
+std::int64_t TArchivoCorrida::Detalles() const { return Suma(Tipos, &TResumenTipo::Detalles); }
 TTotales TArchivoCorrida::Pesos() const { return Suma(Tipos, &TResumenTipo::Pesos); }
-
 TTotales TArchivoCorrida::Dolares() const { return Suma(Tipos, &TResumenTipo::Dolares); }
-
-std::int64_t TArchivoCorrida::Ajuste() const {
-  std::int64_t n = 0;
-  for (const auto& t : Tipos) n += t.Ajuste;
-  return n;
-}
+std::int64_t TArchivoCorrida::Ajuste() const { return Suma(Tipos, &TResumenTipo::Ajuste); }
 
 std::int64_t TRegistroCorrida::TotalErrores() const {
   std::int64_t n = 0;
@@ -195,6 +186,7 @@ TRegistroCorrida TRegistroCorrida::FromJson(const QJsonObject& o) {
 }
 
 QString NombreRegistroCorrida() { return QStringLiteral("ZNmDelvo.json"); }
+QString NombreArchivoErrores() { return QStringLiteral("ZNmDelvo.Err"); }
 
 QString Sha256Hex(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

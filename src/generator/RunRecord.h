@@ -66,6 +66,7 @@ struct TRegistroCorrida {
 };
 
 QString NombreRegistroCorrida();  // "ZNmDelvo.json"
+QString NombreArchivoErrores();   // "ZNmDelvo.Err"
 
 // SHA-256 of bytes, lower-case hex.
 QString Sha256Hex(const QByteArray& bytes);

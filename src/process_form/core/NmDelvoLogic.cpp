@@ -71,16 +71,22 @@ std::optional<TUltimaCorrida> LeerUltimaCorrida(const QString& carpeta) {
   if (!f.open(QIODevice::ReadOnly) || f.size() > 16 * 1024 * 1024) return std::nullopt;
   const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
   if (!doc.isObject()) return std::nullopt;
-  const QJsonObject o = doc.object();
-  const QJsonObject tasa = o.value(QLatin1String("rate")).toObject();
-  const QJsonValue valor = tasa.value(QLatin1String("value"));
+  // Read as the run wrote it; a record that lacks its start or its rate gives no hint.
+  generator::TRegistroCorrida r;
+  try {
+    r = generator::TRegistroCorrida::FromJson(doc.object());
+  } catch (const rtl::Exception&) {
+    return std::nullopt;
+  }
   TUltimaCorrida c;
-  c.Inicio = QDateTime::fromString(o.value(QLatin1String("started")).toString(), Qt::ISODateWithMs);
+  c.Inicio = QDateTime::fromString(r.Inicio, Qt::ISODateWithMs);
+  const QJsonValue valor =
+      doc.object().value(QLatin1String("rate")).toObject().value(QLatin1String("value"));
   if (!c.Inicio.isValid() || !valor.isDouble()) return std::nullopt;
   c.Inicio = c.Inicio.toLocalTime();
-  c.Valor = valor.toDouble();
-  c.Tecleado = tasa.value(QLatin1String("typed")).toString();
-  c.Resultado = o.value(QLatin1String("outcome")).toString();
+  c.Valor = r.Tasa;
+  c.Tecleado = r.TasaEscrita;
+  c.Resultado = r.Resultado;
   return c;
 }
 

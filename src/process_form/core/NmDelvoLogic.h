@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/RunRecord.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 
@@ -54,9 +55,9 @@ struct TUltimaCorrida {
   double Valor = 0;   // "rate"."value"
   QString Tecleado;   // "rate"."typed"
   QDateTime Inicio;   // "started", local time
-  QString Resultado;  // "outcome"
+  QString Resultado;  // "outcome"."code"
 };
-inline const QString kArchivoRegistroCorrida = QStringLiteral("ZNmDelvo.json");
+inline const QString kArchivoRegistroCorrida = generator::NombreRegistroCorrida();
 // Nothing when the folder has no record, or the record is not JSON or lacks the start or
 // the rate: a hint that cannot be read is simply not given.
 std::optional<TUltimaCorrida> LeerUltimaCorrida(const QString& carpeta);

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 
 #include "host/core/QbeRestriction.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -131,10 +132,7 @@ TEST(NmDelvoLogicTasa, PastedTextIsFilteredAndTheRateShownAsItWillBeUsed) {
 
 // The last committed run as a hint: read from the run record, never trusted blindly.
 TEST(NmDelvoLogicTasa, LastRunHintComesFromTheRunRecordOrNotAtAll) {
-  const QString dir = QDir::temp().filePath(
-      QStringLiteral("znm-ultima-corrida-%1").arg(QCoreApplication::applicationPid()));
-  QDir(dir).removeRecursively();
-  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString dir = testsupport::ScratchDir(QStringLiteral("ultima-corrida"));
   EXPECT_FALSE(process_form::LeerUltimaCorrida(dir).has_value());  // no record yet
   const QString ruta = QDir(dir).filePath(process_form::kArchivoRegistroCorrida);
   auto escribir = [&](const QByteArray& contenido) {
@@ -148,8 +146,8 @@ TEST(NmDelvoLogicTasa, LastRunHintComesFromTheRunRecordOrNotAtAll) {
     escribir(QByteArray(malo));
     EXPECT_FALSE(process_form::LeerUltimaCorrida(dir).has_value()) << malo;
   }
-  escribir(R"({"started":"2026-12-24T17:40:02.125","rate":{"typed":"3950,25","value":3950.25},)"
-           R"("outcome":"committed"})");
+  escribir(R"({"program":"ZNmDelvo","files":[],"started":"2026-12-24T17:40:02.125",)"
+           R"("rate":{"typed":"3950,25","value":3950.25},"outcome":{"code":"committed"}})");
   const auto c = process_form::LeerUltimaCorrida(dir);
   ASSERT_TRUE(c.has_value());
   EXPECT_DOUBLE_EQ(c->Valor, 3950.25);

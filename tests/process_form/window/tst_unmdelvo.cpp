@@ -481,8 +481,8 @@ TEST_F(FrmNmDelvoTest, FocusStartsInTheRateAndEnterRuns) {
 TEST_F(FrmNmDelvoTest, LastRunRateIsAHintAndNeverPrefilled) {
   QFile f(QDir(dir_).filePath(QStringLiteral("ZNmDelvo.json")));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(
-      R"({"started":"2026-12-20T08:15:00","rate":{"typed":"3950,25","value":3950.25},"outcome":"committed"})");
+  f.write(R"({"program":"ZNmDelvo","files":[],"started":"2026-12-20T08:15:00",)"
+          R"("rate":{"typed":"3950,25","value":3950.25},"outcome":{"code":"committed"}})");
   f.close();
   Crear(dir_);
   EXPECT_EQ(forma_->LUltimaCorrida->text(),
