@@ -157,7 +157,8 @@ void SDatabase::Open() {
                         : QSqlDatabase::addDatabase(qtDriver, connection_name_);
   if (!db.isValid())
     throw rtl::EDatabaseError(
-        QStringLiteral("The database driver %1 (%2) is not available").arg(driver_name_, qtDriver));
+        QStringLiteral("El controlador de base de datos %1 (%2) no está instalado")
+            .arg(driver_name_, qtDriver));
   // Statements prepared on an earlier session (one the server dropped, say) must not
   // outlive it into the new one.
   for (SQuery* q : std::vector<SQuery*>(queries_)) q->DropStatement();
@@ -255,7 +256,7 @@ QString SDatabase::DriverMessage(const QSqlError& error) const {
     message = driverText;
   else if (!driverText.isEmpty() && !message.contains(driverText))
     message = driverText + QStringLiteral(": ") + message;
-  if (message.isEmpty()) message = QStringLiteral("Unknown database error");
+  if (message.isEmpty()) message = QStringLiteral("Error desconocido de la base de datos");
   return QStringLiteral("[%1] ").arg(driver_name_) + message;
 }
 
