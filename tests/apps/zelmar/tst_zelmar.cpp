@@ -185,16 +185,13 @@ TEST(Zelmar, SmokeUnderXvfbWithScreenshot) {
   const QString dir = testsupport::ScratchDir(QStringLiteral("zelmar-xvfb"));
   const QString db = QDir(dir).filePath(QStringLiteral("demo.db"));
   demodb::CreateDemoDatabaseFile(db);
-  const QString artefactos = QStringLiteral(ZNM_BINARY_DIR "/artifacts");
-  QDir().mkpath(artefactos);
-  const QString png = artefactos + QStringLiteral("/zelmar-smoke.png");
-  QFile::remove(png);
+  // The pictures and the exports behind them stay in the test's own folder.
+  const QString png = QDir(dir).filePath(QStringLiteral("zelmar-smoke.png"));
 
   QProcessEnvironment env = Heredado();
   env.remove(QStringLiteral("QT_QPA_PLATFORM"));
   env.insert(QStringLiteral("ZELMAR_PASSWORD"), QStringLiteral("clave-de-prueba-7731"));
-  const QString capturas = artefactos + QStringLiteral("/capturas");
-  QDir(capturas).removeRecursively();
+  const QString capturas = QDir(dir).filePath(QStringLiteral("capturas"));
   QDir().mkpath(capturas);
   const QString guion = QStringLiteral(
       "\"$1\" --alias \"$2\" --company 1 --quit-after 8000 & p=$!; sleep 4; "
