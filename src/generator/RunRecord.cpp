@@ -228,6 +228,28 @@ QStringList CompararArchivo(const TArchivoCorrida& esperado, const QByteArray& b
   return d;
 }
 
+std::optional<TRegistroCorrida> LeerRegistroCorrida(const QString& carpeta, QString* falla) {
+  QFile f(QDir(carpeta).filePath(NombreRegistroCorrida()));
+  // A record is a few kilobytes; anything far larger is not ours.
+  if (!f.open(QIODevice::ReadOnly) || f.size() > 16 * 1024 * 1024) {
+    if (falla)
+      *falla = QStringLiteral("No hay registro de corrida %1 en la carpeta")
+                   .arg(NombreRegistroCorrida());
+    return std::nullopt;
+  }
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+  try {
+    if (!doc.isObject()) throw rtl::Exception(error.errorString());
+    return TRegistroCorrida::FromJson(doc.object());
+  } catch (const rtl::Exception& e) {
+    if (falla)
+      *falla = QStringLiteral("El registro de corrida %1 no se puede leer: %2")
+                   .arg(NombreRegistroCorrida(), e.Message());
+    return std::nullopt;
+  }
+}
+
 QStringList VerificarCarpeta(const QString& carpeta) {
   QString dir = carpeta;
   if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
@@ -239,22 +261,13 @@ QStringList VerificarCarpeta(const QString& carpeta) {
              "termina")
              .arg(OutputSet::JournalName());
   }
-  QFile f(dir + NombreRegistroCorrida());
-  if (!f.open(QIODevice::ReadOnly)) {
-    d << QStringLiteral("No hay registro de corrida %1 en la carpeta").arg(NombreRegistroCorrida());
+  QString falla;
+  const std::optional<TRegistroCorrida> leido = LeerRegistroCorrida(dir, &falla);
+  if (!leido) {
+    d << falla;
     return d;
   }
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
-  TRegistroCorrida r;
-  try {
-    if (!doc.isObject()) throw rtl::Exception(error.errorString());
-    r = TRegistroCorrida::FromJson(doc.object());
-  } catch (const rtl::Exception& e) {
-    d << QStringLiteral("El registro de corrida %1 no se puede leer: %2")
-             .arg(NombreRegistroCorrida(), e.Message());
-    return d;
-  }
+  const TRegistroCorrida& r = *leido;
 
   QStringList registrados{NombreRegistroCorrida()};
   for (const TArchivoCorrida& a : r.Archivos) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The record of a run, written last into the output folder as "ZNmDelvo.json": what was
@@ -75,6 +76,11 @@ QString Sha256Hex(const QByteArray& bytes);
 // agree. Every line must parse, the entries of each type run from 1, and each type's dollar
 // debits equal its credits.
 QStringList CompararArchivo(const TArchivoCorrida& esperado, const QByteArray& bytes);
+
+// The run record of `carpeta`; nothing when there is none or it is no run record (then
+// `falla`, when given, says which).
+std::optional<TRegistroCorrida> LeerRegistroCorrida(const QString& carpeta,
+                                                    QString* falla = nullptr);
 
 // The verify command: the files and the run record of `carpeta`, compared. Empty when they
 // agree; otherwise one line per difference.

@@ -5,10 +5,6 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Patterns.h"
 
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 
 namespace process_form {
@@ -66,27 +62,16 @@ QString TasaComoSeUsara(const QString& text, const rtl::FormatSettings& fs) {
 
 std::optional<TUltimaCorrida> LeerUltimaCorrida(const QString& carpeta) {
   if (carpeta.isEmpty()) return std::nullopt;
-  QFile f(QDir(carpeta).filePath(kArchivoRegistroCorrida));
-  // A record is a few kilobytes; anything far larger is not ours.
-  if (!f.open(QIODevice::ReadOnly) || f.size() > 16 * 1024 * 1024) return std::nullopt;
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-  if (!doc.isObject()) return std::nullopt;
-  // Read as the run wrote it; a record that lacks its start or its rate gives no hint.
-  generator::TRegistroCorrida r;
-  try {
-    r = generator::TRegistroCorrida::FromJson(doc.object());
-  } catch (const rtl::Exception&) {
-    return std::nullopt;
-  }
+  const std::optional<generator::TRegistroCorrida> r = generator::LeerRegistroCorrida(carpeta);
+  if (!r) return std::nullopt;
+  // A record that lacks its start or its rate gives no hint.
   TUltimaCorrida c;
-  c.Inicio = QDateTime::fromString(r.Inicio, Qt::ISODateWithMs);
-  const QJsonValue valor =
-      doc.object().value(QLatin1String("rate")).toObject().value(QLatin1String("value"));
-  if (!c.Inicio.isValid() || !valor.isDouble()) return std::nullopt;
+  c.Inicio = QDateTime::fromString(r->Inicio, Qt::ISODateWithMs);
+  if (!c.Inicio.isValid() || !(r->Tasa > 0)) return std::nullopt;
   c.Inicio = c.Inicio.toLocalTime();
-  c.Valor = r.Tasa;
-  c.Tecleado = r.TasaEscrita;
-  c.Resultado = r.Resultado;
+  c.Valor = r->Tasa;
+  c.Tecleado = r->TasaEscrita;
+  c.Resultado = r->Resultado;
   return c;
 }
 
