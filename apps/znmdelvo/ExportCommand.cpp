@@ -406,12 +406,11 @@ int RunExport(const ExportOptions& o) {
         });
     dtm.SetValorDolar(valorDolar);
 
-    rtl::TDateTime t0 = 0;
+    process_form::TCorrida corrida;
     try {
       TStopSignals senales;
-      // As the form times it: the run alone, not the connection before it.
-      t0 = rtl::Now();
-      dtm.IniciarProceso();
+      // As the form runs and times it: the run alone, not the connection before it.
+      corrida = process_form::CorrerProceso(dtm, &lib);
     } catch (const rtl::Exception& e) {
       // The run left before its end: its error entries, then why nothing was changed.
       barra.reset();
@@ -420,15 +419,14 @@ int RunExport(const ExportOptions& o) {
       return kExitNotStarted;
     }
 
-    const auto resultado =
-        process_form::ResultadoDelProceso(dtm.ContinuarProceso(), dtm.HuboError());
+    const auto resultado = corrida.Resultado;
     if (barra) barra->Terminar(process_form::TextoResultado(resultado));
     const bool conRegistro = dtm.Salida() == TDtmNmDelvo::TSalida::Ensayo ||
                              dtm.Salida() == TDtmNmDelvo::TSalida::Confirmada;
     if (o.json) {
       if (conRegistro) Out(QString::fromUtf8(dtm.Corrida().ToJsonBytes()));
     } else if (!o.quiet) {
-      Out(Lines(process_form::MensajeResultado(resultado, rtl::Now() - t0,
+      Out(Lines(process_form::MensajeResultado(resultado, corrida.Duracion,
                                                rtl::CurrentFormatSettings())) +
           QLatin1Char('\n'));
       for (const QString& linea : dtm.ResumenSalida()) Out(linea + QLatin1Char('\n'));

@@ -1,5 +1,7 @@
 #include "process_form/core/NmDelvoLogic.h"
 
+#include "general_library/UGnLibre.h"
+#include "generator/DNmDelvo.h"
 #include "host/core/QbeRestriction.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Exception.h"
@@ -117,6 +119,22 @@ QString TextoRestriccion(const host::TQbeRestriccion& restriccion,
     partes << parte;
   }
   return QStringLiteral("Restricción: ") + partes.join(QStringLiteral(" y "));
+}
+
+TCorrida CorrerProceso(TDtmNmDelvo& generador, TDtmGnLibre* libre) {
+  const rtl::TDateTime t0 = rtl::Now();
+  if (libre) libre->IniciarCorridaRpt(t0);
+  try {
+    generador.IniciarProceso();
+  } catch (const rtl::Exception& e) {
+    if (libre) libre->TerminarCorridaRpt(e.Message());
+    throw;
+  }
+  TCorrida c;
+  c.Resultado = ResultadoDelProceso(generador.ContinuarProceso(), generador.HuboError());
+  if (libre) libre->TerminarCorridaRpt(TextoResultado(c.Resultado));
+  c.Duracion = rtl::Now() - t0;
+  return c;
 }
 
 TResultadoProceso ResultadoDelProceso(bool continuarProceso, bool huboError) {

@@ -18,6 +18,9 @@ class TQbeRestriccion;
 // The process form's logic without its window: the rate field's key filter and check, and
 // the outcome of a run with its duration. The window and the command line share these, so
 // both speak with the same words.
+class TDtmGnLibre;
+class TDtmNmDelvo;
+
 namespace process_form {
 
 // The rate field holds at most this many characters.
@@ -82,6 +85,16 @@ QString TextoResultado(TResultadoProceso resultado);
 // The span as h"h":nn"m":ss"s":zzz"ms" with the locale's time separator; whole days are
 // not shown (25 h 3 min gives 1h:03m:00s:000ms); a negative span is shown as zero.
 QString DuracionTexto(rtl::TDateTime span, const rtl::FormatSettings& fs);
+
+// One run as both fronts start it: the generator's IniciarProceso between the error
+// report's start and end of a run (so that its entries sit under the run's header with its
+// outcome), timed. A failure that leaves the run ends the report's run with its message and
+// reaches the caller.
+struct TCorrida {
+  TResultadoProceso Resultado = TResultadoProceso::Exitoso;
+  rtl::TDateTime Duracion = 0;
+};
+TCorrida CorrerProceso(TDtmNmDelvo& generador, TDtmGnLibre* libre);
 
 // Outcome text, CR LF, "Tiempo de Ejecución: " and the duration; then, when given, a
 // blank line and one line per file written (its totals, as the output check gives them).

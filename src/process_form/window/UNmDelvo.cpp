@@ -243,25 +243,21 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
       host::Protegido([this] { f.ZSDBQbe1->AbrirSiCerrado(); }, &f);
     }
   };
-  const rtl::TDateTime t0 = rtl::Now();
-  if (libre_) libre_->IniciarCorridaRpt(t0);
+  process_form::TCorrida corrida;
   try {
     TAceptaApagado apagado(*this);
     TGridCongelado congelado(*this);
-    generador_->IniciarProceso();
+    corrida = process_form::CorrerProceso(*generador_, libre_);
   } catch (const generator::EFalloFatal& e) {
     // The run left on its way and changed no file: its entry is in the error list.
-    if (libre_) libre_->TerminarCorridaRpt(e.Message());
     BitBtnErrores->setEnabled(true);
     mensajes_->Mostrar(host::TTipoMensaje::Error, e.Message());
     return;
   }
-  const process_form::TResultadoProceso r =
-      process_form::ResultadoDelProceso(generador_->ContinuarProceso(), generador_->HuboError());
-  if (libre_) libre_->TerminarCorridaRpt(process_form::TextoResultado(r));
+  const process_form::TResultadoProceso r = corrida.Resultado;
   MostrarUltimaCorrida();
   const QString mensaje =
-      process_form::MensajeResultado(r, rtl::Now() - t0, fs, TotalesPorArchivo());
+      process_form::MensajeResultado(r, corrida.Duracion, fs, TotalesPorArchivo());
   switch (r) {
     case process_form::TResultadoProceso::Abortado:
       mensajes_->Mostrar(host::TTipoMensaje::Advertencia, mensaje);
