@@ -179,6 +179,27 @@ bool LeerBooleano(const QString& t, bool& v) {
 
 QString TextoOperador(TQbeOperador op) { return QLatin1String(DatosDe(op).texto); }
 
+QString NombreOperador(TQbeOperador op) {
+  switch (op) {
+    case TQbeOperador::EmpiezaPor:
+      return QStringLiteral("Empieza por");
+    case TQbeOperador::Contiene:
+      return QStringLiteral("Contiene");
+    case TQbeOperador::Entre:
+      return QStringLiteral("Entre");
+    default:
+      return TextoOperador(op);
+  }
+}
+
+QString DescribirCondicion(const TQbeCondicion& c, const QString& campo, bool enFrase) {
+  QString op = NombreOperador(c.Operador);
+  if (enFrase) op = op.toLower();
+  QString s = campo + QLatin1Char(' ') + op + QLatin1Char(' ') + c.Valor.ToString();
+  if (c.Operador == TQbeOperador::Entre) s += QStringLiteral(" y ") + c.Valor2.ToString();
+  return s;
+}
+
 bool OperadorDeTexto(const QString& texto, TQbeOperador& op) {
   const QString t = rtl::UpperCaseAscii(rtl::Trim(texto));
   for (const Palabra& p : kOperadores) {

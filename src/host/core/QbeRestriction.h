@@ -60,6 +60,14 @@ bool EsIdentificador(const QString& nombre);
 // read as the column's type.
 rtl::Variant ValorTipado(const QString& texto, data::TFieldType tipo);
 
+// The operator as the dialog names it: "Empieza por", "Contiene", "Entre", the symbol
+// otherwise.
+QString NombreOperador(TQbeOperador op);
+// A condition in words: the column (or the name given for it), its NombreOperador (in
+// lower case inside a sentence) and the
+// value or values: "COD_CUEN Empieza por 51", "Fecha entre 1/1/2021 y 31/1/2021".
+QString DescribirCondicion(const TQbeCondicion& c, const QString& campo, bool enFrase = false);
+
 class TQbeRestriccion {
  public:
   // Raises rtl::Exception for a column that is not a plain identifier, for EmpiezaPor or

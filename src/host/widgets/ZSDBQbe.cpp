@@ -14,30 +14,6 @@
 
 namespace host {
 
-namespace {
-
-QString NombreOperador(TQbeOperador op) {
-  switch (op) {
-    case TQbeOperador::EmpiezaPor:
-      return QStringLiteral("Empieza por");
-    case TQbeOperador::Contiene:
-      return QStringLiteral("Contiene");
-    case TQbeOperador::Entre:
-      return QStringLiteral("Entre");
-    default:
-      return TextoOperador(op);
-  }
-}
-
-QString Describir(const TQbeCondicion& c) {
-  QString s = c.Campo + QLatin1Char(' ') + NombreOperador(c.Operador) + QLatin1Char(' ') +
-              c.Valor.ToString();
-  if (c.Operador == TQbeOperador::Entre) s += QStringLiteral(" y ") + c.Valor2.ToString();
-  return s;
-}
-
-}  // namespace
-
 TDlgQbe::TDlgQbe(const QStringList& campos, const QStringList& etiquetas,
                  std::function<data::TFieldType(const QString&)> tipo, QWidget* parent)
     : QDialog(parent), campos_(campos), tipo_(std::move(tipo)) {
@@ -162,7 +138,8 @@ void TDlgQbe::SetRestriccion(const TQbeRestriccion& r) {
 
 void TDlgQbe::Refrescar() {
   LstCondiciones->clear();
-  for (const TQbeCondicion& c : restriccion_.Condiciones()) LstCondiciones->addItem(Describir(c));
+  for (const TQbeCondicion& c : restriccion_.Condiciones())
+    LstCondiciones->addItem(DescribirCondicion(c, c.Campo));
 }
 
 TZSDBQbe::TZSDBQbe(QWidget* parent) : QPushButton(parent) {

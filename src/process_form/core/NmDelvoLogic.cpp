@@ -97,26 +97,7 @@ QString TextoRestriccion(const host::TQbeRestriccion& restriccion,
   if (restriccion.Vacia()) return {};
   QStringList partes;
   for (const host::TQbeCondicion& c : restriccion.Condiciones()) {
-    const QString campo = etiqueta ? etiqueta(c.Campo) : c.Campo;
-    const QString valor = c.Valor.ToString();
-    QString parte;
-    switch (c.Operador) {
-      case host::TQbeOperador::EmpiezaPor:
-        parte = campo + QStringLiteral(" empieza por ") + valor;
-        break;
-      case host::TQbeOperador::Contiene:
-        parte = campo + QStringLiteral(" contiene ") + valor;
-        break;
-      case host::TQbeOperador::Entre:
-        parte =
-            campo + QStringLiteral(" entre ") + valor + QStringLiteral(" y ") + c.Valor2.ToString();
-        break;
-      default:
-        parte =
-            campo + QLatin1Char(' ') + host::TextoOperador(c.Operador) + QLatin1Char(' ') + valor;
-        break;
-    }
-    partes << parte;
+    partes << host::DescribirCondicion(c, etiqueta ? etiqueta(c.Campo) : c.Campo, true);
   }
   return QStringLiteral("Restricción: ") + partes.join(QStringLiteral(" y "));
 }
