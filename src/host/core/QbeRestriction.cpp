@@ -473,6 +473,7 @@ void TQbeAplicador::Cambiar(const QString& sentencia,
   const QString anterior = destino_.LeerSentencia();
   const data::TParams parametrosAnteriores = destino_.Params();
   const QString producidaAnterior = producida_;
+  const TQbeRestriccion restriccionAnterior = restriccion_;
   const bool estabaAbierto = destino_.DataSet->Active();
   destino_.DataSet->Close();
   try {
@@ -480,12 +481,15 @@ void TQbeAplicador::Cambiar(const QString& sentencia,
     producida_ = destino_.LeerSentencia();
     data::TParams& params = destino_.Params();
     for (const auto& [nombre, valor] : valores) params.AddParam(nombre).SetValue(valor);
+    // The new restriction is the current one already while the reopened rows are shown.
+    restriccion_ = r;
     Reabrir();
   } catch (...) {
     destino_.DataSet->Close();
     destino_.EscribirSentencia(anterior);
     destino_.Params().AssignValues(parametrosAnteriores);
     producida_ = producidaAnterior;
+    restriccion_ = restriccionAnterior;
     if (estabaAbierto) {
       try {
         Reabrir();
@@ -495,7 +499,6 @@ void TQbeAplicador::Cambiar(const QString& sentencia,
     }
     throw;
   }
-  restriccion_ = r;
 }
 
 void TQbeAplicador::Reabrir() { destino_.DataSet->Open(); }

@@ -29,7 +29,6 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTableView>
-#include <QTimer>
 #include <QTranslator>
 
 #include <algorithm>
@@ -367,7 +366,4 @@ void TFrmNmDelvo::ConfigurarColumnas() {
     }
   }
   MostrarResumenGrid();
-  // The query-by-example button keeps its new restriction only once the reopened
-  // selection has been shown: the words follow as soon as the event loop runs.
-  QTimer::singleShot(0, this, [this] { MostrarResumenGrid(); });
 }
