@@ -65,14 +65,11 @@ void DataSetTableModel::Thaw() {
   frozenRows_.clear();
   frozenLabels_.clear();
   frozenNumeric_.clear();
-  if (changedWhileFrozen_) {
-    changedWhileFrozen_ = false;
-    Reload();
-    emit currentRowChanged(CurrentRow());
-  } else {
-    // The dataset may have been closed and opened again with its observers held back.
-    Reload();
-  }
+  // The dataset may have been closed and opened again with its observers held back.
+  const bool movido = changedWhileFrozen_;
+  changedWhileFrozen_ = false;
+  Reload();
+  if (movido) emit currentRowChanged(CurrentRow());
 }
 
 QString DataSetTableModel::CellText(int row, int field) const {

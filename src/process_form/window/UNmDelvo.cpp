@@ -229,7 +229,8 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
       QTableView* g = f.DBGrid;
       const int primera = std::max(0, g->rowAt(0));
       int ultima = g->rowAt(g->viewport()->height() - 1);
-      if (ultima < 0) ultima = primera + g->viewport()->height() / 16 + 1;
+      if (ultima < 0)
+        ultima = primera + g->viewport()->height() / g->verticalHeader()->defaultSectionSize() + 1;
       f.DtsNmNCMov->Freeze(primera, ultima);
       g->setAttribute(Qt::WA_TransparentForMouseEvents, true);
       g->setFocusPolicy(Qt::NoFocus);
