@@ -39,11 +39,8 @@ class TransaccionContador {
  public:
   explicit TransaccionContador(SDatabase& db) : db_(db) {
     propia_ = !db_.InTransaction();
-    if (db_.IsSqlite()) {
-      if (propia_) db_.ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
-      return;
-    }
-    if (propia_) db_.StartTransaction();
+    if (propia_) db_.StartTransaction(true);
+    if (db_.IsSqlite()) return;  // the file's write lock is held already
     try {
       if (db_.DriverName() != QLatin1String("MSSQL"))
         db_.ExecSQL(QStringLiteral("LOCK TABLE GN_CORMT IN SHARE ROW EXCLUSIVE MODE"));
@@ -70,12 +67,7 @@ class TransaccionContador {
 
   // A commit that fails leaves the transaction to the destructor's rollback.
   void Confirmar() {
-    if (propia_) {
-      if (db_.IsSqlite())
-        db_.ExecSQL(QStringLiteral("COMMIT"));
-      else
-        db_.Commit();
-    }
+    if (propia_) db_.Commit();
     confirmada_ = true;
   }
 
@@ -83,10 +75,7 @@ class TransaccionContador {
   void Deshacer() noexcept {
     if (!propia_) return;
     try {
-      if (db_.IsSqlite())
-        db_.ExecSQL(QStringLiteral("ROLLBACK"));
-      else if (db_.InTransaction())
-        db_.Rollback();
+      if (db_.InTransaction()) db_.Rollback();
     } catch (...) {
       // The error that brought us here is the one the caller must see.
     }

@@ -204,12 +204,18 @@ void SDatabase::Close() {
   db.close();
 }
 
-void SDatabase::StartTransaction() {
+void SDatabase::StartTransaction(bool paraEscribir) {
   Open();
   if (in_transaction_) throw rtl::EDatabaseError(QStringLiteral("Ya hay una transacción activa"));
   QSqlDatabase db = Handle();
   CountStatement();
-  if (!db.transaction()) RaiseError(db.lastError(), QStringLiteral("BEGIN TRANSACTION"));
+  if (paraEscribir && IsSqlite()) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+      RaiseError(q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
+  } else if (!db.transaction()) {
+    RaiseError(db.lastError(), QStringLiteral("BEGIN TRANSACTION"));
+  }
   in_transaction_ = true;
 }
 

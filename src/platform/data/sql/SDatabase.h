@@ -74,7 +74,9 @@ class SDatabase {
   // Runs after every successful Open, before Open returns.
   std::function<void(SDatabase* sender)> AfterConnect;
 
-  void StartTransaction();
+  // A transaction that will write: on SQLite it takes the file's write lock at once
+  // (BEGIN IMMEDIATE), so that a read inside it cannot be overtaken by another writer.
+  void StartTransaction(bool paraEscribir = false);
   void Commit();
   void Rollback();
   bool InTransaction() const { return in_transaction_; }
