@@ -74,10 +74,10 @@ const std::vector<std::uint32_t>& TextDict::Ranks() const {
 }
 
 void TextDict::Clear() {
-  strings_ = {};
-  hashes_ = {};
-  slots_ = {};
-  ranks_ = {};
+  ReleaseStorage(strings_);
+  ReleaseStorage(hashes_);
+  ReleaseStorage(slots_);
+  ReleaseStorage(ranks_);
 }
 
 std::size_t TextDict::MemoryBytes() const {
@@ -143,9 +143,9 @@ void Utf8Index::Add(const char* p, std::uint32_t n, std::uint64_t hash, std::uin
 }
 
 void Utf8Index::Clear() {
-  entries_ = {};
-  slots_ = {};
-  bytes_ = {};
+  ReleaseStorage(entries_);
+  ReleaseStorage(slots_);
+  ReleaseStorage(bytes_);
 }
 
 Column::Column(TFieldType type, int size) : type_(type), kind_(StoreKindOf(type)) {
@@ -310,12 +310,12 @@ void Column::Set(std::uint32_t row, const rtl::Variant& v) {
 }
 
 void Column::Clear() {
-  nulls_ = {};
-  i32_ = {};
-  i64_ = {};
-  f64_ = {};
-  codes_ = {};
-  bools_ = {};
+  ReleaseStorage(nulls_);
+  ReleaseStorage(i32_);
+  ReleaseStorage(i64_);
+  ReleaseStorage(f64_);
+  ReleaseStorage(codes_);
+  ReleaseStorage(bools_);
   dict_.Clear();
   utf8_.Clear();
 }

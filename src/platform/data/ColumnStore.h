@@ -16,6 +16,13 @@
 
 namespace data::detail {
 
+// Empties a container and gives its storage back: "v = {}" assigns an empty list and keeps
+// the storage, which for a million rows is tens of megabytes held after a close.
+template <class C>
+void ReleaseStorage(C& c) {
+  C().swap(c);
+}
+
 enum class StoreKind : std::uint8_t { I32, I64, F64, Cur, Text, Bool };
 
 StoreKind StoreKindOf(TFieldType type);

@@ -43,12 +43,12 @@ std::int64_t TDataSet::Impl::CurrentPhysical() const {
 
 void TDataSet::Impl::ClearRows() {
   for (auto& c : columns) c.Clear();
-  deleted = {};
-  seq = {};
+  detail::ReleaseStorage(deleted);
+  detail::ReleaseStorage(seq);
   postedRow = -1;
   nextSeq = 0;
   liveRows = 0;
-  view = {};
+  detail::ReleaseStorage(view);
   cur = -1;
   bof = eof = true;
   calcCache.clear();
