@@ -368,15 +368,20 @@ void TDtmNmDelvo::ConfirmarSalida(generator::OutputSet& salida) {
 
 void TDtmNmDelvo::VerificarYConfirmar(generator::OutputSet& salida) {
   // Every file read back from disk and checked before it takes the place of the old one.
-  for (generator::TArchivoCorrida& a : corrida_.Archivos) {
-    const QByteArray bytes = salida.ReadBack(a.Nombre);
-    a.Bytes = bytes.size();
-    a.Sha256 = generator::Sha256Hex(bytes);
-    const QStringList diferencias = generator::CompararArchivo(a, bytes);
-    if (!diferencias.isEmpty()) {
-      throw rtl::Exception(QStringLiteral("La verificación del archivo escrito falló: ") +
-                           diferencias.join(QStringLiteral("; ")));
-    }
+  std::vector<QByteArray> leidos;
+  for (const generator::TArchivoCorrida& a : corrida_.Archivos)
+    leidos.push_back(salida.ReadBack(a.Nombre));
+  const std::vector<generator::TArchivoReleido> releidos =
+      generator::ReleerArchivos(corrida_.Archivos, leidos);
+  QStringList diferencias;
+  for (std::size_t i = 0; i < releidos.size(); ++i) {
+    corrida_.Archivos[i].Bytes = leidos[i].size();
+    corrida_.Archivos[i].Sha256 = releidos[i].Sha256;
+    diferencias << releidos[i].Diferencias;
+  }
+  if (!diferencias.isEmpty()) {
+    throw rtl::Exception(QStringLiteral("La verificación del archivo escrito falló: ") +
+                         diferencias.join(QStringLiteral("; ")));
   }
 
   if (!textosError_.isEmpty()) {

@@ -33,6 +33,21 @@ const QString kJournal = QStringLiteral("ZNmDelvo.commit");
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// Writes every byte straight to the file, past the device's buffer (which would keep the
+// last block written, tens of megabytes, alive until the file closes). 0, or the errno.
+int EscribirTodo(int fd, const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    p += n;
+    left -= n;
+  }
+  return 0;
+}
+
 [[noreturn]] void Fail(const QString& what, const QString& folder, int error = 0) {
   QString m = what + QStringLiteral(": ") + QDir::toNativeSeparators(folder);
   if (error != 0) m += QStringLiteral(" (") + SystemError(error) + QLatin1Char(')');
@@ -164,10 +179,10 @@ void OutputSet::Append(const QString& name, const QByteArray& bytes) {
   }
   QTemporaryFile& f = *it->second;
   const bool allowed = !WriteHookForTests || WriteHookForTests(bytes.size());
-  if (!allowed || f.write(bytes) != bytes.size() || !f.flush()) {
-    const QString reason = allowed ? f.errorString() : SystemError(ENOSPC);
+  const int error = allowed ? EscribirTodo(f.handle(), bytes) : ENOSPC;
+  if (error != 0) {
     throw rtl::EInOutError(QStringLiteral("No se pudo escribir el archivo %1 en %2: %3")
-                               .arg(name, QDir::toNativeSeparators(folder_), reason));
+                               .arg(name, QDir::toNativeSeparators(folder_), SystemError(error)));
   }
 }
 
@@ -175,8 +190,6 @@ QByteArray OutputSet::ReadBack(const QString& name) {
   const auto it = files_.find(name);
   if (it == files_.end()) return {};
   // Through a new handle, mapped: a large file is read back without a copy of its bytes.
-  // One file at a time: the previous one's bytes are let go.
-  readBacks_.clear();
   auto f = std::make_unique<QFile>(it->second->fileName());
   if (!f->open(QIODevice::ReadOnly))
     Fail(QStringLiteral("No se pudo releer el archivo %1").arg(name), folder_);

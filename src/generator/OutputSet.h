@@ -54,7 +54,7 @@ class OutputSet {
   // The names staged, in the order they were first written.
   const QStringList& Staged() const { return order_; }
   // The bytes of a staged file as they are on disk, read back through a new handle. They
-  // stay valid until the next ReadBack, the commit or the discard.
+  // stay valid until the commit or the discard.
   QByteArray ReadBack(const QString& name);
 
   // Flushes every staged file to disk and puts them in place of the previous set: a file of

@@ -4,12 +4,15 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Patterns.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <openssl/evp.h>
+
+#include <future>
 
 namespace generator {
 
@@ -189,7 +192,16 @@ QString NombreRegistroCorrida() { return QStringLiteral("ZNmDelvo.json"); }
 QString NombreArchivoErrores() { return QStringLiteral("ZNmDelvo.Err"); }
 
 QString Sha256Hex(const QByteArray& bytes) {
-  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+  // The system's cryptography library uses the processor's own SHA instructions where it
+  // has them: the files of a large run are tens of megabytes, hashed at every run.
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &size,
+                 EVP_sha256(), nullptr) != 1)
+    throw rtl::Exception(QStringLiteral("No se pudo calcular el resumen SHA-256"));
+  return QString::fromLatin1(
+      QByteArray::fromRawData(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size))
+          .toHex());
 }
 
 QStringList CompararArchivo(const TArchivoCorrida& esperado, const QByteArray& bytes) {
@@ -226,6 +238,24 @@ QStringList CompararArchivo(const TArchivoCorrida& esperado, const QByteArray& b
                       .arg(TextoCentavos(s.Dolares.Debito), TextoCentavos(s.Dolares.Credito));
   }
   return d;
+}
+
+std::vector<TArchivoReleido> ReleerArchivos(const std::vector<TArchivoCorrida>& esperados,
+                                            const std::vector<QByteArray>& bytes) {
+  std::vector<std::future<QString>> hashes;
+  std::vector<std::future<QStringList>> diferencias;
+  for (std::size_t i = 0; i < esperados.size(); ++i) {
+    const QByteArray& b = bytes.at(i);
+    hashes.push_back(std::async(std::launch::async, [&b] { return Sha256Hex(b); }));
+    diferencias.push_back(std::async(std::launch::async,
+                                     [&b, &e = esperados[i]] { return CompararArchivo(e, b); }));
+  }
+  std::vector<TArchivoReleido> releidos(esperados.size());
+  for (std::size_t i = 0; i < esperados.size(); ++i) {
+    releidos[i].Sha256 = hashes[i].get();
+    releidos[i].Diferencias = diferencias[i].get();
+  }
+  return releidos;
 }
 
 std::optional<TRegistroCorrida> LeerRegistroCorrida(const QString& carpeta, QString* falla) {

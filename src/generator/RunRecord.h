@@ -77,6 +77,17 @@ QString Sha256Hex(const QByteArray& bytes);
 // debits equal its credits.
 QStringList CompararArchivo(const TArchivoCorrida& esperado, const QByteArray& bytes);
 
+// What reading a written file back found: the hash of its bytes and how they differ from
+// what the run recorded.
+struct TArchivoReleido {
+  QString Sha256;
+  QStringList Diferencias;
+};
+// Sha256Hex and CompararArchivo of each file (bytes[i] read back for esperados[i]); every
+// file is hashed and parsed at the same time as the others, each on a thread of its own.
+std::vector<TArchivoReleido> ReleerArchivos(const std::vector<TArchivoCorrida>& esperados,
+                                            const std::vector<QByteArray>& bytes);
+
 // The run record of `carpeta`; nothing when there is none or it is no run record (then
 // `falla`, when given, says which).
 std::optional<TRegistroCorrida> LeerRegistroCorrida(const QString& carpeta,
