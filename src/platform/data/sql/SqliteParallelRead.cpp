@@ -49,6 +49,19 @@ bool Plan(sqlite3* db, const QString& statement, std::vector<QByteArray>& steps)
   return Column(db, "EXPLAIN QUERY PLAN " + statement.toUtf8(), steps, 3);
 }
 
+// min or max (`which`) of the table's rowids; false when the table is empty or the
+// statement fails.
+bool RowidBound(sqlite3* db, const char* which, const QString& table, sqlite3_int64& out) {
+  sqlite3_stmt* st = nullptr;
+  const QByteArray text =
+      (QStringLiteral("SELECT %1(_ROWID_) FROM ").arg(QLatin1String(which)) + table).toUtf8();
+  if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) != SQLITE_OK || !st) return false;
+  const bool found = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL;
+  if (found) out = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  return found;
+}
+
 }  // namespace
 
 int ReadThreads() {
@@ -149,17 +162,11 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
       rows[0].contains(" USING "))
     return false;
 
-  sqlite3_stmt* bounds = nullptr;
-  const QByteArray boundsText =
-      ("SELECT min(_ROWID_), max(_ROWID_) FROM " + ranged->table).toUtf8();
-  if (sqlite3_prepare_v2(main, boundsText.constData(), -1, &bounds, nullptr) != SQLITE_OK)
+  // Asked one at a time: SQLite answers a lone min() or max() of the rowid with one seek,
+  // but reads the whole table for the two together.
+  sqlite3_int64 lo = 0, hi = 0;
+  if (!RowidBound(main, "min", ranged->table, lo) || !RowidBound(main, "max", ranged->table, hi))
     return false;
-  const bool found =
-      sqlite3_step(bounds) == SQLITE_ROW && sqlite3_column_type(bounds, 0) != SQLITE_NULL;
-  const sqlite3_int64 lo = found ? sqlite3_column_int64(bounds, 0) : 0;
-  const sqlite3_int64 hi = found ? sqlite3_column_int64(bounds, 1) : 0;
-  sqlite3_finalize(bounds);
-  if (!found) return false;
   first_ = lo;
   span_ = static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo) + 1;
   if (span_ == 0 || span_ < static_cast<unsigned long long>(kMinRowids)) return false;
