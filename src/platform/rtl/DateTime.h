@@ -43,4 +43,9 @@ TDateTime TimeOf(TDateTime value);  // the time-of-day fraction
 TDateTime Now();
 TDateTime Today();
 
+// Milliseconds of a monotonic clock with a grain of a few milliseconds, cheap enough to read
+// at every item of a long run (the kernel's coarse clock, a read of memory it keeps up to
+// date). Only differences mean anything.
+std::int64_t MonotonicCoarseMs();
+
 }  // namespace rtl

@@ -36,8 +36,24 @@ class TInfoP50Logic::Lote {
 };
 
 TInfoP50Logic::TInfoP50Logic(Clock clock) : clock_(std::move(clock)) {
-  if (!clock_) clock_ = [] { return rtl::Now(); };
+  if (!clock_) {
+    clock_ = [] { return rtl::Now(); };
+    relojLocal_ = true;
+  }
   FormCreate(nullptr);
+}
+
+rtl::TDateTime TInfoP50Logic::Ahora() const {
+  if (!relojLocal_) return clock_();
+  constexpr double kMsPorDia = 86400000.0;
+  const std::int64_t ms = rtl::MonotonicCoarseMs();
+  const std::int64_t desde = ms - lecturaMs_;
+  if (lecturaMs_ < 0 || desde < 0 || desde >= kIntervaloReloj) {
+    lectura_ = clock_();
+    lecturaMs_ = ms;
+    return lectura_;
+  }
+  return lectura_ + static_cast<double>(desde) / kMsPorDia;
 }
 
 TInfoP50Logic::~TInfoP50Logic() {
@@ -103,7 +119,7 @@ const QString& TInfoP50Logic::LItemActual() const {
 const QString& TInfoP50Logic::LNombreItemActual() const {
   if (nombrePendiente_) {
     lNombreItemActual_ =
-        rtl::FormatFloat(QStringLiteral("0"), idItem_) + kTresBlancos + nombreItem_;
+        rtl::FormatFloat(QStringLiteral("0"), idItem_) + kTresBlancos + prefijoItem_ + nombreItem_;
     nombrePendiente_ = false;
   }
   return lNombreItemActual_;
@@ -217,9 +233,20 @@ void TInfoP50Logic::EmpleadoActual(double pIdentificacion, const QString& pNombr
 void TInfoP50Logic::EmpleadoActual(double pIdentificacion, const QString& pNombre, int pInRegActu) {
   // The identification and the name are joined when a view reads the text.
   idItem_ = pIdentificacion;
+  prefijoItem_.clear();
   nombreItem_ = pNombre;
   nombrePendiente_ = true;
   IniciarItem(pInRegActu);
+}
+
+void TInfoP50Logic::EmpleadoActual(double pIdentificacion, const QString& pPrefijo,
+                                   const QString& pNombre) {
+  idItem_ = pIdentificacion;
+  // Items repeat the same few texts: what is already held is not taken again.
+  if (!prefijoItem_.isSharedWith(pPrefijo)) prefijoItem_ = pPrefijo;
+  if (!nombreItem_.isSharedWith(pNombre)) nombreItem_ = pNombre;
+  nombrePendiente_ = true;
+  IniciarItem(static_cast<int>(static_cast<unsigned>(FItemActual) + 1u));
 }
 
 void TInfoP50Logic::SetGaugeProgress(long long value) {

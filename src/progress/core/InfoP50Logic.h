@@ -27,8 +27,12 @@ class TInfoP50Logic {
  public:
   using Clock = std::function<rtl::TDateTime()>;
 
-  // An empty clock means rtl::Now. FormCreate runs here.
+  // An empty clock means the local clock, rtl::Now: read at most once per kIntervaloReloj
+  // milliseconds of rtl::MonotonicCoarseMs, the time in between carried on from that
+  // reading (the local clock converts through the time zone, too dear for every item of a
+  // run). A clock given is asked every time. FormCreate runs here.
   explicit TInfoP50Logic(Clock clock = {});
+  static constexpr int kIntervaloReloj = 25;
   ~TInfoP50Logic();
   TInfoP50Logic(const TInfoP50Logic&) = delete;
   TInfoP50Logic& operator=(const TInfoP50Logic&) = delete;
@@ -46,6 +50,9 @@ class TInfoP50Logic {
   void NombreItemActual(const QString& Value, int pInRegActu);
   void EmpleadoActual(double pIdentificacion, const QString& pNombre);
   void EmpleadoActual(double pIdentificacion, const QString& pNombre, int pInRegActu);
+  // The name in two parts, a fixed caption and the item's own text, joined only when a view
+  // reads it: the same as EmpleadoActual(pIdentificacion, pPrefijo + pNombre).
+  void EmpleadoActual(double pIdentificacion, const QString& pPrefijo, const QString& pNombre);
   void ItemActualTerminado();
   void EmpleadoActualTerminado();
   void EmpleadoActualTerminado(int pInRegActu);
@@ -123,7 +130,7 @@ class TInfoP50Logic {
   void TerminarItem(long long nuevoProgreso);
   void SetGaugeProgress(long long value);
   void PasoDeColor();
-  rtl::TDateTime Ahora() const { return clock_(); }
+  rtl::TDateTime Ahora() const;
   // Changes are gathered while an operation runs and handed to the view when the
   // outermost one ends (or before messages are pumped), so a view never sees half an
   // operation and is called once per operation instead of once per label.
@@ -148,6 +155,7 @@ class TInfoP50Logic {
   mutable QString lNombreItemActual_;
   mutable bool nombrePendiente_ = false;
   double idItem_ = 0;
+  QString prefijoItem_;
   QString nombreItem_;
   mutable QString lItemActual_;
   mutable bool itemPendiente_ = false;
@@ -176,6 +184,9 @@ class TInfoP50Logic {
   int lote_ = 0;
 
   Clock clock_;
+  bool relojLocal_ = false;  // clock_ is the local clock: read through Ahora's interval
+  mutable std::int64_t lecturaMs_ = -1;  // the coarse clock at the last reading
+  mutable rtl::TDateTime lectura_ = 0;
   IInfoP50View* view_ = nullptr;
   std::unique_ptr<IInfoP50View> ownedView_;
 };

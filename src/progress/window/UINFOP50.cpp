@@ -15,7 +15,6 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <ctime>
 
 namespace progress {
 
@@ -91,14 +90,9 @@ QColor ColorDeBarra(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr
 
 qint64 TFrmInfoP50::AhoraMs() const {
   if (ticks_) return ticks_();
-#ifdef CLOCK_MONOTONIC_COARSE
   // Read at every change of the model: the coarse clock costs a few nanoseconds, and its
   // few milliseconds of grain are nothing against the repaint interval.
-  timespec ts{};
-  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0)
-    return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-#endif
-  return timer_.elapsed();
+  return rtl::MonotonicCoarseMs();
 }
 
 TFrmInfoP50::TFrmInfoP50(TInfoP50Logic& model, Ticks ticks)
@@ -121,7 +115,6 @@ TFrmInfoP50::~TFrmInfoP50() {
 }
 
 void TFrmInfoP50::CrearControles() {
-  timer_.start();
   SustitutosDeFuentes();
   setObjectName(QStringLiteral("FrmInfoP50"));
   setWindowTitle(QStringLiteral("Información del Proceso"));

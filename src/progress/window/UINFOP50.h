@@ -3,7 +3,6 @@
 #include "progress/core/InfoP50Logic.h"
 #include "progress/core/InfoP50View.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -132,7 +131,6 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   TInfoP50Logic* model_ = nullptr;
   QPointer<QWidget> sobre_;
   Ticks ticks_;
-  QElapsedTimer timer_;
   QTimer diferido_;  // shows held-back changes once the event loop runs
   unsigned pendiente_ = 0;
   qint64 ultimoVolcado_ = 0;

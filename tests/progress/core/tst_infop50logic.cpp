@@ -168,6 +168,16 @@ TEST_F(InfoP50Logic, EmployeeNameIsRoundedIdentificationThreeBlanksAndName) {
   m.EmpleadoActual(99, QStringLiteral("Eva"), 8);
   EXPECT_EQ(m.LNombreItemActual(), QStringLiteral("99   Eva"));
   EXPECT_EQ(m.LItemActual(), QStringLiteral("8 de 10"));
+  // A caption and a name given apart read as the two joined, and count as the next item;
+  // a name given whole afterwards carries no caption.
+  const QString cuenta = QStringLiteral("  Cuenta: ");
+  m.EmpleadoActual(3, cuenta, QStringLiteral("510572"));
+  EXPECT_EQ(m.LNombreItemActual(), QStringLiteral("3     Cuenta: 510572"));
+  EXPECT_EQ(m.LItemActual(), QStringLiteral("9 de 10"));
+  m.EmpleadoActual(3, cuenta, QStringLiteral("237010"));
+  EXPECT_EQ(m.LNombreItemActual(), QStringLiteral("3     Cuenta: 237010"));
+  m.EmpleadoActual(4, QStringLiteral("Eva"));
+  EXPECT_EQ(m.LNombreItemActual(), QStringLiteral("4   Eva"));
 }
 
 TEST_F(InfoP50Logic, ItemTimeShowsMinutesSecondsAndMilliseconds) {
