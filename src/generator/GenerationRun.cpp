@@ -30,6 +30,8 @@ namespace {
 
 const QString kMensajeProceso = QStringLiteral("Plano Interfaz Contable Tessora...");
 const QString kNadaCambio = QStringLiteral("No se cambió ningún archivo.");
+// The progress window names each movement by its account.
+const QString kCuenta = QStringLiteral("  Cuenta: ");
 
 // Local time with its offset from UTC, so that the record says when the run was anywhere.
 QString Ahora() {
@@ -311,7 +313,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
   movs.First();
   while (!movs.Eof() && FContinuarProceso) {
     const generator::TMovimiento m = MovimientoActual();
-    ventana.EmpleadoActual(m.COD_CONT, QStringLiteral("  Cuenta: ") + m.COD_CUEN);
+    ventana.EmpleadoActual(m.COD_CONT, kCuenta, m.COD_CUEN);
     try {
       if (OnInicioDocumento) OnInicioDocumento(this, QStringLiteral("Cuenta: ") + m.COD_CUEN);
       QString causa;

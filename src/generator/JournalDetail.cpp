@@ -55,13 +55,14 @@ struct SalidaTexto {
   }
 };
 
-// The file's bytes, through the fixed-pattern writers.
+// The file's bytes, through the fixed-pattern writers, appended to b from `inicio` on.
 struct SalidaBytes {
   QByteArray& b;
   const rtl::FastSeparators& sep;
   const QString& codePage;
+  qsizetype inicio;
 
-  qsizetype Posicion() const { return b.size(); }
+  qsizetype Posicion() const { return b.size() - inicio; }
   void Coma() { b += ','; }
   void Texto(const QString& s) {
     bool ascii = true;
@@ -82,7 +83,7 @@ struct SalidaBytes {
   void Entero(double v) { rtl::AppendFloat0(b, v); }
   double Redondeo(double v) const { return rtl::RoundHundredths(v); }
   bool Centavos(qsizetype desde, std::int64_t& c) const {
-    return CentavosDeBytes(QByteArrayView(b).sliced(desde), c);
+    return CentavosDeBytes(QByteArrayView(b).sliced(inicio + desde), c);
   }
 };
 
@@ -150,11 +151,26 @@ TDetalle ConstruirDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double 
 
 TDetalle ConstruirDetalleBytes(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
                                const rtl::FastSeparators& separadores, const QString& codePage) {
+  QByteArray bytes;
+  bytes.reserve(96);
+  TDetalle d = AgregarDetalleBytes(bytes, mov, reglas, valorDolar, separadores, codePage);
+  d.Bytes = std::move(bytes);
+  return d;
+}
+
+TDetalle AgregarDetalleBytes(QByteArray& destino, const TMovimiento& mov, IReglasCuenta& reglas,
+                             double valorDolar, const rtl::FastSeparators& separadores,
+                             const QString& codePage) {
   const TRespuestas r = Preguntar(mov, reglas);
   TDetalle d;
-  d.Bytes.reserve(96);
-  SalidaBytes out{d.Bytes, separadores, codePage};
-  Escribir(out, d, mov, r, valorDolar);
+  const qsizetype inicio = destino.size();
+  SalidaBytes out{destino, separadores, codePage, inicio};
+  try {
+    Escribir(out, d, mov, r, valorDolar);
+  } catch (...) {
+    destino.truncate(inicio);
+    throw;
+  }
   return d;
 }
 

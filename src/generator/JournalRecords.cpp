@@ -142,20 +142,35 @@ void TRegistrosTipo::AgregarEncabezado(std::int32_t codigoAsiento, rtl::TDateTim
 
 void TRegistrosTipo::AgregarDetalle(const TMovimiento& mov, IReglasCuenta& reglas,
                                     double valorDolar) {
-  TDetalle d = bytes_ ? ConstruirDetalleBytes(mov, reglas, valorDolar, separadores_)
-                      : ConstruirDetalle(mov, reglas, valorDolar, fs_);
   // The totals first: a movement whose amount would not fit them is not written.
-  if (d.Debito || d.Credito) {
-    TTotales pesos = resumen_.Pesos;
-    TTotales dolares = resumen_.Dolares;
-    if (!pesos.Sumar(d.Debito, d.CentavosPesos) || !dolares.Sumar(d.Debito, d.CentavosDolares))
-      throw rtl::Exception(
-          QStringLiteral("Los totales del tipo de contabilización no caben con este valor: %1")
-              .arg(TextoCentavos(d.CentavosPesos)));
-    resumen_.Pesos = pesos;
-    resumen_.Dolares = dolares;
+  if (bytes_) {
+    TDetalle d;
+    const qsizetype inicio = lista_.AddBytesInPlace([&](QByteArray& bytes) {
+      d = AgregarDetalleBytes(bytes, mov, reglas, valorDolar, separadores_, lista_.CodePage());
+      SumarTotales(d);
+    });
+    Agregado(std::move(d), inicio);
+  } else {
+    TDetalle d = ConstruirDetalle(mov, reglas, valorDolar, fs_);
+    SumarTotales(d);
+    const qsizetype inicio = lista_.Add(d.Texto);
+    Agregado(std::move(d), inicio);
   }
-  const qsizetype inicio = bytes_ ? lista_.AddBytes(d.Bytes) : lista_.Add(d.Texto);
+}
+
+void TRegistrosTipo::SumarTotales(const TDetalle& d) {
+  if (!d.Debito && !d.Credito) return;
+  TTotales pesos = resumen_.Pesos;
+  TTotales dolares = resumen_.Dolares;
+  if (!pesos.Sumar(d.Debito, d.CentavosPesos) || !dolares.Sumar(d.Debito, d.CentavosDolares))
+    throw rtl::Exception(
+        QStringLiteral("Los totales del tipo de contabilización no caben con este valor: %1")
+            .arg(TextoCentavos(d.CentavosPesos)));
+  resumen_.Pesos = pesos;
+  resumen_.Dolares = dolares;
+}
+
+void TRegistrosTipo::Agregado(TDetalle&& d, qsizetype inicio) {
   ++resumen_.Detalles;
   if (d.Debito || d.Credito) {
     ultimo_ = std::move(d);
@@ -175,9 +190,8 @@ void TRegistrosTipo::Balancear() {
   if (diferencia == 0 || ultimoInicio_ < 0) return;
   const QString importe = TextoCentavos(ajustado);
   if (bytes_) {
-    QByteArray registro = ultimo_.Bytes;
-    registro.replace(ultimo_.PosicionDolares, ultimo_.LongitudDolares, importe.toLatin1());
-    lista_.ReemplazarBytes(ultimoInicio_, registro);
+    lista_.ReemplazarBytes(ultimoInicio_ + ultimo_.PosicionDolares, ultimo_.LongitudDolares,
+                           importe.toLatin1());
   } else {
     QString texto = ultimo_.Texto;
     texto.replace(ultimo_.PosicionDolares, ultimo_.LongitudDolares, importe);
@@ -226,17 +240,8 @@ void TListaRegistros::Encode(const QString& registro, QByteArray& out) const {
   out += "\r\n";
 }
 
-qsizetype TListaRegistros::AddBytes(const QByteArray& registro) {
-  ++count_;
-  const qsizetype inicio = bytes_.size();
-  bytes_ += registro;
-  bytes_ += "\r\n";
-  return inicio;
-}
-
-void TListaRegistros::ReemplazarBytes(qsizetype inicio, const QByteArray& registro) {
-  const qsizetype fin = bytes_.indexOf("\r\n", inicio);
-  bytes_.replace(inicio, fin - inicio, registro);
+void TListaRegistros::ReemplazarBytes(qsizetype desde, qsizetype longitud, const QByteArray& bytes) {
+  bytes_.replace(desde, longitud, bytes);
 }
 
 qsizetype TListaRegistros::Add(const QString& registro) {

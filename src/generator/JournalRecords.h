@@ -100,6 +100,11 @@ TDetalle ConstruirDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double 
 TDetalle ConstruirDetalleBytes(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
                                const rtl::FastSeparators& separadores,
                                const QString& codePage = QStringLiteral("windows-1252"));
+// The same record appended to `destino` (without its line end), its positions counted from
+// where it starts and Bytes left empty. A movement that fails leaves `destino` as it was.
+TDetalle AgregarDetalleBytes(QByteArray& destino, const TMovimiento& mov, IReglasCuenta& reglas,
+                             double valorDolar, const rtl::FastSeparators& separadores,
+                             const QString& codePage);
 
 // The text of an amount held in cents, as FormatearValorPlano writes it.
 QString TextoCentavos(std::int64_t centavos);
@@ -117,11 +122,25 @@ class TListaRegistros {
 
   // Returns where the record's bytes start.
   qsizetype Add(const QString& registro);
-  // A record already in the list's code page.
-  qsizetype AddBytes(const QByteArray& registro);
+  // A record written in the list's code page by escribir(bytes), straight at the end of the
+  // list's bytes; the line end is added here. When escribir raises, the list stays as it was.
+  template <class Escribir>
+  qsizetype AddBytesInPlace(Escribir&& escribir) {
+    const qsizetype inicio = bytes_.size();
+    try {
+      escribir(bytes_);
+    } catch (...) {
+      bytes_.truncate(inicio);
+      throw;
+    }
+    bytes_ += "\r\n";
+    ++count_;
+    return inicio;
+  }
   // Puts another record in place of the one that starts at `inicio` (given by Add).
   void Reemplazar(qsizetype inicio, const QString& registro);
-  void ReemplazarBytes(qsizetype inicio, const QByteArray& registro);
+  // Puts `bytes` in place of the `longitud` bytes at `desde`.
+  void ReemplazarBytes(qsizetype desde, qsizetype longitud, const QByteArray& bytes);
   // Whether the code page writes every ASCII character as that one byte.
   bool AsciiEnUnByte() const { return cp1252_ || utf8_; }
   void Clear();
@@ -184,6 +203,10 @@ class TRegistrosTipo {
   rtl::FastSeparators separadores_;
   bool bytes_;
   TResumenTipo resumen_;
+  // Counts the detail in the totals; raises, counting nothing, when they would not fit.
+  void SumarTotales(const TDetalle& d);
+  void Agregado(TDetalle&& d, qsizetype inicio);
+
   TDetalle ultimo_;  // the last debit or credit line
   qsizetype ultimoInicio_ = -1;
 };

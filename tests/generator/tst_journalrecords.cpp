@@ -1,5 +1,6 @@
 #include "generator/JournalRecords.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "support/TestSupport.h"
@@ -287,6 +288,20 @@ TEST(JournalRecords, AFailedRecordCountsNothing) {
   EXPECT_EQ(registros.Resumen().Detalles, 0);
   EXPECT_EQ(registros.Resumen().Dolares, (generator::TTotales{0, 0}));
   EXPECT_EQ(lista.Count(), 0);
+  EXPECT_TRUE(lista.Bytes().isEmpty());
+}
+
+// A UTF-8 run writes its non-ASCII texts in UTF-8, on the byte path as on the text path.
+TEST(JournalRecords, DetailTextsInTheListsCodePage) {
+  FakeReglas reglas;
+  for (const char* pagina : {"windows-1252", "UTF-8"}) {
+    TListaRegistros lista(QString::fromLatin1(pagina));
+    TRegistrosTipo registros(QStringLiteral("N"), lista, Us());
+    registros.AgregarDetalle(
+        Mov(QStringLiteral("N"), QStringLiteral("CAJA-Ñ"), 100, QStringLiteral("D")), reglas, 4.0);
+    const QByteArray cuenta = rtl::EncodeText(QStringLiteral(",CAJA-Ñ,"), QString::fromLatin1(pagina));
+    EXPECT_TRUE(lista.Bytes().contains(cuenta)) << pagina << ": " << lista.Bytes().constData();
+  }
 }
 
 TEST(JournalRecords, RecordBytesInTheCodePage) {
@@ -453,6 +468,9 @@ TEST(JournalRecords, TotalsThatDoNotFitAreRefused) {
   EXPECT_GT(rechazados, 0);
   EXPECT_EQ(registros.Resumen().Detalles + rechazados, 100);
   EXPECT_GT(registros.Resumen().Pesos.Debito, 0);
+  // A refused record leaves no bytes behind: the list holds the counted lines only.
+  EXPECT_EQ(lista.Count(), registros.Resumen().Detalles);
+  EXPECT_EQ(lista.Bytes().count("\r\n"), registros.Resumen().Detalles);
 
   // An amount the file cannot carry is the movement's failure, on either path.
   for (double v : {1e16, std::nan(""), std::numeric_limits<double>::infinity()}) {
