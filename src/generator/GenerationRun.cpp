@@ -97,6 +97,7 @@ void TDtmNmDelvo::IniciarCorrida() {
   archivosEscritos_.clear();
   // Each run reads the account set-up afresh, once per account.
   reglasCache_.clear();
+  atajosCuenta_.fill({});
   relacionesCache_.clear();
   preguntasReglas_ = 0;
   erroresPorCausa_.clear();
@@ -295,6 +296,8 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
   ultimaFechaProceso_ = -1.0;
   const rtl::FormatSettings& fs = rtl::CurrentFormatSettings();
   generator::TListaRegistros lista(corrida_.CodePage);
+  // A detail line is some 70 bytes; the pages not written are never taken.
+  lista.Reservar(static_cast<qsizetype>(movs.RecordCount()) * 80 + 4096);
   generator::TRegistrosTipo registros(pStTipo, lista, fs);
 
   progress::TInfoP50Logic ventana;

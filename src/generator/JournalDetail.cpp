@@ -9,6 +9,8 @@
 #include "platform/rtl/FastFormat.h"
 #include "platform/rtl/Patterns.h"
 
+#include <cstring>
+
 namespace generator {
 
 namespace {
@@ -55,35 +57,52 @@ struct SalidaTexto {
   }
 };
 
-// The file's bytes, through the fixed-pattern writers, appended to b from `inicio` on.
+// The file's bytes, through the fixed-pattern writers, at a cursor in room made beforehand
+// (Espacio): no field grows a buffer of its own.
 struct SalidaBytes {
-  QByteArray& b;
+  char* base;  // where the record starts
+  char* p;     // where its next byte goes
   const rtl::FastSeparators& sep;
   const QString& codePage;
-  qsizetype inicio;
 
-  qsizetype Posicion() const { return b.size() - inicio; }
-  void Coma() { b += ','; }
-  void Texto(const QString& s) {
-    bool ascii = true;
-    for (const QChar c : s) ascii = ascii && c.unicode() < 0x80;
-    if (ascii) {
-      const qsizetype at = b.size();
-      b.resize(at + s.size());
-      char* p = b.data() + at;
-      for (const QChar c : s) *p++ = static_cast<char>(c.unicode());
-    } else {
-      b += rtl::EncodeText(s, codePage);
-    }
+  // Bytes a text takes at most: every code page written here takes up to four per unit.
+  static constexpr qsizetype kPorUnidad = 4;
+  // The room a record needs at most: its texts, three numbers and the fixed fields.
+  static qsizetype Espacio(const TMovimiento& mov, const TRespuestas& r) {
+    const qsizetype textos = r.relacion.size() + mov.COD_CUEN.size() + mov.NAT_TRAN.size() +
+                             NombreTipoContabilizacion(mov.TIP_CONT).size();
+    return kPorUnidad * textos + 3 * static_cast<qsizetype>(rtl::kFastNumberMax) +
+           rtl::kFastDateMax + 32;
   }
-  void Ascii(const char* s) { b += s; }
-  void Periodo(rtl::TDateTime d) { rtl::AppendMonthYear(b, d, sep.date); }
+
+  qsizetype Posicion() const { return p - base; }
+  void Coma() { *p++ = ','; }
+  void Texto(const QString& s) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
+    bool ascii = true;
+    for (qsizetype i = 0; i < s.size(); ++i) ascii = ascii && u[i] < 0x80;
+    if (ascii) {
+      for (qsizetype i = 0; i < s.size(); ++i) *p++ = static_cast<char>(u[i]);
+      return;
+    }
+    const QByteArray bytes = rtl::EncodeText(s, codePage);
+    if (bytes.size() > kPorUnidad * s.size())
+      throw rtl::Exception(QStringLiteral("El texto no cabe en el registro: ") + s);
+    std::memcpy(p, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    p += bytes.size();
+  }
+  void Ascii(const char* s) {
+    const std::size_t n = std::strlen(s);
+    std::memcpy(p, s, n);
+    p += n;
+  }
+  void Periodo(rtl::TDateTime d) { p = rtl::WriteMonthYear(p, d, sep.date); }
   // The flat file's amounts always carry a point, whatever the locale.
-  void Importe(double v) { rtl::AppendFloat2(b, v, '.'); }
-  void Entero(double v) { rtl::AppendFloat0(b, v); }
+  void Importe(double v) { p = rtl::WriteFloat2(p, v, '.'); }
+  void Entero(double v) { p = rtl::WriteFloat0(p, v); }
   double Redondeo(double v) const { return rtl::RoundHundredths(v); }
   bool Centavos(qsizetype desde, std::int64_t& c) const {
-    return CentavosDeBytes(QByteArrayView(b).sliced(inicio + desde), c);
+    return CentavosDeBytes(QByteArrayView(base + desde, p - base - desde), c);
   }
 };
 
@@ -164,13 +183,17 @@ TDetalle AgregarDetalleBytes(QByteArray& destino, const TMovimiento& mov, IRegla
   const TRespuestas r = Preguntar(mov, reglas);
   TDetalle d;
   const qsizetype inicio = destino.size();
-  SalidaBytes out{destino, separadores, codePage, inicio};
+  // The room first (a resize keeps the capacity it grew to), the record at a cursor in it,
+  // then the size cut to what was written.
+  destino.resize(inicio + SalidaBytes::Espacio(mov, r));
+  SalidaBytes out{destino.data() + inicio, destino.data() + inicio, separadores, codePage};
   try {
     Escribir(out, d, mov, r, valorDolar);
   } catch (...) {
     destino.truncate(inicio);
     throw;
   }
+  destino.truncate(inicio + out.Posicion());
   return d;
 }
 

@@ -144,6 +144,8 @@ class TListaRegistros {
   // Whether the code page writes every ASCII character as that one byte.
   bool AsciiEnUnByte() const { return cp1252_ || utf8_; }
   void Clear();
+  // Room for this many bytes ahead, so that a long type is not copied as it grows.
+  void Reservar(qsizetype bytes) { bytes_.reserve(bytes); }
   std::int64_t Count() const { return count_; }
   const QByteArray& Bytes() const { return bytes_; }
   const QString& CodePage() const { return codePage_; }
