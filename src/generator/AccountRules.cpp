@@ -12,12 +12,30 @@
 const TDtmNmDelvo::TReglas& TDtmNmDelvo::ReglasDeCuenta(std::int16_t empresa,
                                                         std::int16_t contabilizacion,
                                                         const QString& cuenta) {
+  const auto direccion = reinterpret_cast<std::uintptr_t>(cuenta.constData());
+  TAtajoCuenta& atajo =
+      atajosCuenta_[((direccion >> 4) ^ static_cast<std::uint16_t>(empresa) ^
+                     (static_cast<std::uintptr_t>(static_cast<std::uint16_t>(contabilizacion))
+                      << 3)) %
+                    kAtajosCuenta];
+  if (atajo.reglas && atajo.texto == cuenta.constData() && atajo.largo == cuenta.size() &&
+      atajo.empresa == empresa && atajo.contabilizacion == contabilizacion)
+    return *atajo.reglas;
+  // The map's nodes stay where they are while it grows: a shortcut holds until the clear.
+  auto recordar = [&](const auto& entrada) -> const TReglas& {
+    if (entrada.first.cuenta.constData() == cuenta.constData())
+      atajo = {entrada.first.cuenta.constData(), cuenta.size(), empresa, contabilizacion,
+               &entrada.second};
+    return entrada.second;
+  };
+
   TClaveCuenta clave{empresa, contabilizacion, cuenta};
   auto it = reglasCache_.find(clave);
-  if (it != reglasCache_.end()) return it->second;
+  if (it != reglasCache_.end()) return recordar(*it);
 
   if (!servicios_.QryGeneral)
-    throw rtl::EDatabaseError(QStringLiteral("No general-purpose query for the account rules"));
+    throw rtl::EDatabaseError(
+        QStringLiteral("No hay consulta general para preguntar las reglas de la cuenta"));
   SClientDataSet& q = *servicios_.QryGeneral;
   q.Close();
   // The statement is set once; later questions only change its three values, so the
@@ -44,7 +62,7 @@ const TDtmNmDelvo::TReglas& TDtmNmDelvo::ReglasDeCuenta(std::int16_t empresa,
     reglas.ManejaCCosto = !ccos.IsNull() && ccos.AsString() == QLatin1String("S");
     reglas.ManejaTercero = !terc.IsNull() && terc.AsString() == QLatin1String("S");
   }
-  return reglasCache_.emplace(std::move(clave), reglas).first->second;
+  return recordar(*reglasCache_.emplace(std::move(clave), reglas).first);
 }
 
 bool TDtmNmDelvo::ManejaCentroDeCosto(std::int16_t pSmCodEmpr, std::int16_t pSmCodCont,

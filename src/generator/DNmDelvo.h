@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -168,6 +169,18 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
     }
   };
   using TClaveRelacion = std::tuple<std::int16_t, std::int16_t, std::int16_t>;
+  // The rules of an account found again by where its text lives: the movements' accounts
+  // are a few texts shared by many rows, so the same account comes back as the same bytes.
+  // Only the cache's own keys (which keep their bytes alive) are recorded here, so an
+  // address met again is that account.
+  struct TAtajoCuenta {
+    const QChar* texto = nullptr;
+    qsizetype largo = 0;
+    std::int16_t empresa = 0;
+    std::int16_t contabilizacion = 0;
+    const TReglas* reglas = nullptr;
+  };
+  static constexpr std::size_t kAtajosCuenta = 64;
 
   void CrearComponentes();
   const TReglas& ReglasDeCuenta(std::int16_t empresa, std::int16_t contabilizacion,
@@ -235,6 +248,7 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   } campos_;
 
   std::unordered_map<TClaveCuenta, TReglas, THashCuenta> reglasCache_;
+  std::array<TAtajoCuenta, kAtajosCuenta> atajosCuenta_{};  // into reglasCache_
   std::map<TClaveRelacion, QString> relacionesCache_;  // per run, like the rules
   std::int64_t preguntasReglas_ = 0;
   bool preguntaPreparada_ = false;

@@ -14,6 +14,8 @@ const QString kDe = QStringLiteral(" de ");
 const QString kTresBlancos = QStringLiteral("   ");
 
 int Byte(double component) {
+  // A component of a colour step is within a byte already: cut, nothing to wrap.
+  if (component >= 0 && component < 256.0) return static_cast<int>(component);
   if (!std::isfinite(component)) return 0;
   double low = std::fmod(std::trunc(component), 256.0);
   if (low < 0) low += 256.0;
