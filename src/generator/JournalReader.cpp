@@ -5,6 +5,8 @@
 
 #include <QByteArrayView>
 
+#include <cstring>
+
 namespace generator {
 
 namespace {
@@ -138,16 +140,17 @@ class Lector {
 
   static TCampos Campos(QByteArrayView linea) {
     TCampos c;
-    qsizetype desde = 0;
+    const char* p = linea.data();
+    const char* const fin = p + linea.size();
     for (;;) {
-      const qsizetype coma = linea.indexOf(',', desde);
-      if (c.n == TCampos::kMaximo - 1 || coma < 0) {
-        c.f[c.n++] = linea.sliced(desde);
-        if (coma >= 0) ++c.n;  // more fields than any record has
+      const auto* coma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(fin - p)));
+      if (c.n == TCampos::kMaximo - 1 || !coma) {
+        c.f[c.n++] = QByteArrayView(p, fin - p);
+        if (coma) ++c.n;  // more fields than any record has
         return c;
       }
-      c.f[c.n++] = linea.sliced(desde, coma - desde);
-      desde = coma + 1;
+      c.f[c.n++] = QByteArrayView(p, coma - p);
+      p = coma + 1;
     }
   }
 
@@ -156,6 +159,20 @@ class Lector {
   std::int64_t numero_ = 0;
   bool esperaEncabezado_ = false;
 };
+
+// Where the first CR LF from `desde` on starts; -1 when there is none.
+qsizetype FinDeLinea(QByteArrayView todo, qsizetype desde) {
+  const char* const base = todo.data();
+  const char* p = base + desde;
+  const char* const fin = base + todo.size();
+  while (p < fin) {
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(fin - p)));
+    if (!lf) return -1;
+    if (lf > base + desde && lf[-1] == '\r') return lf - 1 - base;
+    p = lf + 1;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -167,7 +184,7 @@ TPlanoLeido LeerPlano(const QByteArray& bytes) {
   std::int64_t n = 0;
   while (desde < todo.size()) {
     ++n;
-    const qsizetype fin = todo.indexOf("\r\n", desde);
+    const qsizetype fin = FinDeLinea(todo, desde);
     const QByteArrayView linea = fin < 0 ? todo.sliced(desde) : todo.sliced(desde, fin - desde);
     desde = fin < 0 ? todo.size() : fin + 2;
     if (fin < 0) {
