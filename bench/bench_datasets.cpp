@@ -146,6 +146,37 @@ void BM_FilterTipContOrderByFecProc(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterTipContOrderByFecProc)->Unit(benchmark::kMillisecond);
 
+// Every view change of a whole export, in the generator's order: the movements of no type
+// of the files, then per type the date index and the type's filter.
+void BM_ExportViewSequence(benchmark::State& state) {
+  MovementDataSet& ds = Movements();
+  const QString tipos[] = {"N", "P", "S", "A"};
+  std::int64_t shown = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A fresh start, as after the open: no filter, no index, nothing cached for the dates.
+    ds.SetFiltered(false);
+    ds.SetIndexFieldNames("");
+    ds.SetIndexFieldNames("COD_CUEN");
+    ds.SetIndexFieldNames("");
+    state.ResumeTiming();
+    ds.SetFilter(
+        "TIP_CONT IS NULL OR NOT (TIP_CONT = 'N' OR TIP_CONT = 'P' OR TIP_CONT = 'S' OR "
+        "TIP_CONT = 'A')");
+    ds.SetFiltered(true);
+    shown = ds.RecordCount();
+    ds.SetFiltered(false);
+    for (const QString& t : tipos) {
+      ds.SetIndexFieldNames("FEC_PROC");
+      ds.SetFilter("TIP_CONT = '" + t + "'");
+      ds.SetFiltered(true);
+      shown += ds.RecordCount();
+    }
+  }
+  state.counters["rows_shown"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_ExportViewSequence)->Unit(benchmark::kMillisecond);
+
 // The generator's walk: every movement of the view, its fields read by name.
 void BM_WalkMillionByFieldName(benchmark::State& state) {
   MovementDataSet& ds = Movements();

@@ -155,9 +155,8 @@ double Real(const data::TDataSet& ds, const data::TField* f, bool fecha) {
   return fecha ? f->AsDateTime() : f->AsFloat();
 }
 
-QString Texto(const data::TDataSet& ds, const data::TField* f) {
-  QString v;
-  return ds.LeerTexto(*f, v) ? v : f->AsString();
+void Texto(const data::TDataSet& ds, const data::TField* f, QString& v) {
+  if (!ds.LeerTexto(*f, v)) v = f->AsString();
 }
 
 }  // namespace
@@ -167,11 +166,11 @@ generator::TMovimiento TDtmNmDelvo::MovimientoActual() const {
   generator::TMovimiento m;
   m.COD_EMPR = Entero16(ds, campos_.COD_EMPR);
   m.COD_CONT = Entero16(ds, campos_.COD_CONT);
-  m.TIP_CONT = Texto(ds, campos_.TIP_CONT);
+  Texto(ds, campos_.TIP_CONT, m.TIP_CONT);
   m.FEC_PROC = Real(ds, campos_.FEC_PROC, true);
-  m.COD_CUEN = Texto(ds, campos_.COD_CUEN);
+  Texto(ds, campos_.COD_CUEN, m.COD_CUEN);
   m.VAL_TRAN = Real(ds, campos_.VAL_TRAN, false);
-  m.NAT_TRAN = Texto(ds, campos_.NAT_TRAN);
+  Texto(ds, campos_.NAT_TRAN, m.NAT_TRAN);
   m.COD_TERC = Real(ds, campos_.COD_TERC, false);
   m.COD_CCOS = Entero16(ds, campos_.COD_CCOS);
   return m;

@@ -49,12 +49,14 @@ struct SalidaTexto {
   void Texto(const QString& s) { t += s; }
   void Ascii(const char* s) { t += QLatin1String(s); }
   void Periodo(rtl::TDateTime d) { t += rtl::FormatDateTime(QStringLiteral("mm/yyyy"), d, fs); }
-  void Importe(double v) { t += FormatearValorPlano(v, fs); }
+  // The amount and its cents as the text reads; false when the file cannot carry it.
+  bool Importe(double v, std::int64_t& centavos) {
+    const qsizetype desde = t.size();
+    t += FormatearValorPlano(v, fs);
+    return CentavosDeTexto(QStringView(t).sliced(desde), centavos);
+  }
   void Entero(double v) { t += rtl::FormatFloat(QStringLiteral("0"), v, fs); }
   double Redondeo(double v) const { return Redondea(v, fs); }
-  bool Centavos(qsizetype desde, std::int64_t& c) const {
-    return CentavosDeTexto(QStringView(t).sliced(desde), c);
-  }
 };
 
 // The file's bytes, through the fixed-pattern writers, at a cursor in room made beforehand
@@ -97,13 +99,16 @@ struct SalidaBytes {
     p += n;
   }
   void Periodo(rtl::TDateTime d) { p = rtl::WriteMonthYear(p, d, sep.date); }
-  // The flat file's amounts always carry a point, whatever the locale.
-  void Importe(double v) { p = rtl::WriteFloat2(p, v, '.'); }
+  // The flat file's amounts always carry a point, whatever the locale. The cents come with
+  // the rounding where it knows them, else from the bytes written.
+  bool Importe(double v, std::int64_t& centavos) {
+    const rtl::FastFixed importe(v, 2);
+    char* const desde = p;
+    p = importe.Write(p, '.');
+    return importe.Escalado(centavos) || CentavosDeBytes(QByteArrayView(desde, p - desde), centavos);
+  }
   void Entero(double v) { p = rtl::WriteFloat0(p, v); }
   double Redondeo(double v) const { return rtl::RoundHundredths(v); }
-  bool Centavos(qsizetype desde, std::int64_t& c) const {
-    return CentavosDeBytes(QByteArrayView(base + desde, p - base - desde), c);
-  }
 };
 
 bool Is(const QString& s, char16_t c) { return s.size() == 1 && s[0] == QChar(c); }
@@ -124,19 +129,17 @@ void Escribir(Salida& out, TDetalle& d, const TMovimiento& mov, const TRespuesta
   out.Coma();
   out.Texto(NombreTipoContabilizacion(mov.TIP_CONT));
   out.Coma();
-  const qsizetype pesos = out.Posicion();
-  out.Importe(mov.VAL_TRAN);
   // An amount the file cannot carry (not a number, or past 15 digits) is no record.
-  if (!out.Centavos(pesos, d.CentavosPesos))
+  if (!out.Importe(mov.VAL_TRAN, d.CentavosPesos))
     throw rtl::Exception(QStringLiteral("Valor Transacción (VAL_TRAN) fuera de rango: %1")
                              .arg(mov.VAL_TRAN, 0, 'g', 17));
   out.Coma();
 
   const double dolares = out.Redondeo(rtl::Divide(mov.VAL_TRAN, valorDolar));
   d.PosicionDolares = out.Posicion();
-  out.Importe(dolares);
+  const bool dolaresValidos = out.Importe(dolares, d.CentavosDolares);
   d.LongitudDolares = out.Posicion() - d.PosicionDolares;
-  if (!out.Centavos(d.PosicionDolares, d.CentavosDolares))
+  if (!dolaresValidos)
     throw rtl::Exception(
         QStringLiteral("El valor en dólares está fuera de rango: %1").arg(dolares, 0, 'g', 17));
   d.Debito = Is(mov.NAT_TRAN, u'D');

@@ -1,6 +1,7 @@
 #include "platform/data/ColumnStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <numeric>
@@ -73,7 +74,52 @@ const std::vector<std::uint32_t>& TextDict::Ranks() const {
   return ranks_;
 }
 
+std::uint64_t TextDict::NewStamp() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+TextDict::TextDict(const TextDict& other)
+    : stamp_(NewStamp()),
+      strings_(other.strings_),
+      hashes_(other.hashes_),
+      slots_(other.slots_),
+      ranks_(other.ranks_) {}
+
+TextDict::TextDict(TextDict&& other) noexcept
+    : stamp_(other.stamp_),
+      strings_(std::move(other.strings_)),
+      hashes_(std::move(other.hashes_)),
+      slots_(std::move(other.slots_)),
+      ranks_(std::move(other.ranks_)) {
+  other.Clear();
+}
+
+TextDict& TextDict::operator=(const TextDict& other) {
+  if (this != &other) {
+    strings_ = other.strings_;
+    hashes_ = other.hashes_;
+    slots_ = other.slots_;
+    ranks_ = other.ranks_;
+    stamp_ = NewStamp();
+  }
+  return *this;
+}
+
+TextDict& TextDict::operator=(TextDict&& other) noexcept {
+  if (this != &other) {
+    strings_ = std::move(other.strings_);
+    hashes_ = std::move(other.hashes_);
+    slots_ = std::move(other.slots_);
+    ranks_ = std::move(other.ranks_);
+    stamp_ = other.stamp_;
+    other.Clear();
+  }
+  return *this;
+}
+
 void TextDict::Clear() {
+  stamp_ = NewStamp();
   ReleaseStorage(strings_);
   ReleaseStorage(hashes_);
   ReleaseStorage(slots_);

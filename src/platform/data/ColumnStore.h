@@ -29,6 +29,14 @@ StoreKind StoreKindOf(TFieldType type);
 
 class TextDict {
  public:
+  TextDict() : stamp_(NewStamp()) {}
+  // A copy may grow apart from its original: it gets a stamp of its own. A move takes the
+  // stamp along, and the emptied source a new one.
+  TextDict(const TextDict& other);
+  TextDict(TextDict&& other) noexcept;
+  TextDict& operator=(const TextDict& other);
+  TextDict& operator=(TextDict&& other) noexcept;
+
   std::uint32_t Intern(const QString& s);
   const QString& At(std::uint32_t code) const { return strings_[code]; }
   std::uint32_t Size() const { return static_cast<std::uint32_t>(strings_.size()); }
@@ -36,9 +44,15 @@ class TextDict {
   const std::vector<std::uint32_t>& Ranks() const;
   void Clear();
   std::size_t MemoryBytes() const;
+  // Names what the codes mean: texts are only ever added, so an answer kept per code stays
+  // right while the stamp is the same. Unique across dictionaries, renewed by Clear.
+  std::uint64_t Stamp() const { return stamp_; }
 
  private:
+  static std::uint64_t NewStamp();
   void Grow();
+
+  std::uint64_t stamp_;
 
   std::vector<QString> strings_;
   std::vector<std::size_t> hashes_;  // of each string

@@ -64,6 +64,23 @@ struct TDataSet::Impl {
 
   // Changes to rows or view bump the version; caches built at an older version are stale.
   std::uint64_t version = 1;
+  // Changes to rows alone (rows added or emptied, values, deleted flags, seq) bump this one
+  // too: the index order below holds while it stays.
+  std::uint64_t rowsVersion = 1;
+
+  // Every live row by the index columns then seq, kept while the rows and the index stay
+  // as they are: the view of any filter is then the passing rows taken in this order (the
+  // order of a subset by the same keys), and a filter change needs no sort.
+  struct IndexOrder {
+    std::vector<int> columns;
+    std::uint64_t rowsVersion = 0;
+    std::size_t physicalRows = 0;
+    std::vector<std::uint32_t> rows;
+  } indexOrder;
+  // The index columns the view is in order by, and the rowsVersion it was ordered at: an
+  // index set again over the same rows finds nothing to do.
+  std::vector<int> viewOrderedBy;
+  std::uint64_t viewOrderedAt = 0;
 
   // Reading context: the physical row fields read (-1: the edit buffer), and the target of
   // calculated values while OnCalcFields runs.
@@ -108,7 +125,11 @@ struct TDataSet::Impl {
 
   // --- helpers (DataSet.cpp)
   void Notify(TDataSetEvent event, int row);
-  void Touch() { ++version; }
+  void Touch() {
+    ++version;
+    ++rowsVersion;
+  }
+  void TouchView() { ++version; }  // the view changed over the same rows
   void CheckActive() const;
   std::uint32_t AppendPhysical(const std::vector<rtl::Variant>& values);
   void RebuildFields(const TFieldDefs& newDefs);  // fields and empty columns of newDefs
@@ -131,8 +152,16 @@ struct TDataSet::Impl {
   // cursor on keepRow when still shown, else on the first row; observers told.
   void AfterViewChange(std::int64_t keepRow, bool sameRows);
   void ReorderView();
-  void SortView();  // stable, by the index columns; the view is in natural order on entry
   void RebuildView();
+  // Stable, by the index columns; rows is in natural order on entry.
+  void OrderByIndex(std::vector<std::uint32_t>& rows) const;
+  void NaturalOrder(std::vector<std::uint32_t>& rows) const;  // by seq
+  // The live rows (those passing, when pass is given; count of them) in physical order.
+  void LiveRows(const std::vector<std::uint8_t>* pass, std::size_t count,
+                std::vector<std::uint32_t>& rows) const;
+  bool IndexOrderValid() const;
+  const std::vector<std::uint32_t>& LiveRowsInIndexOrder();  // indexOrder, rebuilt if stale
+  void ViewOrdered();  // the view is in index order now; observers' caches are stale
   // Parses the filter and resolves the index fields against the current columns, then
   // rebuilds the view; raises on a bad filter or index.
   void PrepareView();

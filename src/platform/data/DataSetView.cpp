@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 
 namespace data {
 
@@ -42,6 +43,59 @@ struct Key {
   std::uint64_t hash = 0;
 };
 
+// Stable order of rows by one column's sort key. The keys a large view is ordered by
+// repeat (a year of movements has a few hundred dates): buckets over the distinct keys
+// then, one pass to count and one to place; std::stable_sort when the keys are many.
+void StableSortByColumn(std::vector<std::uint32_t>& rows, const detail::Column& col) {
+  const size_t n = rows.size();
+  if (n < 2) return;
+  constexpr size_t kMaxBuckets = size_t{1} << 14;
+  const size_t limit = std::min(kMaxBuckets, n / 4 + 1);
+  const size_t tableSize = std::bit_ceil(limit * 2);
+  const int shift = 64 - std::countr_zero(tableSize);
+  std::vector<std::uint64_t> slotKey(tableSize);
+  std::vector<std::uint32_t> slotId(tableSize, 0);  // bucket + 1, 0 for an empty slot
+  std::vector<std::uint64_t> distinct;
+  std::vector<std::uint32_t> bucketOf(n);
+  bool few = true;
+  for (size_t i = 0; i < n && few; ++i) {
+    const std::uint64_t key = col.SortKey(rows[i]);
+    size_t s = static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> shift);
+    while (slotId[s] != 0 && slotKey[s] != key) s = (s + 1) & (tableSize - 1);
+    if (slotId[s] == 0) {
+      if (distinct.size() == limit) {
+        few = false;
+        break;
+      }
+      distinct.push_back(key);
+      slotKey[s] = key;
+      slotId[s] = static_cast<std::uint32_t>(distinct.size());
+    }
+    bucketOf[i] = slotId[s] - 1;
+  }
+  if (!few) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(n);
+    for (size_t i = 0; i < n; ++i) keyed[i] = {col.SortKey(rows[i]), rows[i]};
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < n; ++i) rows[i] = keyed[i].second;
+    return;
+  }
+  const size_t b = distinct.size();
+  std::vector<std::uint32_t> byKey(b);
+  for (std::uint32_t i = 0; i < b; ++i) byKey[i] = i;
+  std::sort(byKey.begin(), byKey.end(),
+            [&distinct](std::uint32_t x, std::uint32_t y) { return distinct[x] < distinct[y]; });
+  std::vector<size_t> start(b + 1, 0);  // first place of each bucket, in key order
+  std::vector<std::uint32_t> rank(b);
+  for (std::uint32_t r = 0; r < b; ++r) rank[byKey[r]] = r;
+  for (size_t i = 0; i < n; ++i) ++start[rank[bucketOf[i]] + 1];
+  for (size_t r = 0; r < b; ++r) start[r + 1] += start[r];
+  std::vector<std::uint32_t> sorted(n);
+  for (size_t i = 0; i < n; ++i) sorted[start[rank[bucketOf[i]]]++] = rows[i];
+  rows = std::move(sorted);
+}
+
 }  // namespace
 
 bool TDataSet::Impl::RowPasses(std::uint32_t row) const { return !filter || filter->Matches(row); }
@@ -54,62 +108,125 @@ int TDataSet::Impl::CompareViewRows(std::uint32_t a, std::uint32_t b) const {
   return seq[a] < seq[b] ? -1 : (seq[a] > seq[b] ? 1 : 0);
 }
 
-void TDataSet::Impl::RebuildView() {
-  view.clear();
-  view.reserve(liveRows);
-  const auto n = static_cast<std::uint32_t>(deleted.size());
+void TDataSet::Impl::NaturalOrder(std::vector<std::uint32_t>& rows) const {
   bool natural = true;
-  for (std::uint32_t r = 0; r < n; ++r) {
-    if (deleted[r] || !RowPasses(r)) continue;
-    if (!view.empty() && seq[view.back()] > seq[r]) natural = false;
-    view.push_back(r);
-  }
+  for (size_t i = 1; i < rows.size() && natural; ++i)
+    if (seq[rows[i - 1]] > seq[rows[i]]) natural = false;
   if (!natural)
-    std::sort(view.begin(), view.end(),
+    std::sort(rows.begin(), rows.end(),
               [this](std::uint32_t a, std::uint32_t b) { return seq[a] < seq[b]; });
-  SortView();
+}
+
+void TDataSet::Impl::OrderByIndex(std::vector<std::uint32_t>& rows) const {
+  // Column by column from the last key to the first, each pass stable: the order of the
+  // whole key, equal keys in natural order.
+  for (auto c = indexColumns.rbegin(); c != indexColumns.rend(); ++c)
+    StableSortByColumn(rows, columns[static_cast<size_t>(*c)]);
+}
+
+void TDataSet::Impl::LiveRows(const std::vector<std::uint8_t>* pass, std::size_t count,
+                              std::vector<std::uint32_t>& rows) const {
+  const auto n = static_cast<std::uint32_t>(deleted.size());
+  rows.clear();
+  if (!pass && liveRows == n) {
+    rows.resize(n);
+    std::iota(rows.begin(), rows.end(), 0u);
+    return;
+  }
+  rows.reserve(count);
+  for (std::uint32_t r = 0; r < n; ++r)
+    if (pass ? (*pass)[r] != 0 : !deleted[r]) rows.push_back(r);
+}
+
+bool TDataSet::Impl::IndexOrderValid() const {
+  return indexOrder.rowsVersion == rowsVersion && indexOrder.columns == indexColumns &&
+         indexOrder.physicalRows == deleted.size() && indexOrder.rows.size() == liveRows;
+}
+
+const std::vector<std::uint32_t>& TDataSet::Impl::LiveRowsInIndexOrder() {
+  if (IndexOrderValid()) return indexOrder.rows;
+  std::vector<std::uint32_t>& rows = indexOrder.rows;
+  LiveRows(nullptr, liveRows, rows);
+  NaturalOrder(rows);
+  OrderByIndex(rows);
+  indexOrder.columns = indexColumns;
+  indexOrder.rowsVersion = rowsVersion;
+  indexOrder.physicalRows = deleted.size();
+  return rows;
+}
+
+namespace {
+
+// A view of at least this share of the live rows is taken from the order of all of them
+// (built when missing); a smaller one is sorted by itself, unless that order is at hand.
+constexpr std::size_t kWholeOrderShare = 8;
+
+}  // namespace
+
+void TDataSet::Impl::ViewOrdered() {
+  viewOrderedBy = indexColumns;
+  viewOrderedAt = rowsVersion;
+  TouchView();
+}
+
+void TDataSet::Impl::RebuildView() {
+  const auto n = static_cast<std::uint32_t>(deleted.size());
+  const bool holes = liveRows != n;
+  std::vector<std::uint8_t> pass;
+  std::size_t passing = liveRows;
+  if (filter) passing = filter->MatchRows(n, holes ? &deleted : nullptr, pass);
+  view.clear();
+  if (!indexColumns.empty() &&
+      (IndexOrderValid() || passing * kWholeOrderShare >= std::size_t{liveRows})) {
+    const std::vector<std::uint32_t>& order = LiveRowsInIndexOrder();
+    if (!filter) {
+      view = order;
+    } else {
+      view.reserve(passing);
+      for (std::uint32_t r : order)
+        if (pass[r]) view.push_back(r);
+    }
+  } else {
+    LiveRows(filter ? &pass : nullptr, passing, view);
+    NaturalOrder(view);
+    OrderByIndex(view);
+  }
+  ViewOrdered();
 }
 
 void TDataSet::Impl::ReorderView() {
-  // Same rows, another order: back to the natural order, then by the index fields.
-  bool natural = true;
-  for (size_t i = 1; i < view.size() && natural; ++i)
-    if (seq[view[i - 1]] > seq[view[i]]) natural = false;
-  if (!natural)
-    std::sort(view.begin(), view.end(),
-              [this](std::uint32_t a, std::uint32_t b) { return seq[a] < seq[b]; });
-  SortView();
-}
-
-void TDataSet::Impl::SortView() {
-  const size_t k = indexColumns.size();
-  if (k == 1) {
-    // One key: sort (key, row) pairs, the cheapest stable order there is.
-    const detail::Column& col = columns[static_cast<size_t>(indexColumns[0])];
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(view.size());
-    for (size_t i = 0; i < view.size(); ++i) keyed[i] = {col.SortKey(view[i]), view[i]};
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < view.size(); ++i) view[i] = keyed[i].second;
-  } else if (k > 1) {
-    std::vector<std::uint64_t> keys(view.size() * k);
-    for (size_t i = 0; i < view.size(); ++i)
-      for (size_t j = 0; j < k; ++j)
-        keys[i * k + j] = columns[static_cast<size_t>(indexColumns[j])].SortKey(view[i]);
-    std::vector<std::uint32_t> order(view.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const std::uint64_t* ka = &keys[a * k];
-      const std::uint64_t* kb = &keys[b * k];
-      for (size_t j = 0; j < k; ++j)
-        if (ka[j] != kb[j]) return ka[j] < kb[j];
-      return false;
-    });
-    std::vector<std::uint32_t> sorted(view.size());
-    for (size_t i = 0; i < order.size(); ++i) sorted[i] = view[order[i]];
-    view = std::move(sorted);
+  // Same rows, another order. The view is kept in index order through every edit, but an
+  // edit bumps rowsVersion: only an unchanged set of rows is trusted to be in order.
+  if (viewOrderedAt == rowsVersion && viewOrderedBy == indexColumns) {
+    TouchView();
+    return;
   }
-  Touch();
+  const bool large = view.size() * kWholeOrderShare >= std::size_t{liveRows};
+  if (indexColumns.empty() && large) {
+    // Back to the natural order: the rows shown, picked out in physical order, which is
+    // the natural one unless rows were inserted before others.
+    std::vector<std::uint8_t> shown(deleted.size(), 0);
+    for (std::uint32_t r : view) shown[r] = 1;
+    view.clear();
+    for (std::uint32_t r = 0; r < shown.size(); ++r)
+      if (shown[r]) view.push_back(r);
+    NaturalOrder(view);
+  } else if (!indexColumns.empty() && (IndexOrderValid() || large)) {
+    const std::vector<std::uint32_t>& order = LiveRowsInIndexOrder();
+    if (view.size() == order.size()) {
+      view = order;
+    } else {
+      std::vector<std::uint8_t> shown(deleted.size(), 0);
+      for (std::uint32_t r : view) shown[r] = 1;
+      view.clear();
+      for (std::uint32_t r : order)
+        if (shown[r]) view.push_back(r);
+    }
+  } else {
+    NaturalOrder(view);
+    OrderByIndex(view);
+  }
+  ViewOrdered();
 }
 
 void TDataSet::Impl::PrepareView() {

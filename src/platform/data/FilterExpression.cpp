@@ -82,6 +82,7 @@ struct FilterNode {
   enum Fast { General, TextTable, Number } fast = General;
   double number = 0;
   mutable std::vector<std::int8_t> table;  // per dictionary code: -1 unknown, 0/1
+  mutable std::uint64_t tableStamp = 0;    // of the dictionary the table was kept for
 };
 
 namespace {
@@ -463,6 +464,10 @@ bool Eval(const FilterNode& n, const std::vector<Column>& cols, std::uint32_t ro
   if (ca.IsNull(row)) return false;
   switch (n.fast) {
     case FilterNode::TextTable: {
+      if (n.tableStamp != ca.Dict().Stamp()) {
+        n.table.clear();  // the rows were emptied: the codes name other texts now
+        n.tableStamp = ca.Dict().Stamp();
+      }
       const std::uint32_t code = ca.CodeAt(row);
       if (code >= n.table.size()) n.table.resize(ca.Dict().Size(), -1);
       std::int8_t& t = n.table[code];
@@ -490,6 +495,36 @@ bool Eval(const FilterNode& n, const std::vector<Column>& cols, std::uint32_t ro
   }
 }
 
+// The one column the expression reads; -1 when it reads none or more than one.
+int OnlyColumn(const FilterNode& n, int found = -2) {
+  auto see = [&found](int column) {
+    if (found == -2 || found == column)
+      found = column;
+    else
+      found = -1;
+  };
+  switch (n.kind) {
+    case FilterNode::And:
+    case FilterNode::Or:
+      found = OnlyColumn(*n.left, found);
+      if (found != -1) found = OnlyColumn(*n.right, found);
+      return found;
+    case FilterNode::Not:
+      return OnlyColumn(*n.left, found);
+    case FilterNode::Const:
+      return found;
+    case FilterNode::IsNull:
+    case FilterNode::IsNotNull:
+      see(n.a.column);
+      return found;
+    case FilterNode::Compare:
+      see(n.a.column);
+      if (n.b.isField) see(n.b.column);
+      return found;
+  }
+  return -1;
+}
+
 }  // namespace
 
 FilterExpression::FilterExpression(const QString& text, const std::vector<Column>& columns,
@@ -497,11 +532,57 @@ FilterExpression::FilterExpression(const QString& text, const std::vector<Column
     : columns_(columns) {
   Parser parser(text, columns, resolve);
   root_ = parser.ParseAll();
+  const int only = OnlyColumn(*root_);
+  if (only >= 0 && columns_[static_cast<size_t>(only)].Kind() == StoreKind::Text)
+    memoColumn_ = only;
 }
 
 FilterExpression::~FilterExpression() = default;
 
-bool FilterExpression::Matches(std::uint32_t row) const { return Eval(*root_, columns_, row); }
+std::int8_t& FilterExpression::MemoSlot(const Column& column, std::uint32_t row) const {
+  if (memoStamp_ != column.Dict().Stamp()) {
+    memo_.clear();
+    memoNull_ = -1;
+    memoStamp_ = column.Dict().Stamp();
+  }
+  if (column.IsNull(row)) return memoNull_;
+  const std::uint32_t code = column.CodeAt(row);
+  if (code >= memo_.size()) memo_.resize(column.Dict().Size(), -1);
+  return memo_[code];
+}
+
+bool FilterExpression::Matches(std::uint32_t row) const {
+  if (memoColumn_ < 0) return Eval(*root_, columns_, row);
+  std::int8_t& slot = MemoSlot(columns_[static_cast<size_t>(memoColumn_)], row);
+  if (slot < 0) slot = Eval(*root_, columns_, row) ? 1 : 0;
+  return slot != 0;
+}
+
+std::size_t FilterExpression::MatchRows(std::uint32_t count, const std::vector<bool>* skip,
+                                        std::vector<std::uint8_t>& pass) const {
+  pass.assign(count, 0);
+  std::size_t passing = 0;
+  if (memoColumn_ < 0) {
+    for (std::uint32_t r = 0; r < count; ++r)
+      if (!(skip && (*skip)[r]) && Eval(*root_, columns_, r)) {
+        pass[r] = 1;
+        ++passing;
+      }
+    return passing;
+  }
+  const Column& column = columns_[static_cast<size_t>(memoColumn_)];
+  if (count == 0) return 0;
+  MemoSlot(column, 0);  // the stamp checked and the table sized once, not per row
+  memo_.resize(column.Dict().Size(), -1);
+  for (std::uint32_t r = 0; r < count; ++r) {
+    if (skip && (*skip)[r]) continue;
+    std::int8_t& slot = column.IsNull(r) ? memoNull_ : memo_[column.CodeAt(r)];
+    if (slot < 0) slot = Eval(*root_, columns_, r) ? 1 : 0;
+    pass[r] = static_cast<std::uint8_t>(slot);
+    passing += static_cast<std::size_t>(slot);
+  }
+  return passing;
+}
 
 QString FilterExpression::Text() const { return root_->printed; }
 

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,6 +31,11 @@ class FilterExpression {
   ~FilterExpression();
 
   bool Matches(std::uint32_t row) const;
+  // pass[r] = Matches(r) for the rows below count, 0 for a row whose skip bit is set (skip
+  // may be null); what a view rebuild asks for a million rows at once. Returns how many
+  // rows pass.
+  std::size_t MatchRows(std::uint32_t count, const std::vector<bool>* skip,
+                        std::vector<std::uint8_t>& pass) const;
 
   // The expression in a normal form: keywords raised, fields in [brackets], literals as
   // written, one blank around each operator, parentheses only where the grouping needs
@@ -37,8 +43,18 @@ class FilterExpression {
   QString Text() const;
 
  private:
+  // A filter that reads one text column and nothing else gives the same answer for every
+  // row of the same code (or null): each answer is worked out once, by evaluating the
+  // expression on the first row met with that code, and then looked up. Codes mean the
+  // same while the dictionary's stamp does.
+  std::int8_t& MemoSlot(const Column& column, std::uint32_t row) const;
+
   const std::vector<Column>& columns_;
   std::unique_ptr<FilterNode> root_;
+  int memoColumn_ = -1;
+  mutable std::uint64_t memoStamp_ = 0;
+  mutable std::vector<std::int8_t> memo_;  // per code: -1 not known yet, 0 or 1
+  mutable std::int8_t memoNull_ = -1;
 };
 
 }  // namespace data::detail

@@ -135,6 +135,17 @@ double FastFixed::Value() const {
   return d;
 }
 
+bool FastFixed::Escalado(std::int64_t& unidades) const {
+  if (!finite_) return false;
+  if (value_ == 0) {
+    unidades = 0;
+    return true;
+  }
+  if (!scaled_) return false;
+  unidades = minus_ ? -units_ : units_;
+  return true;
+}
+
 char* WriteFloat2(char* out, double value, char decimalSeparator) {
   return FastFixed(value, 2).Write(out, decimalSeparator);
 }

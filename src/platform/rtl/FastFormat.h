@@ -45,6 +45,11 @@ class FastFixed {
   // The rounded value as reading the text back gives it; raises EConvertError for a value
   // that is not finite, as reading "NAN" or "INF" does.
   double Value() const;
+  // The rounded value in hundredths ("0.00") or units ("0"), signed, as the written text
+  // reads in those units, when it is known without the text: false for values that are
+  // not finite or that were rounded from their digits (13 or more integer digits, or next
+  // to a half), whose text the caller reads instead.
+  bool Escalado(std::int64_t& unidades) const;
 
  private:
   // Most amounts are far from a half: rounded from their exact value, no digits needed.

@@ -128,7 +128,17 @@ TEST(FastFormat, NumbersWriteAndRoundAsTheGeneralFunctions) {
     const QString got0 = Bytes(buf, rtl::WriteFloat0(buf, x));
     const auto wantRound = GuardBits([&] { return rtl::StrToFloat(want2, fs); });
     const auto gotRound = GuardBits([&] { return rtl::RoundHundredths(x); });
-    if (got2 != want2 || got0 != want0 || gotRound != wantRound) {
+    // Where the units are known without the text, they are what the text says.
+    bool unidadesBien = true;
+    for (const int decimales : {2, 0}) {
+      std::int64_t unidades = 0;
+      if (!rtl::FastFixed(x, decimales).Escalado(unidades)) continue;
+      QString texto = decimales == 2 ? want2 : want0;
+      texto.remove(fs.DecimalSeparator);
+      bool numero = false;
+      unidadesBien = unidadesBien && texto.toLongLong(&numero) == unidades && numero;
+    }
+    if (got2 != want2 || got0 != want0 || gotRound != wantRound || !unidadesBien) {
       ++failures;
       ADD_FAILURE() << "value " << std::hexfloat << x << std::defaultfloat << " (" << x
                     << "): \"0.00\" " << got2.toStdString() << " vs " << want2.toStdString()
