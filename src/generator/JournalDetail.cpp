@@ -80,11 +80,12 @@ struct SalidaBytes {
   qsizetype Posicion() const { return p - base; }
   void Coma() { *p++ = ','; }
   void Texto(const QString& s) {
-    const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
+    // constData, not utf16: a literal's utf16() makes a terminated copy of it.
+    const QChar* u = s.constData();
     bool ascii = true;
-    for (qsizetype i = 0; i < s.size(); ++i) ascii = ascii && u[i] < 0x80;
+    for (qsizetype i = 0; i < s.size(); ++i) ascii = ascii && u[i].unicode() < 0x80;
     if (ascii) {
-      for (qsizetype i = 0; i < s.size(); ++i) *p++ = static_cast<char>(u[i]);
+      for (qsizetype i = 0; i < s.size(); ++i) *p++ = static_cast<char>(u[i].unicode());
       return;
     }
     const QByteArray bytes = rtl::EncodeText(s, codePage);

@@ -133,7 +133,11 @@ class TListaRegistros {
       bytes_.truncate(inicio);
       throw;
     }
-    bytes_ += "\r\n";
+    const qsizetype fin = bytes_.size();
+    bytes_.resize(fin + 2);
+    char* const p = bytes_.data() + fin;
+    p[0] = '\r';
+    p[1] = '\n';
     ++count_;
     return inicio;
   }
