@@ -7,6 +7,7 @@
 #include "host/core/Application.h"
 #include "host/core/SessionPassword.h"
 #include "host/widgets/Idioma.h"
+#include "platform/rtl/Memory.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -103,6 +104,7 @@ void Nombrar() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  rtl::UseSystemMemoryForLargeBlocks();
   const TOpciones o;
   if (SoloTexto(argc, argv)) {
     QCoreApplication app(argc, argv);

@@ -3,6 +3,7 @@
 // process form, without a display.
 #include "ExportCommand.h"
 #include "Options.h"
+#include "platform/rtl/Memory.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -30,6 +31,7 @@ void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const
 }  // namespace
 
 int main(int argc, char** argv) {
+  rtl::UseSystemMemoryForLargeBlocks();
   qInstallMessageHandler(QuietPlatformNotes);
   // The run reads the clock for every movement; with TZ unset the C library looks at
   // /etc/localtime again each time, with it set the zone is read once.

@@ -49,6 +49,7 @@ void TDataSet::Impl::ClearRows() {
   nextSeq = 0;
   liveRows = 0;
   detail::ReleaseStorage(view);
+  detail::ReleaseStorage(indexOrder.rows);
   cur = -1;
   bof = eof = true;
   calcCache.clear();
