@@ -541,6 +541,23 @@ class ZnmdelvoBigRun : public ZnmdelvoCli {
     a[2] = *big_;
     return a;
   }
+  // Waits until the run of p is under way: it holds the output folder's lock (as the
+  // system's lock table shows, which the test reads without taking the lock itself). False
+  // when p ended first.
+  static bool EsperarEnCurso(QProcess& p) {
+    const QByteArray pid = QByteArray::number(p.processId());
+    while (p.state() != QProcess::NotRunning) {
+      QFile locks(QStringLiteral("/proc/locks"));
+      if (locks.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& linea : locks.readAll().split('\n')) {
+          const QList<QByteArray> campos = linea.simplified().split(' ');
+          if (campos.size() > 4 && campos[1] == "FLOCK" && campos[4] == pid) return true;
+        }
+      }
+      p.waitForFinished(1);
+    }
+    return false;
+  }
   static QString* big_;
 };
 
@@ -553,7 +570,7 @@ TEST_F(ZnmdelvoBigRun, StopSignalsAbortTheRunAndChangeNothing) {
     QProcess p;
     p.start(Program(), BigExport(QStringLiteral("5")));
     ASSERT_TRUE(p.waitForStarted());
-    QThread::msleep(300);
+    ASSERT_TRUE(EsperarEnCurso(p)) << "the run ended before it could be stopped";
     ::kill(static_cast<pid_t>(p.processId()), signal);
     ASSERT_TRUE(p.waitForFinished(300000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
@@ -569,7 +586,7 @@ TEST_F(ZnmdelvoBigRun, OneRunPerFolder) {
   QProcess first;
   first.start(Program(), BigExport(QStringLiteral("4")));
   ASSERT_TRUE(first.waitForStarted());
-  QThread::msleep(300);
+  ASSERT_TRUE(EsperarEnCurso(first)) << "the first run ended before the second began";
   const Result second = RunCli(BigExport(QStringLiteral("4")));
   ASSERT_TRUE(first.waitForFinished(300000));
   EXPECT_EQ(first.exitCode(), 0);
