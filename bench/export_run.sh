@@ -94,7 +94,13 @@ for n in $SIZES; do
         -c "\\copy ($(cat "$WORK/reference_pg.sql")) TO '$WORK/pg-reference-$n.txt'"
   done
   report PG "$n" "$elog" "$rlog"
-  if ! cmp -s <(cat "$WORK/out-sqlite-$n"/*.txt) <(cat "$out"/*.txt); then
+  # The same movements give the same bytes on both backends.
+  sqliteOut="$WORK/out-sqlite-$n"
+  if [ ! -d "$sqliteOut" ]; then
+    mkdir -p "$sqliteOut"
+    "$CLI" export --database "$db" --rate "$RATE" --locale en_US --output "$sqliteOut" --quiet
+  fi
+  if ! cmp -s <(cat "$sqliteOut"/*.txt) <(cat "$out"/*.txt); then
     echo "export_run: the PostgreSQL files of $n movements differ from SQLite's" >&2
   fi
 done

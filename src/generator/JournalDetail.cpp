@@ -10,6 +10,7 @@
 #include "platform/rtl/Patterns.h"
 
 #include <cstring>
+#include <limits>
 
 namespace generator {
 
@@ -99,7 +100,24 @@ struct SalidaBytes {
     std::memcpy(p, s, n);
     p += n;
   }
-  void Periodo(rtl::TDateTime d) { p = rtl::WriteMonthYear(p, d, sep.date); }
+  void Periodo(rtl::TDateTime d) {
+    // A type's movements share a few dates: the last one's text is kept, per thread.
+    struct TVisto {
+      rtl::TDateTime fecha = std::numeric_limits<double>::quiet_NaN();
+      char separador = 0;
+      std::size_t largo = 0;
+      char texto[rtl::kFastDateMax];
+    };
+    thread_local TVisto visto;
+    if (!(d == visto.fecha && sep.date == visto.separador)) {
+      const char* fin = rtl::WriteMonthYear(visto.texto, d, sep.date);
+      visto.largo = static_cast<std::size_t>(fin - visto.texto);
+      visto.fecha = d;
+      visto.separador = sep.date;
+    }
+    std::memcpy(p, visto.texto, visto.largo);
+    p += visto.largo;
+  }
   // The flat file's amounts always carry a point, whatever the locale. The cents come with
   // the rounding where it knows them, else from the bytes written.
   bool Importe(double v, std::int64_t& centavos) {
