@@ -3,7 +3,8 @@
 # demo database, `znmdelvo export` and the one-statement reference (bench/reference.sql
 # run by sqlite3 into a file; bench/reference_pg.sql by psql's \copy on PostgreSQL) are run
 # alternately RUNS times; the report gives the median of each, their ratio and the peak
-# resident memory of the export.
+# resident memory of the export. The files of 1,000,000 movements are checked on both
+# backends against the bytes the export wrote before its speed work (expected-1000000.sha256).
 #   bench/export_run.sh [BUILD]
 #   ZNM_BENCH_SIZES="100000 1000000"  sizes (3000000 is added by ZNM_BENCH_3M=1)
 #   ZNM_BENCH_RUNS=3                  alternating runs per size (at least 3)
@@ -25,6 +26,15 @@ mkdir -p "$BUILD/bench/export_run"
 WORK=$(cd "$BUILD/bench/export_run" && pwd)
 sed "s/:RATE/$RATE/g" "$HERE/reference.sql" >"$WORK/reference.sql"
 grep -v '^--' "$HERE/reference_pg.sql" | sed "s/:RATE/$RATE/g" | tr '\n' ' ' >"$WORK/reference_pg.sql"
+
+# The files of an export of $2 movements checked against the bytes the export wrote before
+# any speed work (bench/expected-N.sha256, where there is one).
+same_bytes() {
+  local dir=$1 n=$2 expected="$HERE/expected-$2.sha256"
+  [ -f "$expected" ] || return 0
+  (cd "$dir" && sha256sum --quiet -c "$expected") ||
+    echo "export_run: the files of $n movements in $dir are not the expected bytes" >&2
+}
 
 # One timed command: appends "seconds kilobytes" of it to the file $1.
 timed() {
@@ -64,6 +74,7 @@ for n in $SIZES; do
     timed "$rlog" "$WORK/reference-$n.txt" sqlite3 "$db" ".read $WORK/reference.sql"
   done
   report SQLite "$n" "$elog" "$rlog"
+  same_bytes "$out" "$n"
 done
 
 [ "${ZNM_BENCH_PG:-1}" = 1 ] || exit 0
@@ -94,6 +105,7 @@ for n in $SIZES; do
         -c "\\copy ($(cat "$WORK/reference_pg.sql")) TO '$WORK/pg-reference-$n.txt'"
   done
   report PG "$n" "$elog" "$rlog"
+  same_bytes "$out" "$n"
   # The same movements give the same bytes on both backends.
   sqliteOut="$WORK/out-sqlite-$n"
   if [ ! -d "$sqliteOut" ]; then
