@@ -293,7 +293,7 @@ void Column::PushF64(double v) {
   f64_.push_back(v);
 }
 
-void Column::PushUtf8(const char* p, std::uint32_t n) {
+std::uint32_t Column::CodeOfUtf8(const char* p, std::uint32_t n) {
   const std::uint64_t h = Utf8Index::Hash(p, n);
   std::int64_t code = utf8_.Find(p, n, h);
   if (code < 0) {
@@ -303,8 +303,14 @@ void Column::PushUtf8(const char* p, std::uint32_t n) {
     code = dict_.Intern(s);
     utf8_.Add(p, n, h, static_cast<std::uint32_t>(code));
   }
+  return static_cast<std::uint32_t>(code);
+}
+
+void Column::PushUtf8(const char* p, std::uint32_t n) { PushCode(CodeOfUtf8(p, n)); }
+
+void Column::PushCode(std::uint32_t code) {
   nulls_.push_back(false);
-  codes_.push_back(static_cast<std::uint32_t>(code));
+  codes_.push_back(code);
 }
 
 void Column::Truncate(std::size_t rows) {
@@ -327,6 +333,31 @@ void Column::Truncate(std::size_t rows) {
     case StoreKind::Bool:
       bools_.resize(rows);
       break;
+  }
+}
+
+void Column::Append(const Column& part, const std::vector<std::uint32_t>& codes) {
+  nulls_.insert(nulls_.end(), part.nulls_.begin(), part.nulls_.end());
+  switch (kind_) {
+    case StoreKind::I32:
+      i32_.insert(i32_.end(), part.i32_.begin(), part.i32_.end());
+      break;
+    case StoreKind::I64:
+    case StoreKind::Cur:
+      i64_.insert(i64_.end(), part.i64_.begin(), part.i64_.end());
+      break;
+    case StoreKind::F64:
+      f64_.insert(f64_.end(), part.f64_.begin(), part.f64_.end());
+      break;
+    case StoreKind::Bool:
+      bools_.insert(bools_.end(), part.bools_.begin(), part.bools_.end());
+      break;
+    case StoreKind::Text: {
+      const std::size_t rows = part.codes_.size();
+      for (std::size_t r = 0; r < rows; ++r)
+        codes_.push_back(part.nulls_[r] ? 0 : codes[part.codes_[r]]);
+      break;
+    }
   }
 }
 

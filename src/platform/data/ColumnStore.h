@@ -106,6 +106,15 @@ class Column {
   void PushF64(double value);
   void PushUtf8(const char* text, std::uint32_t bytes);
   void Truncate(std::size_t rows);  // drops the rows from `rows` on
+  // Loading apart from the dataset, on a reader thread: a column of the same type and size
+  // that holds no rows serves as the reader's dictionary (CodeOfUtf8: the code of the
+  // bytes, cut to the size, interned there); the rows go to another one, a part, with
+  // PushCode. Append then adds the part's rows here: the values copied, each text code
+  // mapped through `codes` (the reader's code -> ours, see Intern) for a text column.
+  std::uint32_t CodeOfUtf8(const char* text, std::uint32_t bytes);
+  void PushCode(std::uint32_t code);
+  std::uint32_t Intern(const QString& text) { return dict_.Intern(text); }  // already cut
+  void Append(const Column& part, const std::vector<std::uint32_t>& codes);
   void EndBulk() { utf8_.Clear(); }
 
   bool IsNull(std::uint32_t row) const { return nulls_[row]; }

@@ -32,6 +32,8 @@ namespace data {
 namespace detail {
 class Column;
 }
+class TLoadBlock;
+class TLoadCodes;
 
 enum class TLocateOption : unsigned { CaseInsensitive = 0x1, PartialKey = 0x2 };
 Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
@@ -211,6 +213,13 @@ class TDataSet {
   void LoadValue(int i, const rtl::Variant& value);
   void LoadBlockEnd(std::size_t rows);
   void LoadBlockCancel();
+  // A block of `rows` rows converted apart into parts of the columns of BeginLoad's defs
+  // (the same types and sizes), added whole: the same cells as the typed loads above give
+  // for values that need no field conversion. codes maps the texts of the readers'
+  // dictionaries for the whole load; LoadBlockTexts takes only the block's new texts, for
+  // a block whose rows were loaded cell by cell.
+  void LoadBlock(const TLoadBlock& block, std::size_t rows, TLoadCodes& codes);
+  void LoadBlockTexts(const TLoadBlock& block, TLoadCodes& codes);
 
   // Back to closed and empty without events (a subclass whose source failed).
   void ResetToClosed();

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetImpl.h"
+#include "platform/data/LoadBlock.h"
 #include "platform/rtl/Exception.h"
 
 #include <utility>
@@ -99,49 +100,24 @@ void TDataSet::LoadNull(int i) {
 
 void TDataSet::LoadInteger(int i, std::int64_t value) {
   detail::Column* col = d_->LoadTarget(i);
-  if (!col) return;
-  switch (col->Type()) {
-    case TFieldType::ShortInt:
-      if (value >= -128 && value <= 127) return col->PushInt(value);
-      break;
-    case TFieldType::SmallInt:
-      if (value >= -32768 && value <= 32767) return col->PushInt(value);
-      break;
-    case TFieldType::Word:
-      if (value >= 0 && value <= 65535) return col->PushInt(value);
-      break;
-    case TFieldType::Integer:
-      if (value >= INT32_MIN && value <= INT32_MAX) return col->PushInt(value);
-      break;
-    case TFieldType::LargeInt:
-      return col->PushInt(value);
-    case TFieldType::Float:
-      return col->PushF64(static_cast<double>(value));
-    default:
-      break;
-  }
-  LoadValue(i, rtl::Variant(value));
+  if (col && !detail::PushIntegerAsIs(*col, value)) LoadValue(i, rtl::Variant(value));
 }
 
 void TDataSet::LoadFloat(int i, double value) {
   detail::Column* col = d_->LoadTarget(i);
-  if (!col) return;
-  if (col->Type() == TFieldType::Float) return col->PushF64(value);
-  LoadValue(i, rtl::Variant(value));
+  if (col && !detail::PushFloatAsIs(*col, value)) LoadValue(i, rtl::Variant(value));
 }
 
 void TDataSet::LoadDateTime(int i, rtl::TDateTime value) {
   detail::Column* col = d_->LoadTarget(i);
-  if (!col) return;
-  if (col->Type() == TFieldType::DateTime) return col->PushF64(value);
-  LoadValue(i, rtl::Variant::FromDateTime(value));
+  if (col && !detail::PushDateTimeAsIs(*col, value))
+    LoadValue(i, rtl::Variant::FromDateTime(value));
 }
 
 void TDataSet::LoadUtf8(int i, const char* text, std::uint32_t bytes) {
   detail::Column* col = d_->LoadTarget(i);
-  if (!col) return;
-  if (col->Kind() == detail::StoreKind::Text) return col->PushUtf8(text, bytes);
-  LoadValue(i, rtl::Variant(QString::fromUtf8(text, bytes)));
+  if (col && !detail::PushUtf8AsIs(*col, text, bytes))
+    LoadValue(i, rtl::Variant(QString::fromUtf8(text, bytes)));
 }
 
 void TDataSet::LoadValue(int i, const rtl::Variant& value) {
@@ -167,6 +143,37 @@ void TDataSet::LoadBlockEnd(std::size_t rows) {
   d.deleted.resize(before + rows, false);
   for (size_t r = 0; r < rows; ++r) d.seq.push_back(d.nextSeq++);
   d.liveRows += static_cast<std::uint32_t>(rows);
+}
+
+void TDataSet::LoadBlockTexts(const TLoadBlock& block, TLoadCodes& codes) {
+  Impl& d = *d_;
+  for (int i = 0; i < static_cast<int>(block.newTexts.size()); ++i) {
+    const std::vector<QString>& texts = block.newTexts[static_cast<size_t>(i)];
+    if (texts.empty()) continue;
+    detail::Column* col = d.LoadTarget(i);
+    std::vector<std::uint32_t>& ours = codes.Of(block.source, i);
+    for (const QString& text : texts)
+      ours.push_back(col && col->Kind() == detail::StoreKind::Text ? col->Intern(text) : 0);
+  }
+}
+
+void TDataSet::LoadBlock(const TLoadBlock& block, std::size_t rows, TLoadCodes& codes) {
+  Impl& d = *d_;
+  if (static_cast<size_t>(block.Columns()) != d.loadMap.size())
+    Raise(QStringLiteral("Bloque de %1 columnas para %2").arg(block.Columns()).arg(d.loadMap.size()));
+  LoadBlockTexts(block, codes);
+  for (int i = 0; i < block.Columns(); ++i) {
+    detail::Column* col = d.LoadTarget(i);
+    if (!col) continue;
+    if (col->Type() != block[i].Type() || block[i].Rows() != rows) {
+      LoadBlockCancel();
+      Raise(QStringLiteral("Bloque de %1 filas que no encaja en la columna %2")
+                .arg(rows)
+                .arg(i));
+    }
+    col->Append(block[i], codes.Of(block.source, i));
+  }
+  LoadBlockEnd(rows);
 }
 
 void TDataSet::LoadBlockCancel() {

@@ -20,6 +20,13 @@ SqliteBatch& BatchPipe::Fresh(int columns, int rows) {
 }
 
 bool BatchPipe::Push() {
+  // The work is done here while the loader has batches to take; when it waits, it gets
+  // the batch as read.
+  if (work_ && [&] {
+        std::lock_guard<std::mutex> lk(m_);
+        return !full_.empty();
+      }())
+    work_(filling_);
   std::unique_lock<std::mutex> lk(m_);
   cv_.wait(lk, [&] { return full_.size() < kMaxQueued || abort_; });
   if (abort_) return false;
@@ -29,13 +36,15 @@ bool BatchPipe::Push() {
   return true;
 }
 
-SqliteStatement::Step BatchPipe::Run(const Reader& read, const SqliteStatement::BatchSink& sink) {
+SqliteStatement::Step BatchPipe::Run(const Reader& read, const SqliteStatement::BatchSink& sink,
+                                     const SqliteStatement::BatchWorkMaker& work) {
   done_ = false;
   abort_ = false;
   SqliteStatement::Step last = SqliteStatement::Step::Error;
   std::exception_ptr error;
   std::thread reader([&] {
     try {
+      work_ = work ? work() : SqliteStatement::BatchWork();
       last = read(*this);
     } catch (...) {
       error = std::current_exception();
@@ -56,6 +65,7 @@ SqliteStatement::Step BatchPipe::Run(const Reader& read, const SqliteStatement::
         cv_.notify_all();
       }
       sink(b);
+      b.block.reset();  // appended: its rows are the dataset's now
       std::lock_guard<std::mutex> lk(m_);
       spare_.push_back(std::move(b));
     }

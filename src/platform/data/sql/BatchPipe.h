@@ -22,11 +22,13 @@ class BatchPipe {
   // only finishes what it must, such as draining its connection).
   bool Push();
 
-  // Runs read(pipe) on a new thread and each batch it pushes through sink on this one.
-  // read's answer is returned; an exception of read or of sink reaches the caller once
-  // the reader has ended (after sink failed, Push answers false).
+  // Runs read(pipe) on a new thread and each batch it pushes through sink on this one;
+  // Push gives each batch the reader's work first (the work is made on the reader's
+  // thread). read's answer is returned; an exception of read or of sink reaches the
+  // caller once the reader has ended (after sink failed, Push answers false).
   using Reader = std::function<SqliteStatement::Step(BatchPipe&)>;
-  SqliteStatement::Step Run(const Reader& read, const SqliteStatement::BatchSink& sink);
+  SqliteStatement::Step Run(const Reader& read, const SqliteStatement::BatchSink& sink,
+                            const SqliteStatement::BatchWorkMaker& work = {});
 
  private:
   static constexpr std::size_t kMaxQueued = 16;
@@ -36,6 +38,7 @@ class BatchPipe {
   std::deque<SqliteBatch> full_;
   std::vector<SqliteBatch> spare_;
   SqliteBatch filling_;
+  SqliteStatement::BatchWork work_;  // the reader's own
   bool done_ = false;
   bool abort_ = false;
 };

@@ -257,7 +257,8 @@ void PgStatement::Release(pg_conn* conn) {
 }
 
 SqliteStatement::Step PgStatement::Run(pg_conn* conn, const QString& literals,
-                                       const SqliteStatement::BatchSink& sink) {
+                                       const SqliteStatement::BatchSink& sink,
+                                       const SqliteStatement::BatchWorkMaker& work) {
   error_.clear();
   const QString statement = literals.isEmpty()
                                 ? QStringLiteral("EXECUTE %1").arg(name_)
@@ -311,7 +312,7 @@ SqliteStatement::Step PgStatement::Run(pg_conn* conn, const QString& literals,
         if (!stopped && b->rows > 0) p.Push();
         return step;
       },
-      sink);
+      sink, work);
 }
 
 }  // namespace sql

@@ -48,8 +48,10 @@ class PgStatement {
   // Runs it with the values (the driver's literals, comma separated; empty for none) and
   // reads every row on a reader thread into batches for sink, in order: Done, or Error
   // with ErrorText(). The connection is left with no result pending either way.
+  // Each batch gets the reader's work (SqliteStatement::BatchWorkMaker) on its thread.
   SqliteStatement::Step Run(pg_conn* conn, const QString& literals,
-                            const SqliteStatement::BatchSink& sink);
+                            const SqliteStatement::BatchSink& sink,
+                            const SqliteStatement::BatchWorkMaker& work = {});
   QString ErrorText() const { return error_; }
 
   // Whether a column of this type is read here.

@@ -45,98 +45,69 @@ sql::DateBinding DatesFor(const SDatabase& db) {
 
 }  // namespace
 
-rtl::TDateTime SQuery::Prep::DateTimeOf(int column, data::TFieldType type, const char* text,
-                                        std::uint32_t bytes) {
-  DateCache& cache = dateCaches[static_cast<size_t>(column)];
-  DateSlot* slot = nullptr;
-  if (!cache.off) {
-    std::uint32_t h = bytes;
-    for (std::uint32_t i = 0; i < bytes; ++i) h = h * 31 + static_cast<unsigned char>(text[i]);
-    slot = &cache.entries[h % cache.entries.size()];
-    ++cache.lookups;
-    if (slot->used && slot->bytes.size() == bytes &&
-        (bytes == 0 || std::memcmp(slot->bytes.data(), text, bytes) == 0)) {
-      ++cache.hits;
-      return slot->value;
-    }
-    // Stamps that hardly repeat are not worth keeping.
-    if (cache.lookups == 4096 && cache.hits < cache.lookups / 2) cache.off = true;
-  }
-  const QByteArrayView view(text, static_cast<qsizetype>(bytes));
-  rtl::TDateTime dt = 0;
-  const bool ok = type == data::TFieldType::Time
-                      ? (sql::ParseIsoTime(view, dt) || sql::ParseIsoDateTime(view, dt))
-                      : sql::ParseIsoDateTime(view, dt);
-  if (!ok)
-    throw rtl::EConvertError(
-        QStringLiteral("'%1' en la columna %2 no es una fecha y hora válida")
-            .arg(QString::fromUtf8(text, static_cast<qsizetype>(bytes)),
-                 column < columnNames.size() ? columnNames[column] : QString::number(column)));
-  if (type == data::TFieldType::Date) dt = rtl::DateOf(dt);
-  if (type == data::TFieldType::Time) dt = rtl::TimeOf(dt);
-  if (slot) {
-    slot->bytes.assign(text, bytes);
-    slot->value = dt;
-    slot->used = true;
-  }
-  return dt;
-}
-
 void SQuery::Prep::LoadBatch(SQuery& q, const sql::SqliteBatch& b) {
-  using data::TFieldType;
-  using Kind = sql::SqliteBatch::Kind;
-  try {
-    for (int c = 0; c < b.columns; ++c) {
-      const TFieldType type = types[static_cast<size_t>(c)];
-      const bool dates = data::IsDateTimeType(type);
-      for (int r = 0; r < b.rows; ++r) {
-        const sql::SqliteBatch::Cell& cell = b.At(r, c);
-        switch (cell.kind) {
-          case Kind::Null:
-            q.LoadNull(c);
-            break;
-          case Kind::Integer:
-          case Kind::Float: {
-            // Integers of a real column and reals of any numeric one are read as SQLite's
-            // double, as the driver reads them.
-            const bool integer = cell.kind == Kind::Integer;
-            const double d = integer ? static_cast<double>(cell.integer) : cell.real;
-            if (dates) {
-              rtl::TDateTime dt = d;
-              if (type == TFieldType::Date) dt = rtl::DateOf(dt);
-              if (type == TFieldType::Time) dt = rtl::TimeOf(dt);
-              q.LoadDateTime(c, dt);
-            } else if (type == TFieldType::Currency) {
-              q.LoadValue(c, rtl::Variant::FromCurrency(d));
-            } else if (type == TFieldType::Boolean) {
-              q.LoadValue(c, rtl::Variant(cell.integer != 0));
-            } else if (type == TFieldType::Float) {
-              q.LoadFloat(c, d);
-            } else if (integer) {
-              q.LoadInteger(c, cell.integer);
-            } else {
-              q.LoadValue(c, rtl::Variant(d));
-            }
-            break;
-          }
-          case Kind::Text:
-            if (dates)
-              q.LoadDateTime(c, DateTimeOf(c, type, b.Bytes(cell), cell.size));
-            else
-              q.LoadUtf8(c, b.Bytes(cell), cell.size);
-            break;
-          case Kind::Blob:
-            q.LoadValue(c, rtl::Variant(QString::fromLatin1(b.Bytes(cell),
-                                                            static_cast<qsizetype>(cell.size))));
-            break;
-        }
-      }
+  if (b.converted) {
+    q.LoadBlock(*b.block, static_cast<size_t>(b.rows), codes);
+    return;
+  }
+  // Every cell into the dataset: a value of another type goes through the field's
+  // conversion, which may raise.
+  struct ToDataSet {
+    SQuery& q;
+    const QStringList& names;
+    bool Null(int c) {
+      q.LoadNull(c);
+      return true;
     }
+    bool Integer(int c, std::int64_t v) {
+      q.LoadInteger(c, v);
+      return true;
+    }
+    bool Float(int c, double d) {
+      q.LoadFloat(c, d);
+      return true;
+    }
+    bool DateTime(int c, rtl::TDateTime dt) {
+      q.LoadDateTime(c, dt);
+      return true;
+    }
+    bool Utf8(int c, const char* text, std::uint32_t bytes) {
+      q.LoadUtf8(c, text, bytes);
+      return true;
+    }
+    bool Value(int c, const rtl::Variant& v) {
+      q.LoadValue(c, v);
+      return true;
+    }
+    [[noreturn]] bool BadDate(int c, const char* text, std::uint32_t bytes) {
+      throw rtl::EConvertError(
+          QStringLiteral("'%1' en la columna %2 no es una fecha y hora válida")
+              .arg(QString::fromUtf8(text, static_cast<qsizetype>(bytes)),
+                   c < names.size() ? names[c] : QString::number(c)));
+    }
+  };
+  try {
+    ToDataSet to{q, columnNames};
+    sql::ConvertBatch(b, types, dates, to);
     q.LoadBlockEnd(static_cast<size_t>(b.rows));
+    if (b.block) q.LoadBlockTexts(*b.block, codes);
   } catch (...) {
     q.LoadBlockCancel();
     throw;
   }
+}
+
+sql::SqliteStatement::BatchWorkMaker SQuery::Prep::ReaderWork(const data::TFieldDefs& defs,
+                                                               int threads) {
+  codes.Clear();
+  if (threads < 2) return {};
+  std::vector<data::TFieldType> types;
+  std::vector<int> sizes;
+  for (int i = 0; i < defs.Count(); ++i) {
+    types.push_back(defs[i].DataType);
+    sizes.push_back(defs[i].Size);
+  }
+  return sql::ConvertOnReader(std::move(types), std::move(sizes));
 }
 
 SQuery::SQuery(SDatabase* connection) { SetConnection(connection); }
@@ -472,26 +443,30 @@ void SQuery::OpenSqlite() {
     for (int i = 0; i < n; ++i) types[i] = defs[i].DataType;
     BeginLoad(defs);
     st.SetRowTypes(types);
-    prep_->dateCaches.resize(static_cast<size_t>(n));
+    prep_->dates.Resize(static_cast<size_t>(n));
     // Small results stay on this thread; a long one is stepped by a reader thread while
-    // this one loads the rows, or by several connections over ranges of the table.
+    // this one loads the rows, or by several connections over ranges of the table; the
+    // readers convert the rows they read, this thread appends them.
     constexpr int kSerialRows = 4096;
     const auto load = [this](const sql::SqliteBatch& b) { prep_->LoadBatch(*this, b); };
+    const int threads = sql::ReadThreads();
+    const sql::SqliteStatement::BatchWorkMaker convert = prep_->ReaderWork(defs, threads);
     sql::SqliteStatement::Step step = sql::SqliteStatement::Step::Done;
     QString failure;
     sql::SqliteParallelRead parallel;
     if (prep_->hasRow && parallel.Start(sql::SqliteHandle(prep_->db->Handle()), prep_->positional,
-                                        prep_->values, types, sql::ReadThreads())) {
-      step = parallel.Run(load);
+                                        prep_->values, types, threads)) {
+      step = parallel.Run(load, convert);
       failure = parallel.ErrorText();
     } else if (prep_->hasRow) {
-      step = st.ReadRest(kSerialRows, load);
+      step = st.ReadRest(kSerialRows, load, convert);
       failure = st.ErrorText();
     }
     if (step == sql::SqliteStatement::Step::Error)
       prep_->db->RaiseError(
           QSqlError(QStringLiteral("No se pudo leer la fila"), failure, QSqlError::StatementError),
           prep_->expanded);
+    prep_->codes.Clear();
     EndLoad();
     rows_affected_ = -1;
     st.Reset();

@@ -3,6 +3,7 @@
 #include "platform/data/sql/SDatabase.h"
 #include "platform/data/sql/SQuery.h"
 #include "platform/data/sql/SQueryPrep.h"
+#include "platform/data/sql/SqliteParallelRead.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -62,14 +63,16 @@ bool SQuery::OpenPostgres() {
   const int n = defs.Count();
   p.types.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) p.types[static_cast<std::size_t>(i)] = defs[i].DataType;
-  p.dateCaches.resize(static_cast<std::size_t>(n));
+  p.dates.Resize(static_cast<std::size_t>(n));
   BeginLoad(defs);
   const sql::SqliteStatement::Step step = p.pg->Run(
-      p.pgConn, literals, [this](const sql::SqliteBatch& b) { prep_->LoadBatch(*this, b); });
+      p.pgConn, literals, [this](const sql::SqliteBatch& b) { prep_->LoadBatch(*this, b); },
+      p.ReaderWork(defs, sql::ReadThreads()));
   if (step == sql::SqliteStatement::Step::Error)
     db.RaiseError(QSqlError(QStringLiteral("No se pudo ejecutar la consulta"), p.pg->ErrorText(),
                             QSqlError::StatementError),
                   p.expanded);
+  p.codes.Clear();
   EndLoad();
   rows_affected_ = -1;
   return true;

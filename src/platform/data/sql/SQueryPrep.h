@@ -2,6 +2,8 @@
 
 // What an SQuery keeps of its statement between runs; shared by the files of SQuery.
 
+#include "platform/data/LoadBlock.h"
+#include "platform/data/sql/BatchConvert.h"
 #include "platform/data/sql/PgStatement.h"
 #include "platform/data/sql/SQuery.h"
 #include "platform/data/sql/SqliteStatement.h"
@@ -37,27 +39,19 @@ struct SQuery::Prep {
   bool defsValid = false;
   data::TFieldDefs defs;
 
-  // Texts of date-times met lately, per column, with their values: a run's dates repeat.
-  struct DateSlot {
-    std::string bytes;
-    rtl::TDateTime value = 0;
-    bool used = false;
-  };
-  struct DateCache {
-    std::array<DateSlot, 16> entries;
-    int lookups = 0;
-    int hits = 0;
-    bool off = false;
-  };
-  std::vector<DateCache> dateCaches;
+  sql::DateTexts dates;  // of the loading thread
+  data::TLoadCodes codes;  // of the readers' texts, for the load under way
 
   ~Prep() { ReleasePg(); }
   bool IsPrepared() const { return query || lite; }
-  // Loads a batch of rows read straight from SQLite or libpq into q, column by column,
-  // converting as the dataset holds each column.
+  // Loads a batch of rows read straight from SQLite or libpq into q: the block converted
+  // where it was read, or else the cells, column by column, converted as the dataset
+  // holds each column.
   void LoadBatch(SQuery& q, const sql::SqliteBatch& batch);
-  rtl::TDateTime DateTimeOf(int column, data::TFieldType type, const char* text,
-                            std::uint32_t bytes);
+  // What the readers do with each batch for LoadBatch, for the result's columns `defs`:
+  // nothing when the loading thread converts every row itself (`threads`, the read
+  // threads the setting allows, is 1).
+  sql::SqliteStatement::BatchWorkMaker ReaderWork(const data::TFieldDefs& defs, int threads);
   // pg's statement goes from the server while its session is still the connection's.
   void ReleasePg();
   void DropStatement() {

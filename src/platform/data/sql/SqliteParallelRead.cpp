@@ -214,7 +214,8 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
   return true;
 }
 
-SqliteStatement::Step SqliteParallelRead::Run(const SqliteStatement::BatchSink& sink) {
+SqliteStatement::Step SqliteParallelRead::Run(const SqliteStatement::BatchSink& sink,
+                                              const SqliteStatement::BatchWorkMaker& work) {
   const std::size_t readers = readers_.size();
   Shared& sh = *shared_;
   auto rangeOf = [this](std::size_t c, sqlite3_int64& lo, sqlite3_int64& hi) {
@@ -226,7 +227,7 @@ SqliteStatement::Step SqliteParallelRead::Run(const SqliteStatement::BatchSink& 
 
   for (std::size_t index = 0; index < readers; ++index) {
     Reader& r = *readers_[index];
-    r.thread = std::thread([this, &r, &sh, index, readers, rangeOf] {
+    r.thread = std::thread([this, &r, &sh, index, readers, rangeOf, &work] {
       const int base = r.st.ParameterCount() - 2;
       auto push = [&](Reader::Item&& item, bool waitRoom) {
         std::unique_lock<std::mutex> lk(sh.m);
@@ -237,6 +238,7 @@ SqliteStatement::Step SqliteParallelRead::Run(const SqliteStatement::BatchSink& 
         return true;
       };
       try {
+        const SqliteStatement::BatchWork convert = work ? work() : SqliteStatement::BatchWork();
         for (std::size_t c = index; c < chunks_; c += readers) {
           sqlite3_int64 lo = 0, hi = 0;
           rangeOf(c, lo, hi);
@@ -269,6 +271,13 @@ SqliteStatement::Step SqliteParallelRead::Run(const SqliteStatement::BatchSink& 
               push(std::move(item), false);
               return;
             }
+            // Converted here while the loading thread has this reader's batches to take:
+            // when it waits for this one, it gets the rows as read and converts them itself.
+            if (convert && [&] {
+                  std::lock_guard<std::mutex> lk(sh.m);
+                  return !r.queue.empty();
+                }())
+              convert(b);
             if (!push(std::move(item), true)) return;
             if (step != SqliteStatement::Step::Row) break;
           }
@@ -302,6 +311,7 @@ SqliteStatement::Step SqliteParallelRead::Run(const SqliteStatement::BatchSink& 
         }
         if (item.batch.rows > 0) sink(item.batch);
         end = item.end;
+        item.batch.block.reset();  // appended: its rows are the dataset's now
         std::lock_guard<std::mutex> lk(sh.m);
         r.spare.push_back(std::move(item.batch));
       }

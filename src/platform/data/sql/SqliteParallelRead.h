@@ -15,7 +15,8 @@ namespace sql {
 
 // How many connections read a long SQLite result: ZNM_READ_THREADS when it holds a whole
 // number from 1 to 16 (1 reads on one connection, as a short result always does), else as
-// many as the machine has cores, up to four.
+// many as the machine has cores, up to four. Above 1 the reader threads of either backend
+// also convert the rows they read; at 1 the loading thread converts them.
 int ReadThreads();
 
 // A long one-table selection read by several connections at once, each over its own
@@ -43,10 +44,12 @@ class SqliteParallelRead {
   // on its own connection.
   bool Start(sqlite3* main, const QString& statement, const std::vector<QVariant>& values,
              const std::vector<data::TFieldType>& types, int threads);
-  // Every row of the statement, batch after batch to sink on the calling thread, in order.
-  // Returns Done, or Error with ErrorText() set; an exception of sink stops the readers
-  // and reaches the caller.
-  SqliteStatement::Step Run(const SqliteStatement::BatchSink& sink);
+  // Every row of the statement, batch after batch to sink on the calling thread, in order;
+  // each reader gives its batches its own work first (made on its thread). Returns Done,
+  // or Error with ErrorText() set; an exception of sink stops the readers and reaches the
+  // caller.
+  SqliteStatement::Step Run(const SqliteStatement::BatchSink& sink,
+                            const SqliteStatement::BatchWorkMaker& work = {});
   QString ErrorText() const { return error_; }
 
   // The rowids below this many are read on one connection: threads would cost more.

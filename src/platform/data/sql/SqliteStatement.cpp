@@ -168,7 +168,8 @@ void SqliteStatement::ReadRow(SqliteBatch& b) {
   ++b.rows;
 }
 
-SqliteStatement::Step SqliteStatement::ReadRest(int serialRows, const BatchSink& sink) {
+SqliteStatement::Step SqliteStatement::ReadRest(int serialRows, const BatchSink& sink,
+                                                 const BatchWorkMaker& work) {
   const int n = static_cast<int>(takes_.size());
   constexpr int kBatchRows = 1024;
   Step step = Step::Row;
@@ -198,7 +199,7 @@ SqliteStatement::Step SqliteStatement::ReadRest(int serialRows, const BatchSink&
         }
         return at;
       },
-      sink);
+      sink, work);
 }
 
 }  // namespace sql

@@ -10,11 +10,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_value;
+
+namespace data {
+class TLoadBlock;
+}
 
 namespace sql {
 
@@ -38,6 +43,10 @@ struct SqliteBatch {
   int rows = 0;
   std::vector<Cell> cells;  // row after row
   std::vector<char> bytes;
+  // Set where the batch was read: its rows converted already into block, as the dataset
+  // stores them; otherwise the cells are converted where the batch is loaded.
+  bool converted = false;
+  std::shared_ptr<data::TLoadBlock> block;
 
   const Cell& At(int row, int column) const {
     return cells[static_cast<size_t>(row) * static_cast<size_t>(columns) +
@@ -49,6 +58,7 @@ struct SqliteBatch {
   void Clear() {
     rows = 0;
     bytes.clear();
+    converted = false;
   }
 };
 
@@ -98,7 +108,13 @@ class SqliteStatement {
   // stepping ended (Done or Error); an exception of the reader or of sink reaches the
   // caller, the reader stopped.
   using BatchSink = std::function<void(const SqliteBatch&)>;
-  Step ReadRest(int serialRows, const BatchSink& sink);
+  // Work done on each batch on the thread that read it, before it is handed over (such as
+  // converting its rows for the dataset). Made by the maker once on each reader thread,
+  // so that it may keep state of its own there.
+  using BatchWork = std::function<void(SqliteBatch&)>;
+  using BatchWorkMaker = std::function<BatchWork()>;
+  // The batches read by the reader thread get its work; those of the calling thread not.
+  Step ReadRest(int serialRows, const BatchSink& sink, const BatchWorkMaker& work = {});
   // Rows changed by the last statement of the connection.
   int Changes() const;
 

@@ -3,6 +3,9 @@
 #include "platform/data/sql/SDatabase.h"
 #include "support/TestDatabase.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <memory>
 
 namespace sqltest {
@@ -22,5 +25,24 @@ inline std::unique_ptr<SDatabase> Connect(const testsupport::TestDatabase& tdb,
   db->Open();
   return db;
 }
+
+// ZNM_READ_THREADS for the life of the object.
+class ReadThreads {
+ public:
+  explicit ReadThreads(const char* value) : old_(qgetenv("ZNM_READ_THREADS")) {
+    had_ = qEnvironmentVariableIsSet("ZNM_READ_THREADS");
+    qputenv("ZNM_READ_THREADS", value);
+  }
+  ~ReadThreads() {
+    if (had_)
+      qputenv("ZNM_READ_THREADS", old_);
+    else
+      qunsetenv("ZNM_READ_THREADS");
+  }
+
+ private:
+  QByteArray old_;
+  bool had_ = false;
+};
 
 }  // namespace sqltest

@@ -19,24 +19,7 @@ namespace {
 
 using testsupport::TestDatabase;
 
-// ZNM_READ_THREADS for the life of the object.
-class ReadThreads {
- public:
-  explicit ReadThreads(const char* value) : old_(qgetenv("ZNM_READ_THREADS")) {
-    had_ = qEnvironmentVariableIsSet("ZNM_READ_THREADS");
-    qputenv("ZNM_READ_THREADS", value);
-  }
-  ~ReadThreads() {
-    if (had_)
-      qputenv("ZNM_READ_THREADS", old_);
-    else
-      qunsetenv("ZNM_READ_THREADS");
-  }
-
- private:
-  QByteArray old_;
-  bool had_ = false;
-};
+using sqltest::ReadThreads;
 
 TEST(SqliteRanges, OnlyPlainOneTableSelectionsAreSplit) {
   struct Case {
