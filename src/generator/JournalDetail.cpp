@@ -57,7 +57,11 @@ struct SalidaTexto {
     return CentavosDeTexto(QStringView(t).sliced(desde), centavos);
   }
   void Entero(double v) { t += rtl::FormatFloat(QStringLiteral("0"), v, fs); }
-  double Redondeo(double v) const { return Redondea(v, fs); }
+  // The amount rounded to cents, as a number and as its text.
+  bool ImporteRedondeado(double v, double& redondeado, std::int64_t& centavos) {
+    redondeado = Redondea(v, fs);
+    return Importe(redondeado, centavos);
+  }
 };
 
 // The file's bytes, through the fixed-pattern writers, at a cursor in room made beforehand
@@ -127,7 +131,18 @@ struct SalidaBytes {
     return importe.Escalado(centavos) || CentavosDeBytes(QByteArrayView(desde, p - desde), centavos);
   }
   void Entero(double v) { p = rtl::WriteFloat0(p, v); }
-  double Redondeo(double v) const { return rtl::RoundHundredths(v); }
+  // Rounded from its exact value, the rounded amount writes as the very same text: one
+  // rounding serves for both. Otherwise as the text path does it, in two steps.
+  bool ImporteRedondeado(double v, double& redondeado, std::int64_t& centavos) {
+    const rtl::FastFixed importe(v, 2);
+    if (importe.Escalado(centavos)) {
+      redondeado = importe.Value();
+      p = importe.Write(p, '.');
+      return true;
+    }
+    redondeado = rtl::RoundHundredths(v);
+    return Importe(redondeado, centavos);
+  }
 };
 
 bool Is(const QString& s, char16_t c) { return s.size() == 1 && s[0] == QChar(c); }
@@ -154,9 +169,10 @@ void Escribir(Salida& out, TDetalle& d, const TMovimiento& mov, const TRespuesta
                              .arg(mov.VAL_TRAN, 0, 'g', 17));
   out.Coma();
 
-  const double dolares = out.Redondeo(rtl::Divide(mov.VAL_TRAN, valorDolar));
   d.PosicionDolares = out.Posicion();
-  const bool dolaresValidos = out.Importe(dolares, d.CentavosDolares);
+  double dolares = 0;
+  const bool dolaresValidos =
+      out.ImporteRedondeado(rtl::Divide(mov.VAL_TRAN, valorDolar), dolares, d.CentavosDolares);
   d.LongitudDolares = out.Posicion() - d.PosicionDolares;
   if (!dolaresValidos)
     throw rtl::Exception(
