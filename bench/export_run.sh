@@ -6,7 +6,7 @@
 # resident memory of the export. The files of 1,000,000 movements are checked on both
 # backends against the bytes the export wrote before its speed work (expected-1000000.sha256).
 #   bench/export_run.sh [BUILD]
-#   ZNM_BENCH_SIZES="100000 1000000"  sizes (3000000 is added by ZNM_BENCH_3M=1)
+#   ZNM_BENCH_SIZES="100000 1000000 3000000"  sizes
 #   ZNM_BENCH_RUNS=3                  alternating runs per size (at least 3)
 #   ZNM_BENCH_SQLITE=0, ZNM_BENCH_PG=0  skip a backend (PostgreSQL needs the server binaries)
 #   ZNM_READ_THREADS=N                passed to the export as it is
@@ -15,8 +15,7 @@ BUILD=${1:-build}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
 CLI="$BUILD/bin/znmdelvo"
-SIZES=${ZNM_BENCH_SIZES:-"100000 1000000"}
-[ "${ZNM_BENCH_3M:-0}" = 1 ] && SIZES="$SIZES 3000000"
+SIZES=${ZNM_BENCH_SIZES:-"100000 1000000 3000000"}
 RUNS=${ZNM_BENCH_RUNS:-3}
 [ "$RUNS" -ge 3 ] || RUNS=3
 RATE=3950.25
