@@ -7,6 +7,7 @@
 #include "platform/rtl/InstallRoot.h"
 
 #include <climits>
+#include <iterator>
 
 namespace {
 
@@ -141,38 +142,50 @@ namespace {
 
 // A field of the browsed movement as its As... accessor reads it, without a variant where
 // the dataset stores it so.
-std::int16_t Entero16(const data::TDataSet& ds, const data::TField* f) {
-  std::int64_t v = 0;
+using TCelda = data::TDataSet::TCeldaLeida;
+
+std::int16_t Entero16(const TCelda& c) {
   // A value past 32 bits goes through the field, which refuses it as it always has.
-  if (ds.LeerEntero(*f, v) && v >= INT32_MIN && v <= INT32_MAX)
-    return static_cast<std::int16_t>(static_cast<std::int32_t>(v));
-  return static_cast<std::int16_t>(f->AsInteger());
+  if (c.leida && c.entero >= INT32_MIN && c.entero <= INT32_MAX)
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(c.entero));
+  return static_cast<std::int16_t>(c.campo->AsInteger());
 }
 
-double Real(const data::TDataSet& ds, const data::TField* f, bool fecha) {
-  double v = 0;
-  if (ds.LeerReal(*f, v)) return v;
-  return fecha ? f->AsDateTime() : f->AsFloat();
+double Real(const TCelda& c, bool fecha) {
+  if (c.leida) return c.real;
+  return fecha ? c.campo->AsDateTime() : c.campo->AsFloat();
 }
 
-void Texto(const data::TDataSet& ds, const data::TField* f, QString& v) {
-  if (!ds.LeerTexto(*f, v)) v = f->AsString();
+void Texto(const TCelda& c, QString& v) {
+  if (!c.leida)
+    v = c.campo->AsString();
+  else if (c.texto)
+    v = *c.texto;
+  else
+    v.clear();
 }
 
 }  // namespace
 
 generator::TMovimiento TDtmNmDelvo::MovimientoActual() const {
-  const data::TDataSet& ds = *CDSNmNCMov_;
+  using Tipo = TCelda::Tipo;
+  // The nine fields in one read of the row.
+  TCelda c[] = {{campos_.COD_EMPR, Tipo::Entero}, {campos_.COD_CONT, Tipo::Entero},
+                {campos_.TIP_CONT, Tipo::Texto},  {campos_.FEC_PROC, Tipo::Real},
+                {campos_.COD_CUEN, Tipo::Texto},  {campos_.VAL_TRAN, Tipo::Real},
+                {campos_.NAT_TRAN, Tipo::Texto},  {campos_.COD_TERC, Tipo::Real},
+                {campos_.COD_CCOS, Tipo::Entero}};
+  CDSNmNCMov_->LeerCeldas(c, std::size(c));
   generator::TMovimiento m;
-  m.COD_EMPR = Entero16(ds, campos_.COD_EMPR);
-  m.COD_CONT = Entero16(ds, campos_.COD_CONT);
-  Texto(ds, campos_.TIP_CONT, m.TIP_CONT);
-  m.FEC_PROC = Real(ds, campos_.FEC_PROC, true);
-  Texto(ds, campos_.COD_CUEN, m.COD_CUEN);
-  m.VAL_TRAN = Real(ds, campos_.VAL_TRAN, false);
-  Texto(ds, campos_.NAT_TRAN, m.NAT_TRAN);
-  m.COD_TERC = Real(ds, campos_.COD_TERC, false);
-  m.COD_CCOS = Entero16(ds, campos_.COD_CCOS);
+  m.COD_EMPR = Entero16(c[0]);
+  m.COD_CONT = Entero16(c[1]);
+  Texto(c[2], m.TIP_CONT);
+  m.FEC_PROC = Real(c[3], true);
+  Texto(c[4], m.COD_CUEN);
+  m.VAL_TRAN = Real(c[5], false);
+  Texto(c[6], m.NAT_TRAN);
+  m.COD_TERC = Real(c[7], false);
+  m.COD_CCOS = Entero16(c[8]);
   return m;
 }
 

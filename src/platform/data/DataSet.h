@@ -181,6 +181,20 @@ class TDataSet {
   bool LeerEntero(const TField& field, std::int64_t& valor) const;
   bool LeerReal(const TField& field, double& valor) const;
   bool LeerTexto(const TField& field, QString& valor) const;
+  // Several fields of the browsed row in one call, each read as the three above read it;
+  // the row is found once. `leida` says whether a cell was (when not, read that field
+  // through its accessor); a text is the stored one, valid while the rows stay as they are.
+  struct TCeldaLeida {
+    enum class Tipo : std::uint8_t { Entero, Real, Texto };
+    const TField* campo = nullptr;
+    Tipo tipo = Tipo::Entero;
+    bool leida = false;
+    bool nula = false;
+    std::int64_t entero = 0;
+    double real = 0;
+    const QString* texto = nullptr;
+  };
+  void LeerCeldas(TCeldaLeida* celdas, std::size_t cuantas) const;
   rtl::Variant GetOldFieldValue(const TField& field);
   void SetFieldValue(TField& field, const rtl::Variant& value);
 
@@ -235,8 +249,10 @@ class TDataSet {
 
  private:
   struct Impl;
-  // The stored column of a data field on the browsed row (and the row), or null.
-  const detail::Column* ColumnaLeida(const TField& field, std::int64_t& row) const;
+  // The browsed row when typed reads can see it (browsing an open dataset), else -1.
+  std::int64_t FilaLeida() const;
+  // A cell of that row, as TCeldaLeida describes it.
+  void LeerCelda(std::int64_t fila, TCeldaLeida& celda) const;
   std::unique_ptr<Impl> d_;
   friend struct Impl;
   friend class TClientDataSet;

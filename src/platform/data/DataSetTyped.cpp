@@ -6,43 +6,66 @@
 
 namespace data {
 
-const detail::Column* TDataSet::ColumnaLeida(const TField& field, std::int64_t& row) const {
-  if (!d_->active || d_->state != TDataSetState::Browse) return nullptr;
-  const int column = d_->columnOf[static_cast<size_t>(field.Index())];
-  if (column < 0) return nullptr;
-  row = d_->CurrentPhysical();
-  if (row < 0) return nullptr;
-  return &d_->columns[static_cast<size_t>(column)];
+std::int64_t TDataSet::FilaLeida() const {
+  if (!d_->active || d_->state != TDataSetState::Browse) return -1;
+  return d_->CurrentPhysical();
+}
+
+void TDataSet::LeerCelda(std::int64_t fila, TCeldaLeida& celda) const {
+  celda.leida = false;
+  if (fila < 0) return;
+  const int column = d_->columnOf[static_cast<size_t>(celda.campo->Index())];
+  if (column < 0) return;
+  const detail::Column& c = d_->columns[static_cast<size_t>(column)];
+  const auto r = static_cast<std::uint32_t>(fila);
+  const detail::StoreKind kind = c.Kind();
+  switch (celda.tipo) {
+    case TCeldaLeida::Tipo::Entero:
+      if (kind != detail::StoreKind::I32 && kind != detail::StoreKind::I64) return;
+      celda.nula = c.IsNull(r);
+      celda.entero = celda.nula ? 0 : c.IntAt(r);
+      break;
+    case TCeldaLeida::Tipo::Real:
+      if (kind != detail::StoreKind::F64) return;
+      celda.nula = c.IsNull(r);
+      celda.real = celda.nula ? 0.0 : c.NumberAt(r);
+      break;
+    case TCeldaLeida::Tipo::Texto:
+      if (kind != detail::StoreKind::Text) return;
+      celda.nula = c.IsNull(r);
+      celda.texto = celda.nula ? nullptr : &c.TextAt(r);
+      break;
+  }
+  celda.leida = true;
+}
+
+void TDataSet::LeerCeldas(TCeldaLeida* celdas, std::size_t cuantas) const {
+  const std::int64_t fila = FilaLeida();
+  for (std::size_t i = 0; i < cuantas; ++i) LeerCelda(fila, celdas[i]);
 }
 
 bool TDataSet::LeerEntero(const TField& field, std::int64_t& valor) const {
-  std::int64_t row = 0;
-  const detail::Column* c = ColumnaLeida(field, row);
-  if (!c || (c->Kind() != detail::StoreKind::I32 && c->Kind() != detail::StoreKind::I64))
-    return false;
-  const auto r = static_cast<std::uint32_t>(row);
-  valor = c->IsNull(r) ? 0 : c->IntAt(r);
-  return true;
+  TCeldaLeida c{&field, TCeldaLeida::Tipo::Entero};
+  LeerCelda(FilaLeida(), c);
+  if (c.leida) valor = c.entero;
+  return c.leida;
 }
 
 bool TDataSet::LeerReal(const TField& field, double& valor) const {
-  std::int64_t row = 0;
-  const detail::Column* c = ColumnaLeida(field, row);
-  if (!c || c->Kind() != detail::StoreKind::F64) return false;
-  const auto r = static_cast<std::uint32_t>(row);
-  valor = c->IsNull(r) ? 0.0 : c->NumberAt(r);
-  return true;
+  TCeldaLeida c{&field, TCeldaLeida::Tipo::Real};
+  LeerCelda(FilaLeida(), c);
+  if (c.leida) valor = c.real;
+  return c.leida;
 }
 
 bool TDataSet::LeerTexto(const TField& field, QString& valor) const {
-  std::int64_t row = 0;
-  const detail::Column* c = ColumnaLeida(field, row);
-  if (!c || c->Kind() != detail::StoreKind::Text) return false;
-  const auto r = static_cast<std::uint32_t>(row);
-  if (c->IsNull(r))
+  TCeldaLeida c{&field, TCeldaLeida::Tipo::Texto};
+  LeerCelda(FilaLeida(), c);
+  if (!c.leida) return false;
+  if (c.nula)
     valor.clear();
   else
-    valor = c->TextAt(r);
+    valor = *c.texto;
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/data/Field.h"
 
+#include <iterator>
+
 namespace {
 
 using TypedReads = datatest::LocaleTest;
@@ -38,6 +40,19 @@ TEST_F(TypedReads, AgreeWithTheAccessorsOrStepAside) {
       // Another kind of column: through the field.
       EXPECT_FALSE(ds.LeerTexto(empr, c));
       EXPECT_FALSE(ds.LeerEntero(cuen, e));
+      // All at once, the same; a cell of another kind is not read.
+      using Tipo = data::TDataSet::TCeldaLeida::Tipo;
+      data::TDataSet::TCeldaLeida celdas[] = {
+          {&empr, Tipo::Entero}, {&fec, Tipo::Real}, {&val, Tipo::Real},
+          {&cuen, Tipo::Texto},  {&empr, Tipo::Texto}};
+      ds.LeerCeldas(celdas, std::size(celdas));
+      ASSERT_TRUE(celdas[0].leida && celdas[1].leida && celdas[2].leida && celdas[3].leida);
+      EXPECT_EQ(celdas[0].entero, empr.AsInteger());
+      EXPECT_EQ(celdas[1].real, fec.AsDateTime());
+      EXPECT_EQ(celdas[2].real, val.AsFloat());
+      EXPECT_EQ(celdas[3].nula, cuen.IsNull());
+      EXPECT_EQ(celdas[3].texto ? *celdas[3].texto : QString(), cuen.AsString());
+      EXPECT_FALSE(celdas[4].leida);
     }
     EXPECT_EQ(filas, filtrado ? 5 : 7);  // the null type passes no comparison
   }
@@ -46,6 +61,9 @@ TEST_F(TypedReads, AgreeWithTheAccessorsOrStepAside) {
   ds.Edit();
   std::int64_t e = 0;
   EXPECT_FALSE(ds.LeerEntero(ds.FieldByName(QStringLiteral("COD_EMPR")), e));
+  data::TDataSet::TCeldaLeida editada{&ds.FieldByName(QStringLiteral("COD_EMPR"))};
+  ds.LeerCeldas(&editada, 1);
+  EXPECT_FALSE(editada.leida);
   ds.Cancel();
   ds.Close();
   EXPECT_FALSE(ds.LeerEntero(ds.FieldByName(QStringLiteral("COD_EMPR")), e));
