@@ -85,14 +85,17 @@ struct SalidaBytes {
   qsizetype Posicion() const { return p - base; }
   void Coma() { *p++ = ','; }
   void Texto(const QString& s) {
-    // constData, not utf16: a literal's utf16() makes a terminated copy of it.
+    // constData, not utf16: a literal's utf16() makes a terminated copy of it. ASCII is
+    // copied as it is met; a text with anything else is encoded whole instead.
     const QChar* u = s.constData();
-    bool ascii = true;
-    for (qsizetype i = 0; i < s.size(); ++i) ascii = ascii && u[i].unicode() < 0x80;
-    if (ascii) {
-      for (qsizetype i = 0; i < s.size(); ++i) *p++ = static_cast<char>(u[i].unicode());
-      return;
+    char* const desde = p;
+    char16_t alto = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+      alto |= u[i].unicode();
+      *p++ = static_cast<char>(u[i].unicode());
     }
+    if (alto < 0x80) return;
+    p = desde;
     const QByteArray bytes = rtl::EncodeText(s, codePage);
     if (bytes.size() > kPorUnidad * s.size())
       throw rtl::Exception(QStringLiteral("El texto no cabe en el registro: ") + s);

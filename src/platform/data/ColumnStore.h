@@ -122,6 +122,10 @@ class Column {
   // Numeric reading of a non-null cell of a numeric or date-time column.
   double NumberAt(std::uint32_t row) const;
   std::int64_t IntAt(std::uint32_t row) const;  // I32 / I64 / Bool
+  // The cell as stored, for a caller that knows the kind (I32, I64, F64).
+  std::int32_t I32At(std::uint32_t row) const { return i32_[row]; }
+  std::int64_t I64At(std::uint32_t row) const { return i64_[row]; }
+  double F64At(std::uint32_t row) const { return f64_[row]; }
   std::uint32_t CodeAt(std::uint32_t row) const { return codes_[row]; }
   const QString& TextAt(std::uint32_t row) const { return dict_.At(codes_[row]); }
   const TextDict& Dict() const { return dict_; }

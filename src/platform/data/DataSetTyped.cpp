@@ -23,12 +23,12 @@ void TDataSet::LeerCelda(std::int64_t fila, TCeldaLeida& celda) const {
     case TCeldaLeida::Tipo::Entero:
       if (kind != detail::StoreKind::I32 && kind != detail::StoreKind::I64) return;
       celda.nula = c.IsNull(r);
-      celda.entero = celda.nula ? 0 : c.IntAt(r);
+      celda.entero = celda.nula ? 0 : kind == detail::StoreKind::I32 ? c.I32At(r) : c.I64At(r);
       break;
     case TCeldaLeida::Tipo::Real:
       if (kind != detail::StoreKind::F64) return;
       celda.nula = c.IsNull(r);
-      celda.real = celda.nula ? 0.0 : c.NumberAt(r);
+      celda.real = celda.nula ? 0.0 : c.F64At(r);
       break;
     case TCeldaLeida::Tipo::Texto:
       if (kind != detail::StoreKind::Text) return;
