@@ -5,13 +5,25 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <cstring>
 
 namespace generator {
 
 namespace {
 
-const QByteArrayView kMarca = "*ASIENTO*";
+// Whether t is exactly the literal: a size test and a short compare, met on every line.
+template <std::size_t N>
+bool Es(QByteArrayView t, const char (&literal)[N]) {
+  return t.size() == static_cast<qsizetype>(N - 1) && std::memcmp(t.data(), literal, N - 1) == 0;
+}
+
+bool Iguales(QByteArrayView a, QByteArrayView b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0;
+}
+
+// Two digits already checked as such.
+int DosDigitos(QByteArrayView t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
 
 bool Digitos(QByteArrayView t) {
   if (t.isEmpty()) return false;
@@ -26,8 +38,8 @@ bool FechaEncabezado(QByteArrayView t) {
   if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
   if (!Digitos(t.sliced(0, 4)) || !Digitos(t.sliced(5, 2)) || !Digitos(t.sliced(8, 2)))
     return false;
-  const int mes = t.sliced(5, 2).toInt();
-  const int dia = t.sliced(8, 2).toInt();
+  const int mes = DosDigitos(t.sliced(5, 2));
+  const int dia = DosDigitos(t.sliced(8, 2));
   return mes >= 1 && mes <= 12 && dia >= 1 && dia <= 31;
 }
 
@@ -35,15 +47,15 @@ bool FechaEncabezado(QByteArrayView t) {
 bool Periodo(QByteArrayView t) {
   if (t.size() != 7 || (t[2] >= '0' && t[2] <= '9')) return false;
   if (!Digitos(t.sliced(0, 2)) || !Digitos(t.sliced(3, 4))) return false;
-  const int mes = t.sliced(0, 2).toInt();
+  const int mes = DosDigitos(t.sliced(0, 2));
   return mes >= 1 && mes <= 12;
 }
 
 bool Importe(QByteArrayView t, std::int64_t& centavos) { return CentavosDeBytes(t, centavos); }
 
 bool NombreDeTipo(QByteArrayView t) {
-  return t.isEmpty() || t == "NOMINA" || t == "PARAFISCALES" || t == "SEGURIDAD SOCIAL" ||
-         t == "PROVISIONES";
+  return t.isEmpty() || Es(t, "NOMINA") || Es(t, "PARAFISCALES") || Es(t, "SEGURIDAD SOCIAL") ||
+         Es(t, "PROVISIONES");
 }
 
 class Lector {
@@ -57,7 +69,7 @@ class Lector {
       esperaEncabezado_ = false;
       return;
     }
-    if (linea == kMarca) {
+    if (Es(linea, "*ASIENTO*")) {
       esperaEncabezado_ = true;
       return;
     }
@@ -107,10 +119,10 @@ class Lector {
     std::int64_t pesos = 0;
     std::int64_t dolares = 0;
     const bool forma =
-        (f.size() == 9 && f[8] == "ND") ||
+        (f.size() == 9 && Es(f[8], "ND")) ||
         (f.size() == 10 && f[8].isEmpty() && Digitos(f[9].startsWith('-') ? f[9].sliced(1) : f[9]));
     if (!forma || f[1].isEmpty() || !Periodo(f[2]) || !NombreDeTipo(f[3]) ||
-        !Importe(f[4], pesos) || !Importe(f[5], dolares) || f[6] != "0" || f[7].isEmpty()) {
+        !Importe(f[4], pesos) || !Importe(f[5], dolares) || !Es(f[6], "0") || f[7].isEmpty()) {
       Falla(QStringLiteral("no es una línea de detalle"));
       return;
     }
@@ -118,12 +130,12 @@ class Lector {
     if (s.Detalles == 0) {
       s.NombreTipo = QString::fromLatin1(f[3]);
       nombreTipo_ = f[3].toByteArray();
-    } else if (f[3] != QByteArrayView(nombreTipo_)) {
+    } else if (!Iguales(f[3], nombreTipo_)) {
       Falla(QStringLiteral("el nombre del tipo cambia dentro de un tipo"));
     }
     ++s.Detalles;
-    const bool debito = f[7] == "D";
-    if ((debito || f[7] == "C") &&
+    const bool debito = Es(f[7], "D");
+    if ((debito || Es(f[7], "C")) &&
         (!s.Pesos.Sumar(debito, pesos) || !s.Dolares.Sumar(debito, dolares)))
       Falla(QStringLiteral("los totales del tipo no caben"));
   }
@@ -191,9 +203,10 @@ TPlanoLeido LeerPlano(const QByteArray& bytes) {
       lector.FallaEn(n, QStringLiteral("la última línea no termina en CR LF"));
       break;
     }
-    bool control = false;
-    for (const char c : linea) control = control || static_cast<unsigned char>(c) < 0x20;
-    if (control) {
+    // The smallest byte of the line tells whether it holds a control character.
+    unsigned char menor = 0xFF;
+    for (const char c : linea) menor = std::min(menor, static_cast<unsigned char>(c));
+    if (menor < 0x20) {
       lector.FallaEn(n,
                      QStringLiteral("carácter de control o salto de línea dentro de un registro"));
       continue;
