@@ -48,6 +48,9 @@ TDtmGnLibre::TDatabaseLog::TDatabaseLog(TDtmGnLibre& owner) : DBGnLibre(kMssql) 
   QryGnDlogeIns = nueva("QryGnDlogeIns", &DBGnLibre);
   QryInsGnDloge = nueva("QryInsGnDloge", &DBGnLibre);
   QryInsGnDlogeCache = nueva("QryInsGnDlogeCache", &DBGnLibre);
+  // A caller that closes its connection before the module goes still gets its pending
+  // errors written (or told about), not dropped with the closing query.
+  QryInsGnDlogeCache->BeforeConnectionClose = [&owner](SQuery&) { owner.AplicarLogCacheAlSalir(); };
   QryTemporal = nueva("QryTemporal", nullptr);
 
   QryGnProgr->SetSQL(QStringList{QStringLiteral("SELECT COD_PROG"), QStringLiteral("FROM GN_PROGR"),
@@ -89,7 +92,11 @@ TDtmGnLibre::TDatabaseLog::TDatabaseLog(TDtmGnLibre& owner) : DBGnLibre(kMssql) 
   QryInsGnDlogeCache->SetAutoIncFields(QStringList{QStringLiteral("RMT_ERRO")});
 }
 
-TDtmGnLibre::TDatabaseLog::~TDatabaseLog() = default;
+TDtmGnLibre::TDatabaseLog::~TDatabaseLog() {
+  // The module has applied what was pending; its own connection closing now must not call
+  // back into a module that is going.
+  QryInsGnDlogeCache->BeforeConnectionClose = nullptr;
+}
 
 std::vector<SQuery*> TDtmGnLibre::TDatabaseLog::SQueries() const {
   return {QryUpdGnDloge.get(), QryGnProgr.get(),         QryGnDlogeCount.get(), QryGnDlogeIns.get(),

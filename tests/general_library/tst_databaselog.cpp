@@ -242,6 +242,34 @@ TEST_F(DatabaseLogDb, RowsStillPendingAreWrittenWhenTheModuleGoes) {
                                    QStringLiteral("<b>3:</b>  tres")}));
 }
 
+// The caller's connection closed, or gone, before the module: the pending rows are
+// written while it still can, not dropped with the closing query.
+TEST_F(DatabaseLogDb, RowsStillPendingAreWrittenWhenTheCallersConnectionCloses) {
+  for (const bool destruida : {false, true}) {
+    SCOPED_TRACE(destruida);
+    db_->Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
+    Iniciar(true);
+    lib_->GrabarLog(Variant(1), QStringLiteral("uno"));
+    lib_->GrabarLog(Variant(2), QStringLiteral("dos"));
+    EXPECT_EQ(Filas(), 0);
+    if (destruida)
+      database_.reset();
+    else
+      database_->Close();
+    EXPECT_EQ(Textos(), (QStringList{QStringLiteral("<b>1:</b>  uno"),
+                                     QStringLiteral("<b>2:</b>  dos")}));
+    EXPECT_EQ(lib_->QryInsGnDlogeCache().ChangeCount(), 0);
+    if (destruida) {
+      database_ = std::make_unique<SDatabase>(db_->Params().driverName);
+      database_->SetParams(testsupport::ToConnectionParams(db_->Params()));
+    }
+    database_->Open();
+  }
+  // Nothing pending when the module goes: nothing written twice.
+  lib_.reset();
+  EXPECT_EQ(Filas(), 2);
+}
+
 TEST_F(DatabaseLogDb, PendingRowsThatCannotBeWrittenAtTheEndAreToldOnStderr) {
   Iniciar(true);
   lib_->GrabarLog(Variant(1), QStringLiteral("uno"));

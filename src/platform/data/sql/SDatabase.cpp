@@ -178,8 +178,7 @@ void SDatabase::Open() {
       RaiseError(pragma.lastError(), QStringLiteral("PRAGMA foreign_keys = ON"));
     if (!sql::RegisterSqliteFunctions(db))
       throw rtl::EDatabaseError(
-          QStringLiteral("The SQL functions of the SQLITE connection "
-                         "could not be registered"));
+          QStringLiteral("No se pudieron registrar las funciones SQL de la conexión SQLITE"));
   }
   if (AfterConnect) AfterConnect(this);
 }

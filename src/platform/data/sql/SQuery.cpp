@@ -127,6 +127,13 @@ void SQuery::SetConnection(SDatabase* connection) {
 }
 
 void SQuery::ConnectionClosing() {
+  if (BeforeConnectionClose) {
+    try {
+      BeforeConnectionClose(*this);
+    } catch (...) {
+      // The hook says what it could not do itself; the connection goes on closing.
+    }
+  }
   if (Active()) Close();
   ReleaseStatement();
 }

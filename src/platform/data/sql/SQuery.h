@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,11 @@ class SQuery : public data::TDataSet {
   // the implicit posts of navigation, Append and AppendRecord come here as well).
   void Post() override;
   void Delete() override;
+
+  // Runs when the query's connection is about to close or go, while it can still be used:
+  // a query holding cached rows writes them here, before closing drops them. Must not
+  // throw (it runs from destructors too).
+  std::function<void(SQuery&)> BeforeConnectionClose;
 
   // Called by the connection.
   void ConnectionClosing();
