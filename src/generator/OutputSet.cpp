@@ -3,6 +3,7 @@
 #include "generator/JournalRecords.h"
 #include "generator/RunRecord.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,21 +33,6 @@ const QString kLock = QStringLiteral("ZNmDelvo.lock");
 const QString kJournal = QStringLiteral("ZNmDelvo.commit");
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// Writes every byte straight to the file, past the device's buffer (which would keep the
-// last block written, tens of megabytes, alive until the file closes). 0, or the errno.
-int EscribirTodo(int fd, const QByteArray& bytes) {
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    p += n;
-    left -= n;
-  }
-  return 0;
-}
 
 [[noreturn]] void Fail(const QString& what, const QString& folder, int error = 0) {
   QString m = what + QStringLiteral(": ") + QDir::toNativeSeparators(folder);
@@ -179,7 +165,9 @@ void OutputSet::Append(const QString& name, const QByteArray& bytes) {
   }
   QTemporaryFile& f = *it->second;
   const bool allowed = !WriteHookForTests || WriteHookForTests(bytes.size());
-  const int error = allowed ? EscribirTodo(f.handle(), bytes) : ENOSPC;
+  // Straight to the descriptor, past the device's buffer, which would keep the last block
+  // written (tens of megabytes) alive until the file closes.
+  const int error = allowed ? rtl::WriteAll(f.handle(), bytes.constData(), bytes.size()) : ENOSPC;
   if (error != 0) {
     throw rtl::EInOutError(QStringLiteral("No se pudo escribir el archivo %1 en %2: %3")
                                .arg(name, QDir::toNativeSeparators(folder_), SystemError(error)));

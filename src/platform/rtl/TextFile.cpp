@@ -124,24 +124,32 @@ void TextFileWriter::WriteLine(const QString& text) {
   WriteBytes(bytes);
 }
 
+int WriteAll(int fd, const char* data, qsizetype size, qsizetype* written) {
+  qsizetype done = 0;
+  int error = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, static_cast<size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += n;
+  }
+  if (written) *written = done;
+  return error;
+}
+
 void TextFileWriter::WriteBytes(const QByteArray& bytes) {
   if (fd_ < 0) throw EInOutError(QStringLiteral("El archivo \"%1\" no está abierto").arg(path_));
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, p, static_cast<size_t>(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Raise(QStringLiteral("No se pudo escribir en el archivo"), path_, errno);
-    }
-    if (n == 0) {
-      throw EInOutError(
-          QStringLiteral("No se pudo escribir en el archivo \"%1\": se escribieron %2 de %3 bytes")
-              .arg(path_, QString::number(bytes.size() - left), QString::number(bytes.size())));
-    }
-    p += n;
-    left -= n;
+  qsizetype written = 0;
+  const int error = WriteAll(fd_, bytes.constData(), bytes.size(), &written);
+  if (error == EIO && written < bytes.size()) {
+    throw EInOutError(
+        QStringLiteral("No se pudo escribir en el archivo \"%1\": se escribieron %2 de %3 bytes")
+            .arg(path_, QString::number(written), QString::number(bytes.size())));
   }
+  if (error != 0) Raise(QStringLiteral("No se pudo escribir en el archivo"), path_, error);
 }
 
 void TextFileWriter::Close() {

@@ -55,6 +55,10 @@ class TextFileWriter {
   QString codePage_;
 };
 
+// Writes every byte to the descriptor, going on after an interrupted call. 0, or the errno
+// of the failure (EIO when the system took nothing); `written` says how many went.
+int WriteAll(int fd, const char* data, qsizetype size, qsizetype* written = nullptr);
+
 // Whether a file (not a folder) of that name exists.
 bool FileExists(const QString& path);
 // Deletes the file; a failure (no such file, no rights) is ignored and reported as false.
