@@ -300,17 +300,29 @@ QStringList VerificarCarpeta(const QString& carpeta) {
   const TRegistroCorrida& r = *leido;
 
   QStringList registrados{NombreRegistroCorrida()};
+  // The files there are checked together, as the run checks what it wrote.
+  std::vector<TArchivoCorrida> presentes;
+  std::vector<QByteArray> bytes;
+  std::vector<bool> falta;
   for (const TArchivoCorrida& a : r.Archivos) {
     registrados << a.Nombre;
     QFile plano(dir + a.Nombre);
-    if (!plano.open(QIODevice::ReadOnly)) {
+    falta.push_back(!plano.open(QIODevice::ReadOnly));
+    if (falta.back()) continue;
+    presentes.push_back(a);
+    bytes.push_back(plano.readAll());
+  }
+  const std::vector<TArchivoReleido> releidos = ReleerArchivos(presentes, bytes);
+  for (std::size_t i = 0, j = 0; i < r.Archivos.size(); ++i) {
+    const TArchivoCorrida& a = r.Archivos[i];
+    if (falta[i]) {
       d << a.Nombre + QStringLiteral(": falta el archivo");
       continue;
     }
-    const QByteArray bytes = plano.readAll();
-    if (Sha256Hex(bytes) != a.Sha256 || bytes.size() != a.Bytes)
+    if (releidos[j].Sha256 != a.Sha256 || bytes[j].size() != a.Bytes)
       d << a.Nombre + QStringLiteral(": su contenido no es el que escribió la corrida (SHA-256)");
-    d << CompararArchivo(a, bytes);
+    d << releidos[j].Diferencias;
+    ++j;
   }
   if (!r.ArchivoErrores.isEmpty()) {
     registrados << r.ArchivoErrores;
