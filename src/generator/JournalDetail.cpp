@@ -209,15 +209,6 @@ TDetalle ConstruirDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double 
   return d;
 }
 
-TDetalle ConstruirDetalleBytes(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
-                               const rtl::FastSeparators& separadores, const QString& codePage) {
-  QByteArray bytes;
-  bytes.reserve(96);
-  TDetalle d = AgregarDetalleBytes(bytes, mov, reglas, valorDolar, separadores, codePage);
-  d.Bytes = std::move(bytes);
-  return d;
-}
-
 TDetalle AgregarDetalleBytes(QByteArray& destino, const TMovimiento& mov, IReglasCuenta& reglas,
                              double valorDolar, const rtl::FastSeparators& separadores,
                              const QString& codePage) {

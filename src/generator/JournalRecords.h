@@ -75,12 +75,11 @@ void AgregarCampo(QString& registro, const QString& campo);
 QString EncabezadoAsiento(std::int32_t codigoAsiento, const QString& tipoActual,
                           rtl::TDateTime fecProc, const rtl::FormatSettings& fs);
 
-// A detail record built for a movement, with what the type's totals and its balancing need:
-// as a text (any locale and code page) or already as the file's bytes.
+// A detail record built for a movement, with what the type's totals and its balancing need.
+// The text path fills Texto; the byte path writes the record into the caller's bytes.
 struct TDetalle {
   QString Texto;
-  QByteArray Bytes;
-  qsizetype PosicionDolares = 0;  // where the dollar amount starts in Texto or Bytes
+  qsizetype PosicionDolares = 0;  // where the dollar amount starts in the record
   qsizetype LongitudDolares = 0;
   std::int64_t CentavosPesos = 0;
   std::int64_t CentavosDolares = 0;
@@ -94,14 +93,11 @@ struct TDetalle {
 // rtl::Exception.
 TDetalle ConstruirDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
                           const rtl::FormatSettings& fs);
-// The same record written straight as bytes, for the code pages that keep ASCII as one byte
-// each (windows-1252, UTF-8) and locales whose separators are ASCII: byte for byte what
-// ConstruirDetalle's text becomes in the file.
-TDetalle ConstruirDetalleBytes(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar,
-                               const rtl::FastSeparators& separadores,
-                               const QString& codePage = QStringLiteral("windows-1252"));
-// The same record appended to `destino` (without its line end), its positions counted from
-// where it starts and Bytes left empty. A movement that fails leaves `destino` as it was.
+// The same record written straight as bytes, appended to `destino` (without its line end),
+// for the code pages that keep ASCII as one byte each (windows-1252, UTF-8) and locales whose
+// separators are ASCII: byte for byte what ConstruirDetalle's text becomes in the file. The
+// positions count from where the record starts; a movement that fails leaves `destino` as
+// it was.
 TDetalle AgregarDetalleBytes(QByteArray& destino, const TMovimiento& mov, IReglasCuenta& reglas,
                              double valorDolar, const rtl::FastSeparators& separadores,
                              const QString& codePage);

@@ -424,14 +424,16 @@ TEST(JournalRecords, BytesAndTextRecordsAgree) {
       for (double tasa : {3950.25, 3.0, 0.7}) {
         for (const TMovimiento& m : movs) {
           const generator::TDetalle texto = generator::ConstruirDetalle(m, reglas, tasa, fs);
-          const generator::TDetalle bytes = generator::ConstruirDetalleBytes(m, reglas, tasa, fast);
+          QByteArray registro;
+          const generator::TDetalle bytes = generator::AgregarDetalleBytes(
+              registro, m, reglas, tasa, fast, QStringLiteral("windows-1252"));
           TListaRegistros lista(QStringLiteral("windows-1252"));
           lista.Add(texto.Texto);
-          ASSERT_EQ(lista.Bytes(), bytes.Bytes + "\r\n")
+          ASSERT_EQ(lista.Bytes(), registro + "\r\n")
               << locale << " " << sep << " " << tasa << " " << m.VAL_TRAN;
           EXPECT_EQ(texto.CentavosPesos, bytes.CentavosPesos);
           EXPECT_EQ(texto.CentavosDolares, bytes.CentavosDolares);
-          EXPECT_EQ(bytes.Bytes.mid(bytes.PosicionDolares, bytes.LongitudDolares),
+          EXPECT_EQ(registro.mid(bytes.PosicionDolares, bytes.LongitudDolares),
                     texto.Texto.mid(texto.PosicionDolares, texto.LongitudDolares).toLatin1());
         }
       }
@@ -477,9 +479,13 @@ TEST(JournalRecords, TotalsThatDoNotFitAreRefused) {
     const TMovimiento grande =
         Mov(QStringLiteral("N"), QStringLiteral("1"), v, QStringLiteral("D"));
     EXPECT_THROW(generator::ConstruirDetalle(grande, reglas, 1.0, Us()), rtl::Exception) << v;
-    EXPECT_THROW(generator::ConstruirDetalleBytes(grande, reglas, 1.0, rtl::FastSeparators{}),
+    QByteArray registro("antes");
+    EXPECT_THROW(generator::AgregarDetalleBytes(registro, grande, reglas, 1.0,
+                                                rtl::FastSeparators{},
+                                                QStringLiteral("windows-1252")),
                  rtl::Exception)
         << v;
+    EXPECT_EQ(registro, QByteArray("antes")) << v;
   }
 }
 
