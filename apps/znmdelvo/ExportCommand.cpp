@@ -23,7 +23,6 @@
 #include "progress/core/InfoP50Terminal.h"
 #include "progress/core/RunProgressTerminal.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -272,11 +271,14 @@ QString ContrasenaDelServidor(const QString& archivo) {
 // Progress for logs: one line every 10 seconds, and one at the end of each type.
 class TVistaRegistro : public progress::IInfoP50View {
  public:
-  explicit TVistaRegistro(progress::TInfoP50Logic& model) : model_(model) { reloj_.start(); }
+  explicit TVistaRegistro(progress::TInfoP50Logic& model)
+      : model_(model), ultimaMs_(rtl::MonotonicCoarseMs()) {}
   void Changed(unsigned, bool) override {}
+  // Asked at every movement: the coarse clock, as the window paces itself.
   void ProcessMessages(bool) override {
-    if (reloj_.elapsed() < 10000) return;
-    reloj_.restart();
+    const qint64 ahora = rtl::MonotonicCoarseMs();
+    if (ahora - ultimaMs_ < 10000) return;
+    ultimaMs_ = ahora;
     Err(QStringLiteral("znmdelvo: avance: %1 de %2 movimientos del tipo en proceso\n")
             .arg(model_.ItemActual())
             .arg(model_.ItemsAProcesar()));
@@ -284,7 +286,7 @@ class TVistaRegistro : public progress::IInfoP50View {
 
  private:
   progress::TInfoP50Logic& model_;
-  QElapsedTimer reloj_;
+  qint64 ultimaMs_;  // when the last line was written
 };
 
 }  // namespace

@@ -203,9 +203,13 @@ void TInfoP50Logic::Inicializar(int pCantidadDeRegistros, bool pResetAll) {
   Bombear(true);
 }
 
-void TInfoP50Logic::NombreItemActual(const QString& Value) {
+int TInfoP50Logic::SiguienteItem() const {
   // Wraps like the original's unchecked 32-bit arithmetic instead of overflowing.
-  NombreItemActual(Value, static_cast<int>(static_cast<unsigned>(FItemActual) + 1u));
+  return static_cast<int>(static_cast<unsigned>(FItemActual) + 1u);
+}
+
+void TInfoP50Logic::NombreItemActual(const QString& Value) {
+  NombreItemActual(Value, SiguienteItem());
 }
 
 void TInfoP50Logic::NombreItemActual(const QString& Value, int pInRegActu) {
@@ -228,27 +232,27 @@ void TInfoP50Logic::IniciarItem(int pInRegActu) {
 }
 
 void TInfoP50Logic::EmpleadoActual(double pIdentificacion, const QString& pNombre) {
-  EmpleadoActual(pIdentificacion, pNombre,
-                 static_cast<int>(static_cast<unsigned>(FItemActual) + 1u));
+  AsignarEmpleado(pIdentificacion, QString(), pNombre, SiguienteItem());
 }
 
 void TInfoP50Logic::EmpleadoActual(double pIdentificacion, const QString& pNombre, int pInRegActu) {
-  // The identification and the name are joined when a view reads the text.
-  idItem_ = pIdentificacion;
-  prefijoItem_.clear();
-  nombreItem_ = pNombre;
-  nombrePendiente_ = true;
-  IniciarItem(pInRegActu);
+  AsignarEmpleado(pIdentificacion, QString(), pNombre, pInRegActu);
 }
 
 void TInfoP50Logic::EmpleadoActual(double pIdentificacion, const QString& pPrefijo,
                                    const QString& pNombre) {
+  AsignarEmpleado(pIdentificacion, pPrefijo, pNombre, SiguienteItem());
+}
+
+void TInfoP50Logic::AsignarEmpleado(double pIdentificacion, const QString& pPrefijo,
+                                    const QString& pNombre, int pInRegActu) {
+  // The identification and the name are joined when a view reads the text. Items repeat
+  // the same few texts: what is already held is not taken again.
   idItem_ = pIdentificacion;
-  // Items repeat the same few texts: what is already held is not taken again.
   if (!prefijoItem_.isSharedWith(pPrefijo)) prefijoItem_ = pPrefijo;
   if (!nombreItem_.isSharedWith(pNombre)) nombreItem_ = pNombre;
   nombrePendiente_ = true;
-  IniciarItem(static_cast<int>(static_cast<unsigned>(FItemActual) + 1u));
+  IniciarItem(pInRegActu);
 }
 
 void TInfoP50Logic::SetGaugeProgress(long long value) {

@@ -123,6 +123,9 @@ class TInfoP50Logic {
 
  private:
   void IniciarItem(int pInRegActu);
+  int SiguienteItem() const;  // the number of the item after the current one
+  void AsignarEmpleado(double pIdentificacion, const QString& pPrefijo, const QString& pNombre,
+                       int pInRegActu);
   void AsignarItemActual(int n);
   void AsignarNumeroDeErrores(int n);
   void MostrarUltimoTiempo(rtl::TDateTime ahora);

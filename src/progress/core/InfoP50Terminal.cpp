@@ -28,7 +28,7 @@ TInfoP50Terminal::TInfoP50Terminal(const TInfoP50Logic& model, Sink sink,
                                    TInfoP50TerminalOptions options, Ticks ticks)
     : model_(model), sink_(std::move(sink)), options_(options), ticks_(std::move(ticks)) {
   if (options_.barWidth < 1) options_.barWidth = 1;
-  timer_.start();
+  inicioMs_ = rtl::MonotonicCoarseMs();
 }
 
 TInfoP50Terminal::~TInfoP50Terminal() {
@@ -36,7 +36,10 @@ TInfoP50Terminal::~TInfoP50Terminal() {
   if (lineOpen_ && sink_) sink_(QByteArrayLiteral("\n"));
 }
 
-qint64 TInfoP50Terminal::NowMs() const { return ticks_ ? ticks_() : timer_.elapsed(); }
+// Asked at every change of the model: the coarse clock, as the window paces itself.
+qint64 TInfoP50Terminal::NowMs() const {
+  return ticks_ ? ticks_() : rtl::MonotonicCoarseMs() - inicioMs_;
+}
 
 QByteArray TInfoP50Terminal::RenderLine() const {
   const int pct = model_.GaugePercentDone();

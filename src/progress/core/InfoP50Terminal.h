@@ -3,7 +3,6 @@
 #include "progress/core/InfoP50View.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 
 #include <cstdio>
 #include <functional>
@@ -46,7 +45,7 @@ class TInfoP50Terminal : public IInfoP50View {
   Sink sink_;
   TInfoP50TerminalOptions options_;
   Ticks ticks_;
-  QElapsedTimer timer_;
+  qint64 inicioMs_ = 0;  // rtl::MonotonicCoarseMs when the line was made
   qint64 lastDraw_ = 0;
   bool drawn_ = false;     // something drawn since the line began
   bool lineOpen_ = false;  // a run's line is on screen without its newline

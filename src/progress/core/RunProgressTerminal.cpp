@@ -84,16 +84,18 @@ TBarraCorrida::TBarraCorrida(Sink sink, int columns, bool trueColor, Ticks ticks
       columns_(columns),
       trueColor_(trueColor),
       ticks_(std::move(ticks)),
-      minIntervalMs_(minIntervalMs) {
-  timer_.start();
-}
+      minIntervalMs_(minIntervalMs),
+      inicioMs_(rtl::MonotonicCoarseMs()) {}
 
 TBarraCorrida::~TBarraCorrida() {
   // A run cut short by an error still leaves the prompt on a line of its own.
   if (abierta_ && sink_) sink_(QByteArrayLiteral("\n"));
 }
 
-qint64 TBarraCorrida::Ahora() const { return ticks_ ? ticks_() : timer_.elapsed(); }
+// Asked at every change of the model: the coarse clock, as the window paces itself.
+qint64 TBarraCorrida::Ahora() const {
+  return ticks_ ? ticks_() : rtl::MonotonicCoarseMs() - inicioMs_;
+}
 
 void TBarraCorrida::SetTotales(std::int64_t movimientos, int tipos) {
   total_ = std::max<std::int64_t>(movimientos, 0);

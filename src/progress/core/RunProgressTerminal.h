@@ -3,7 +3,6 @@
 #include "progress/core/InfoP50View.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
@@ -50,7 +49,7 @@ class TBarraCorrida {
   bool trueColor_;
   Ticks ticks_;
   int minIntervalMs_;
-  QElapsedTimer timer_;
+  qint64 inicioMs_;  // rtl::MonotonicCoarseMs when the bar was made
 
   std::int64_t total_ = 0;
   int tipos_ = 0;
