@@ -96,6 +96,21 @@ void StableSortByColumn(std::vector<std::uint32_t>& rows, const detail::Column& 
   rows = std::move(sorted);
 }
 
+// Which rows `rows` holds, as marks over the physical rows.
+std::vector<std::uint8_t> Marks(const std::vector<std::uint32_t>& rows, std::size_t physical) {
+  std::vector<std::uint8_t> marks(physical, 0);
+  for (std::uint32_t r : rows) marks[r] = 1;
+  return marks;
+}
+
+// The rows of `order` that `marks` marks, in that order.
+void MarkedInOrder(const std::vector<std::uint32_t>& order, const std::vector<std::uint8_t>& marks,
+                   std::vector<std::uint32_t>& out) {
+  out.clear();
+  for (std::uint32_t r : order)
+    if (marks[r]) out.push_back(r);
+}
+
 }  // namespace
 
 bool TDataSet::Impl::RowPasses(std::uint32_t row) const { return !filter || filter->Matches(row); }
@@ -183,8 +198,7 @@ void TDataSet::Impl::RebuildView() {
       view = order;
     } else {
       view.reserve(passing);
-      for (std::uint32_t r : order)
-        if (pass[r]) view.push_back(r);
+      MarkedInOrder(order, pass, view);
     }
   } else {
     LiveRows(filter ? &pass : nullptr, passing, view);
@@ -205,23 +219,15 @@ void TDataSet::Impl::ReorderView() {
   if (indexColumns.empty() && large) {
     // Back to the natural order: the rows shown, picked out in physical order, which is
     // the natural one unless rows were inserted before others.
-    std::vector<std::uint8_t> shown(deleted.size(), 0);
-    for (std::uint32_t r : view) shown[r] = 1;
-    view.clear();
-    for (std::uint32_t r = 0; r < shown.size(); ++r)
-      if (shown[r]) view.push_back(r);
+    const std::vector<std::uint8_t> shown = Marks(view, deleted.size());
+    LiveRows(&shown, view.size(), view);
     NaturalOrder(view);
   } else if (!indexColumns.empty() && (IndexOrderValid() || large)) {
     const std::vector<std::uint32_t>& order = LiveRowsInIndexOrder();
-    if (view.size() == order.size()) {
+    if (view.size() == order.size())
       view = order;
-    } else {
-      std::vector<std::uint8_t> shown(deleted.size(), 0);
-      for (std::uint32_t r : view) shown[r] = 1;
-      view.clear();
-      for (std::uint32_t r : order)
-        if (shown[r]) view.push_back(r);
-    }
+    else
+      MarkedInOrder(order, Marks(view, deleted.size()), view);
   } else {
     NaturalOrder(view);
     OrderByIndex(view);

@@ -81,8 +81,7 @@ struct FilterNode {
   // Field against a literal, prepared at parse time.
   enum Fast { General, TextTable, Number } fast = General;
   double number = 0;
-  mutable std::vector<std::int8_t> table;  // per dictionary code: -1 unknown, 0/1
-  mutable std::uint64_t tableStamp = 0;    // of the dictionary the table was kept for
+  mutable CodeAnswers table;  // TextTable: the comparison's answer per text of the field
 };
 
 namespace {
@@ -464,14 +463,8 @@ bool Eval(const FilterNode& n, const std::vector<Column>& cols, std::uint32_t ro
   if (ca.IsNull(row)) return false;
   switch (n.fast) {
     case FilterNode::TextTable: {
-      if (n.tableStamp != ca.Dict().Stamp()) {
-        n.table.clear();  // the rows were emptied: the codes name other texts now
-        n.tableStamp = ca.Dict().Stamp();
-      }
-      const std::uint32_t code = ca.CodeAt(row);
-      if (code >= n.table.size()) n.table.resize(ca.Dict().Size(), -1);
-      std::int8_t& t = n.table[code];
-      if (t < 0) t = TextMatches(n, ca.Dict().At(code)) ? 1 : 0;
+      std::int8_t& t = n.table.Slot(ca, row);
+      if (t < 0) t = TextMatches(n, ca.TextAt(row)) ? 1 : 0;
       return t != 0;
     }
     case FilterNode::Number:
@@ -539,21 +532,18 @@ FilterExpression::FilterExpression(const QString& text, const std::vector<Column
 
 FilterExpression::~FilterExpression() = default;
 
-std::int8_t& FilterExpression::MemoSlot(const Column& column, std::uint32_t row) const {
-  if (memoStamp_ != column.Dict().Stamp()) {
-    memo_.clear();
-    memoNull_ = -1;
-    memoStamp_ = column.Dict().Stamp();
+void CodeAnswers::Fit(const Column& column) {
+  if (stamp_ != column.Dict().Stamp()) {
+    codes_.clear();
+    null_ = -1;
+    stamp_ = column.Dict().Stamp();
   }
-  if (column.IsNull(row)) return memoNull_;
-  const std::uint32_t code = column.CodeAt(row);
-  if (code >= memo_.size()) memo_.resize(column.Dict().Size(), -1);
-  return memo_[code];
+  codes_.resize(column.Dict().Size(), -1);
 }
 
 bool FilterExpression::Matches(std::uint32_t row) const {
   if (memoColumn_ < 0) return Eval(*root_, columns_, row);
-  std::int8_t& slot = MemoSlot(columns_[static_cast<size_t>(memoColumn_)], row);
+  std::int8_t& slot = memo_.Slot(columns_[static_cast<size_t>(memoColumn_)], row);
   if (slot < 0) slot = Eval(*root_, columns_, row) ? 1 : 0;
   return slot != 0;
 }
@@ -562,24 +552,20 @@ std::size_t FilterExpression::MatchRows(std::uint32_t count, const std::vector<b
                                         std::vector<std::uint8_t>& pass) const {
   pass.assign(count, 0);
   std::size_t passing = 0;
-  if (memoColumn_ < 0) {
-    for (std::uint32_t r = 0; r < count; ++r)
-      if (!(skip && (*skip)[r]) && Eval(*root_, columns_, r)) {
-        pass[r] = 1;
-        ++passing;
-      }
-    return passing;
-  }
-  const Column& column = columns_[static_cast<size_t>(memoColumn_)];
-  if (count == 0) return 0;
-  MemoSlot(column, 0);  // the stamp checked and the table sized once, not per row
-  memo_.resize(column.Dict().Size(), -1);
+  const Column* column = memoColumn_ < 0 ? nullptr : &columns_[static_cast<size_t>(memoColumn_)];
+  if (column) memo_.Fit(*column);  // once, not per row: no texts come while it runs
   for (std::uint32_t r = 0; r < count; ++r) {
     if (skip && (*skip)[r]) continue;
-    std::int8_t& slot = column.IsNull(r) ? memoNull_ : memo_[column.CodeAt(r)];
-    if (slot < 0) slot = Eval(*root_, columns_, r) ? 1 : 0;
-    pass[r] = static_cast<std::uint8_t>(slot);
-    passing += static_cast<std::size_t>(slot);
+    bool passes = false;
+    if (column) {
+      std::int8_t& slot = memo_.At(*column, r);
+      if (slot < 0) slot = Eval(*root_, columns_, r) ? 1 : 0;
+      passes = slot != 0;
+    } else {
+      passes = Eval(*root_, columns_, r);
+    }
+    pass[r] = passes ? 1 : 0;
+    passing += passes ? 1 : 0;
   }
   return passing;
 }

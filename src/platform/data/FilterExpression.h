@@ -20,6 +20,30 @@ namespace data::detail {
 
 struct FilterNode;
 
+// Answers kept per text of one column: a slot per dictionary code and one for null, -1
+// until worked out, then 0 or 1. Codes mean the same texts while the dictionary keeps its
+// stamp; a new stamp (the rows emptied) forgets every answer.
+class CodeAnswers {
+ public:
+  // Fits the slots to the column's dictionary as it is now.
+  void Fit(const Column& column);
+  // The slot of the row's text, for a column Fit was given since its texts last grew.
+  std::int8_t& At(const Column& column, std::uint32_t row) {
+    return column.IsNull(row) ? null_ : codes_[column.CodeAt(row)];
+  }
+  // Fit and At together, for a single row.
+  std::int8_t& Slot(const Column& column, std::uint32_t row) {
+    if (stamp_ != column.Dict().Stamp() || (!column.IsNull(row) && column.CodeAt(row) >= codes_.size()))
+      Fit(column);
+    return At(column, row);
+  }
+
+ private:
+  std::uint64_t stamp_ = 0;
+  std::vector<std::int8_t> codes_;
+  std::int8_t null_ = -1;
+};
+
 class FilterExpression {
  public:
   // fieldIndex answers a name with (column, field) or raises EDatabaseError naming it.
@@ -43,18 +67,13 @@ class FilterExpression {
   QString Text() const;
 
  private:
-  // A filter that reads one text column and nothing else gives the same answer for every
-  // row of the same code (or null): each answer is worked out once, by evaluating the
-  // expression on the first row met with that code, and then looked up. Codes mean the
-  // same while the dictionary's stamp does.
-  std::int8_t& MemoSlot(const Column& column, std::uint32_t row) const;
-
   const std::vector<Column>& columns_;
   std::unique_ptr<FilterNode> root_;
+  // A filter that reads one text column and nothing else gives the same answer for every
+  // row of the same text (or null): each answer is worked out once, by evaluating the
+  // expression on the first row met with that text, and then looked up.
   int memoColumn_ = -1;
-  mutable std::uint64_t memoStamp_ = 0;
-  mutable std::vector<std::int8_t> memo_;  // per code: -1 not known yet, 0 or 1
-  mutable std::int8_t memoNull_ = -1;
+  mutable CodeAnswers memo_;
 };
 
 }  // namespace data::detail
