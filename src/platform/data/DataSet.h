@@ -174,16 +174,12 @@ class TDataSet {
 
   // For fields: reading and writing the active record.
   rtl::Variant GetFieldValue(const TField& field);
-  // For readers of many rows: the browsed row's stored value of a data field, without a
-  // variant, exactly what AsInteger, AsFloat / AsDateTime and AsString give (a null reads as
-  // 0 or the empty text). False when the value is not stored so (another kind of column, a
-  // calculated field, a record being edited): read it through the field then.
-  bool LeerEntero(const TField& field, std::int64_t& valor) const;
-  bool LeerReal(const TField& field, double& valor) const;
-  bool LeerTexto(const TField& field, QString& valor) const;
-  // Several fields of the browsed row in one call, each read as the three above read it;
-  // the row is found once. `leida` says whether a cell was (when not, read that field
-  // through its accessor); a text is the stored one, valid while the rows stay as they are.
+  // For readers of many rows: several data fields of the browsed row in one call, each the
+  // stored value without a variant, exactly what AsInteger (Entero), AsFloat / AsDateTime
+  // (Real) and AsString (Texto) give; a null reads as 0 or no text, with `nula` set. The
+  // row is found once. `leida` is false where the value is not stored so (another kind of
+  // column, a calculated field, a record being edited): read that field through its
+  // accessor then. A text is the stored one, valid while the rows stay as they are.
   struct TCeldaLeida {
     enum class Tipo : std::uint8_t { Entero, Real, Texto };
     const TField* campo = nullptr;

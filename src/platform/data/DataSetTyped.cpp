@@ -44,29 +44,4 @@ void TDataSet::LeerCeldas(TCeldaLeida* celdas, std::size_t cuantas) const {
   for (std::size_t i = 0; i < cuantas; ++i) LeerCelda(fila, celdas[i]);
 }
 
-bool TDataSet::LeerEntero(const TField& field, std::int64_t& valor) const {
-  TCeldaLeida c{&field, TCeldaLeida::Tipo::Entero};
-  LeerCelda(FilaLeida(), c);
-  if (c.leida) valor = c.entero;
-  return c.leida;
-}
-
-bool TDataSet::LeerReal(const TField& field, double& valor) const {
-  TCeldaLeida c{&field, TCeldaLeida::Tipo::Real};
-  LeerCelda(FilaLeida(), c);
-  if (c.leida) valor = c.real;
-  return c.leida;
-}
-
-bool TDataSet::LeerTexto(const TField& field, QString& valor) const {
-  TCeldaLeida c{&field, TCeldaLeida::Tipo::Texto};
-  LeerCelda(FilaLeida(), c);
-  if (!c.leida) return false;
-  if (c.nula)
-    valor.clear();
-  else
-    valor = *c.texto;
-  return true;
-}
-
 }  // namespace data

@@ -7,6 +7,15 @@
 namespace {
 
 using TypedReads = datatest::LocaleTest;
+using TCelda = data::TDataSet::TCeldaLeida;
+using Tipo = TCelda::Tipo;
+
+// One field of the browsed row, read alone.
+TCelda Leer(const data::TDataSet& ds, const data::TField& campo, Tipo tipo) {
+  TCelda c{&campo, tipo};
+  ds.LeerCeldas(&c, 1);
+  return c;
+}
 
 // The typed reads give exactly what the fields' accessors give, row by row, filtered and
 // ordered; and step aside (false) where the value is not stored in that kind.
@@ -26,23 +35,23 @@ TEST_F(TypedReads, AgreeWithTheAccessorsOrStepAside) {
     int filas = 0;
     for (ds.First(); !ds.Eof(); ds.Next()) {
       ++filas;
-      std::int64_t e = -1;
-      double f = -1, v = -1;
-      QString c = QStringLiteral("x");
-      ASSERT_TRUE(ds.LeerEntero(empr, e));
-      ASSERT_TRUE(ds.LeerReal(fec, f));
-      ASSERT_TRUE(ds.LeerReal(val, v));
-      ASSERT_TRUE(ds.LeerTexto(cuen, c));
-      EXPECT_EQ(e, empr.AsInteger());
-      EXPECT_EQ(f, fec.AsDateTime());
-      EXPECT_EQ(v, val.AsFloat());
-      EXPECT_EQ(c, cuen.AsString());
+      const TCelda e = Leer(ds, empr, Tipo::Entero);
+      const TCelda f = Leer(ds, fec, Tipo::Real);
+      const TCelda v = Leer(ds, val, Tipo::Real);
+      const TCelda c = Leer(ds, cuen, Tipo::Texto);
+      ASSERT_TRUE(e.leida);
+      ASSERT_TRUE(f.leida);
+      ASSERT_TRUE(v.leida);
+      ASSERT_TRUE(c.leida);
+      EXPECT_EQ(e.entero, empr.AsInteger());
+      EXPECT_EQ(f.real, fec.AsDateTime());
+      EXPECT_EQ(v.real, val.AsFloat());
+      EXPECT_EQ(c.texto ? *c.texto : QString(), cuen.AsString());
       // Another kind of column: through the field.
-      EXPECT_FALSE(ds.LeerTexto(empr, c));
-      EXPECT_FALSE(ds.LeerEntero(cuen, e));
+      EXPECT_FALSE(Leer(ds, empr, Tipo::Texto).leida);
+      EXPECT_FALSE(Leer(ds, cuen, Tipo::Entero).leida);
       // All at once, the same; a cell of another kind is not read.
-      using Tipo = data::TDataSet::TCeldaLeida::Tipo;
-      data::TDataSet::TCeldaLeida celdas[] = {
+      TCelda celdas[] = {
           {&empr, Tipo::Entero}, {&fec, Tipo::Real}, {&val, Tipo::Real},
           {&cuen, Tipo::Texto},  {&empr, Tipo::Texto}};
       ds.LeerCeldas(celdas, std::size(celdas));
@@ -59,14 +68,13 @@ TEST_F(TypedReads, AgreeWithTheAccessorsOrStepAside) {
   // A record being edited is read through the field.
   ds.First();
   ds.Edit();
-  std::int64_t e = 0;
-  EXPECT_FALSE(ds.LeerEntero(ds.FieldByName(QStringLiteral("COD_EMPR")), e));
-  data::TDataSet::TCeldaLeida editada{&ds.FieldByName(QStringLiteral("COD_EMPR"))};
+  EXPECT_FALSE(Leer(ds, ds.FieldByName(QStringLiteral("COD_EMPR")), Tipo::Entero).leida);
+  TCelda editada{&ds.FieldByName(QStringLiteral("COD_EMPR"))};
   ds.LeerCeldas(&editada, 1);
   EXPECT_FALSE(editada.leida);
   ds.Cancel();
   ds.Close();
-  EXPECT_FALSE(ds.LeerEntero(ds.FieldByName(QStringLiteral("COD_EMPR")), e));
+  EXPECT_FALSE(Leer(ds, ds.FieldByName(QStringLiteral("COD_EMPR")), Tipo::Entero).leida);
 }
 
 }  // namespace
