@@ -52,14 +52,13 @@ bool Plan(sqlite3* db, const QString& statement, std::vector<QByteArray>& steps)
 // min or max (`which`) of the table's rowids; false when the table is empty or the
 // statement fails.
 bool RowidBound(sqlite3* db, const char* which, const QString& table, sqlite3_int64& out) {
-  sqlite3_stmt* st = nullptr;
+  std::vector<QByteArray> rows;
   const QByteArray text =
       (QStringLiteral("SELECT %1(_ROWID_) FROM ").arg(QLatin1String(which)) + table).toUtf8();
-  if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) != SQLITE_OK || !st) return false;
-  const bool found = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL;
-  if (found) out = sqlite3_column_int64(st, 0);
-  sqlite3_finalize(st);
-  return found;
+  if (!Column(db, text, rows) || rows.size() != 1 || rows[0].isEmpty()) return false;
+  bool ok = false;
+  out = rows[0].toLongLong(&ok);
+  return ok;
 }
 
 }  // namespace
