@@ -131,7 +131,8 @@ struct SalidaBytes {
     const rtl::FastFixed importe(v, 2);
     char* const desde = p;
     p = importe.Write(p, '.');
-    return importe.Escalado(centavos) || CentavosDeBytes(QByteArrayView(desde, p - desde), centavos);
+    return importe.Escalado(centavos) ||
+           CentavosDeBytes(QByteArrayView(desde, p - desde), centavos);
   }
   void Entero(double v) { p = rtl::WriteFloat0(p, v); }
   // Rounded from its exact value, the rounded amount writes as the very same text: one

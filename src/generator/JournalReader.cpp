@@ -19,7 +19,8 @@ bool Es(QByteArrayView t, const char (&literal)[N]) {
 }
 
 bool Iguales(QByteArrayView a, QByteArrayView b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0;
+  return a.size() == b.size() &&
+         std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0;
 }
 
 // Two digits already checked as such.
@@ -155,7 +156,8 @@ class Lector {
     const char* p = linea.data();
     const char* const fin = p + linea.size();
     for (;;) {
-      const auto* coma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(fin - p)));
+      const auto* coma =
+          static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(fin - p)));
       if (c.n == TCampos::kMaximo - 1 || !coma) {
         c.f[c.n++] = QByteArrayView(p, fin - p);
         if (coma) ++c.n;  // more fields than any record has

@@ -240,7 +240,8 @@ void TListaRegistros::Encode(const QString& registro, QByteArray& out) const {
   out += "\r\n";
 }
 
-void TListaRegistros::ReemplazarBytes(qsizetype desde, qsizetype longitud, const QByteArray& bytes) {
+void TListaRegistros::ReemplazarBytes(qsizetype desde, qsizetype longitud,
+                                      const QByteArray& bytes) {
   bytes_.replace(desde, longitud, bytes);
 }
 

@@ -196,8 +196,8 @@ QString Sha256Hex(const QByteArray& bytes) {
   // has them: the files of a large run are tens of megabytes, hashed at every run.
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &size,
-                 EVP_sha256(), nullptr) != 1)
+  if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &size, EVP_sha256(),
+                 nullptr) != 1)
     throw rtl::Exception(QStringLiteral("No se pudo calcular el resumen SHA-256"));
   return QString::fromLatin1(
       QByteArray::fromRawData(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size))
@@ -247,8 +247,8 @@ std::vector<TArchivoReleido> ReleerArchivos(const std::vector<TArchivoCorrida>& 
   for (std::size_t i = 0; i < esperados.size(); ++i) {
     const QByteArray& b = bytes.at(i);
     hashes.push_back(std::async(std::launch::async, [&b] { return Sha256Hex(b); }));
-    diferencias.push_back(std::async(std::launch::async,
-                                     [&b, &e = esperados[i]] { return CompararArchivo(e, b); }));
+    diferencias.push_back(
+        std::async(std::launch::async, [&b, &e = esperados[i]] { return CompararArchivo(e, b); }));
   }
   std::vector<TArchivoReleido> releidos(esperados.size());
   for (std::size_t i = 0; i < esperados.size(); ++i) {

@@ -256,8 +256,8 @@ TEST_F(DatabaseLogDb, RowsStillPendingAreWrittenWhenTheCallersConnectionCloses) 
       database_.reset();
     else
       database_->Close();
-    EXPECT_EQ(Textos(), (QStringList{QStringLiteral("<b>1:</b>  uno"),
-                                     QStringLiteral("<b>2:</b>  dos")}));
+    EXPECT_EQ(Textos(),
+              (QStringList{QStringLiteral("<b>1:</b>  uno"), QStringLiteral("<b>2:</b>  dos")}));
     EXPECT_EQ(lib_->QryInsGnDlogeCache().ChangeCount(), 0);
     if (destruida) {
       database_ = std::make_unique<SDatabase>(db_->Params().driverName);

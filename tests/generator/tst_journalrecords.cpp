@@ -299,7 +299,8 @@ TEST(JournalRecords, DetailTextsInTheListsCodePage) {
     TRegistrosTipo registros(QStringLiteral("N"), lista, Us());
     registros.AgregarDetalle(
         Mov(QStringLiteral("N"), QStringLiteral("CAJA-Ñ"), 100, QStringLiteral("D")), reglas, 4.0);
-    const QByteArray cuenta = rtl::EncodeText(QStringLiteral(",CAJA-Ñ,"), QString::fromLatin1(pagina));
+    const QByteArray cuenta =
+        rtl::EncodeText(QStringLiteral(",CAJA-Ñ,"), QString::fromLatin1(pagina));
     EXPECT_TRUE(lista.Bytes().contains(cuenta)) << pagina << ": " << lista.Bytes().constData();
   }
 }
@@ -480,10 +481,10 @@ TEST(JournalRecords, TotalsThatDoNotFitAreRefused) {
         Mov(QStringLiteral("N"), QStringLiteral("1"), v, QStringLiteral("D"));
     EXPECT_THROW(generator::ConstruirDetalle(grande, reglas, 1.0, Us()), rtl::Exception) << v;
     QByteArray registro("antes");
-    EXPECT_THROW(generator::AgregarDetalleBytes(registro, grande, reglas, 1.0,
-                                                rtl::FastSeparators{},
-                                                QStringLiteral("windows-1252")),
-                 rtl::Exception)
+    EXPECT_THROW(
+        generator::AgregarDetalleBytes(registro, grande, reglas, 1.0, rtl::FastSeparators{},
+                                       QStringLiteral("windows-1252")),
+        rtl::Exception)
         << v;
     EXPECT_EQ(registro, QByteArray("antes")) << v;
   }

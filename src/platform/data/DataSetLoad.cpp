@@ -160,16 +160,15 @@ void TDataSet::LoadBlockTexts(const TLoadBlock& block, TLoadCodes& codes) {
 void TDataSet::LoadBlock(const TLoadBlock& block, std::size_t rows, TLoadCodes& codes) {
   Impl& d = *d_;
   if (static_cast<size_t>(block.Columns()) != d.loadMap.size())
-    Raise(QStringLiteral("Bloque de %1 columnas para %2").arg(block.Columns()).arg(d.loadMap.size()));
+    Raise(
+        QStringLiteral("Bloque de %1 columnas para %2").arg(block.Columns()).arg(d.loadMap.size()));
   LoadBlockTexts(block, codes);
   for (int i = 0; i < block.Columns(); ++i) {
     detail::Column* col = d.LoadTarget(i);
     if (!col) continue;
     if (col->Type() != block[i].Type() || block[i].Rows() != rows) {
       LoadBlockCancel();
-      Raise(QStringLiteral("Bloque de %1 filas que no encaja en la columna %2")
-                .arg(rows)
-                .arg(i));
+      Raise(QStringLiteral("Bloque de %1 filas que no encaja en la columna %2").arg(rows).arg(i));
     }
     col->Append(block[i], codes.Of(block.source, i));
   }

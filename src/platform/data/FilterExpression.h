@@ -33,7 +33,8 @@ class CodeAnswers {
   }
   // Fit and At together, for a single row.
   std::int8_t& Slot(const Column& column, std::uint32_t row) {
-    if (stamp_ != column.Dict().Stamp() || (!column.IsNull(row) && column.CodeAt(row) >= codes_.size()))
+    if (stamp_ != column.Dict().Stamp() ||
+        (!column.IsNull(row) && column.CodeAt(row) >= codes_.size()))
       Fit(column);
     return At(column, row);
   }

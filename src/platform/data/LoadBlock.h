@@ -19,8 +19,7 @@ class TLoadBlock {
  public:
   // Empty, with one column part per result column (of these types and sizes, as the
   // dataset's BeginLoad got them), room made for `rows` rows.
-  void Reset(const std::vector<TFieldType>& types, const std::vector<int>& sizes,
-             std::size_t rows);
+  void Reset(const std::vector<TFieldType>& types, const std::vector<int>& sizes, std::size_t rows);
   detail::Column& operator[](int column) { return columns_[static_cast<std::size_t>(column)]; }
   const detail::Column& operator[](int column) const {
     return columns_[static_cast<std::size_t>(column)];

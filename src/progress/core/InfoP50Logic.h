@@ -187,7 +187,7 @@ class TInfoP50Logic {
   int lote_ = 0;
 
   Clock clock_;
-  bool relojLocal_ = false;  // clock_ is the local clock: read through Ahora's interval
+  bool relojLocal_ = false;              // clock_ is the local clock: read through Ahora's interval
   mutable std::int64_t lecturaMs_ = -1;  // the coarse clock at the last reading
   mutable rtl::TDateTime lectura_ = 0;
   IInfoP50View* view_ = nullptr;

@@ -51,9 +51,11 @@ TEST_F(TypedReads, AgreeWithTheAccessorsOrStepAside) {
       EXPECT_FALSE(Leer(ds, empr, Tipo::Texto).leida);
       EXPECT_FALSE(Leer(ds, cuen, Tipo::Entero).leida);
       // All at once, the same; a cell of another kind is not read.
-      TCelda celdas[] = {
-          {&empr, Tipo::Entero}, {&fec, Tipo::Real}, {&val, Tipo::Real},
-          {&cuen, Tipo::Texto},  {&empr, Tipo::Texto}};
+      TCelda celdas[] = {{&empr, Tipo::Entero},
+                         {&fec, Tipo::Real},
+                         {&val, Tipo::Real},
+                         {&cuen, Tipo::Texto},
+                         {&empr, Tipo::Texto}};
       ds.LeerCeldas(celdas, std::size(celdas));
       ASSERT_TRUE(celdas[0].leida && celdas[1].leida && celdas[2].leida && celdas[3].leida);
       EXPECT_EQ(celdas[0].entero, empr.AsInteger());

@@ -97,8 +97,8 @@ bool ConvertBatch(const SqliteBatch& b, const std::vector<data::TFieldType>& typ
           }
           break;
         case Kind::Blob:
-          taken = to.Value(c, rtl::Variant(QString::fromLatin1(
-                                  b.Bytes(cell), static_cast<qsizetype>(cell.size))));
+          taken = to.Value(c, rtl::Variant(QString::fromLatin1(b.Bytes(cell),
+                                                               static_cast<qsizetype>(cell.size))));
           break;
       }
       if (!taken) return false;

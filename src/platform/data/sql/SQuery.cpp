@@ -80,10 +80,9 @@ void SQuery::Prep::LoadBatch(SQuery& q, const sql::SqliteBatch& b) {
       return true;
     }
     [[noreturn]] bool BadDate(int c, const char* text, std::uint32_t bytes) {
-      throw rtl::EConvertError(
-          QStringLiteral("'%1' en la columna %2 no es una fecha y hora válida")
-              .arg(QString::fromUtf8(text, static_cast<qsizetype>(bytes)),
-                   c < names.size() ? names[c] : QString::number(c)));
+      throw rtl::EConvertError(QStringLiteral("'%1' en la columna %2 no es una fecha y hora válida")
+                                   .arg(QString::fromUtf8(text, static_cast<qsizetype>(bytes)),
+                                        c < names.size() ? names[c] : QString::number(c)));
     }
   };
   try {
@@ -98,7 +97,7 @@ void SQuery::Prep::LoadBatch(SQuery& q, const sql::SqliteBatch& b) {
 }
 
 sql::SqliteStatement::BatchWorkMaker SQuery::Prep::ReaderWork(const data::TFieldDefs& defs,
-                                                               int threads) {
+                                                              int threads) {
   codes.Clear();
   if (threads < 2) return {};
   std::vector<data::TFieldType> types;

@@ -39,7 +39,7 @@ struct SQuery::Prep {
   bool defsValid = false;
   data::TFieldDefs defs;
 
-  sql::DateTexts dates;  // of the loading thread
+  sql::DateTexts dates;    // of the loading thread
   data::TLoadCodes codes;  // of the readers' texts, for the load under way
 
   ~Prep() { ReleasePg(); }

@@ -169,7 +169,7 @@ void SqliteStatement::ReadRow(SqliteBatch& b) {
 }
 
 SqliteStatement::Step SqliteStatement::ReadRest(int serialRows, const BatchSink& sink,
-                                                 const BatchWorkMaker& work) {
+                                                const BatchWorkMaker& work) {
   const int n = static_cast<int>(takes_.size());
   constexpr int kBatchRows = 1024;
   Step step = Step::Row;

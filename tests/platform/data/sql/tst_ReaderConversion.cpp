@@ -130,8 +130,8 @@ TEST_F(ReaderConversionDb, SameDataSetAndSameErrorsAsTheLoadingThreadAlone) {
   };
   const Case cases[] = {
       {"every kind of cell", nullptr, nullptr, false},
-      {"an integer out of its column's range", "UPDATE T_C SET SM = 70000 WHERE K = 77777",
-       nullptr, true},
+      {"an integer out of its column's range", "UPDATE T_C SET SM = 70000 WHERE K = 77777", nullptr,
+       true},
       {"a text that is no number", "UPDATE T_C SET I = 'abc' WHERE K = 88888", nullptr, true},
       {"a text that is no date", "UPDATE T_C SET TS = 'not a date' WHERE K = 66666",
        "UPDATE T_C SET TS = timestamp '0044-03-15 10:00:00 BC' WHERE K = 66666", true},
@@ -160,8 +160,8 @@ TEST_F(ReaderConversionDb, SameDataSetAndSameErrorsAsTheLoadingThreadAlone) {
       for (qsizetype r = 0; r < one.rows.size() && shown < 5; ++r)
         if (one.rows[r] != four.rows[r]) {
           ++shown;
-          ADD_FAILURE() << "row " << r << "\n one  " << one.rows[r].toStdString()
-                        << "\n four " << four.rows[r].toStdString();
+          ADD_FAILURE() << "row " << r << "\n one  " << one.rows[r].toStdString() << "\n four "
+                        << four.rows[r].toStdString();
         }
     }
     if (change) {
