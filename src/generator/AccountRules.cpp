@@ -96,7 +96,7 @@ QString TDtmNmDelvo::CodigoRelacionCentroCosto(std::int16_t pSmCodEmpr, std::int
 }
 
 double TDtmNmDelvo::Redondea(double pDoNumero) {
-  return generator::Redondea(pDoNumero, rtl::CurrentFormatSettings());
+  return generator::Redondea(pDoNumero);
 }
 
 void TDtmNmDelvo::QryNmNCMovCalcFields(data::TDataSet& DataSet) {

@@ -194,7 +194,6 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   QStringList TiposDeLosArchivos();
   std::int64_t RegistrarMovimientosSinTipo(const QStringList& tipos);
   void GenerarRegistrosTipo(const QString& pStTipo, generator::OutputSet& salida);
-  QString NombreArchivoTipo(const QString& pStTipo) const;
   void TerminarProceso();
   void RegistrarError(const QString& tipo, const QString& causa, const QString& mensaje);
   [[noreturn]] void FalloFatal(const QString& tipo, const rtl::Exception& e);
@@ -206,9 +205,6 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   void ConfirmarSalida(generator::OutputSet& salida);
   void VerificarYConfirmar(generator::OutputSet& salida);
   void IniciarCorrida();
-  static QString NombreTipoContabilizacion(const QString& pStTipo);
-  static QString FormatearValorPlano(double pDoValor);
-  static void AgregarCampo(QString& pStRegistro, const QString& pStCampo);
 
   generator::TMovimiento MovimientoActual() const;
   void EnlazarCamposMovimiento();

@@ -188,15 +188,3 @@ generator::TMovimiento TDtmNmDelvo::MovimientoActual() const {
   m.COD_CCOS = Entero16(c[8]);
   return m;
 }
-
-QString TDtmNmDelvo::NombreTipoContabilizacion(const QString& pStTipo) {
-  return generator::NombreTipoContabilizacion(pStTipo);
-}
-
-QString TDtmNmDelvo::FormatearValorPlano(double pDoValor) {
-  return generator::FormatearValorPlano(pDoValor, rtl::CurrentFormatSettings());
-}
-
-void TDtmNmDelvo::AgregarCampo(QString& pStRegistro, const QString& pStCampo) {
-  generator::AgregarCampo(pStRegistro, pStCampo);
-}

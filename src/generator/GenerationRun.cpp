@@ -117,7 +117,7 @@ void TDtmNmDelvo::IniciarCorrida() {
                                                    : solicitud_.TasaEscrita;
   c.Locale = solicitud_.Locale.isEmpty() ? QLocale().name() : solicitud_.Locale;
   c.Restricciones = solicitud_.Restricciones;
-  c.CodePage = rtl::CurrentCodePage();
+  c.CodePage = generator::CodePageArchivos();
   corrida_ = std::move(c);
 }
 
@@ -186,8 +186,8 @@ QStringList TDtmNmDelvo::TiposDeLosArchivos() {
   data::TField& tipo = CDSMovPorTipo().FieldByName(QStringLiteral("TIP_CONT"));
   for (CDSMovPorTipo().First(); !CDSMovPorTipo().Eof(); CDSMovPorTipo().Next()) {
     const QString t = tipo.IsNull() ? QString() : tipo.AsString();
-    // A type of the files is one they have a name for: N, P, S, A in either case.
-    if (!generator::NombreTipoContabilizacion(t).isEmpty() && !tipos.contains(t)) tipos << t;
+    // A type of the files is one of the table's, in either case.
+    if (generator::TipoSinCaso(t) && !tipos.contains(t)) tipos << t;
   }
   return tipos;
 }
@@ -306,7 +306,8 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
   ventana.OnStopRequested = [this] { FContinuarProceso = false; };
   ventana.Inicializar(movs.RecordCount(), true);
   ventana.MensajeDelProceso(kMensajeProceso);
-  ventana.SetTipoEnProceso(pStTipo);
+  const generator::TTipoContabilizacion* tipo = generator::TipoSinCaso(pStTipo);
+  ventana.SetTipoEnProceso(pStTipo, tipo ? QString::fromUtf8(tipo->Etiqueta) : QString());
 
   struct TFinalizar {
     progress::TInfoP50Logic& v;
@@ -343,7 +344,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
   if (!FContinuarProceso || lista.Count() == 0) return;
 
   registros.Balancear();
-  const QString nombre = NombreArchivoTipo(pStTipo);
+  const QString nombre = generator::NombreArchivoPlano(pStTipo);
   salida.Append(nombre, lista.Bytes());
   auto it = std::find_if(corrida_.Archivos.begin(), corrida_.Archivos.end(),
                          [&](const generator::TArchivoCorrida& a) { return a.Nombre == nombre; });
@@ -352,11 +353,6 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
     it = corrida_.Archivos.end() - 1;
   }
   it->Tipos.push_back(registros.Resumen());
-}
-
-QString TDtmNmDelvo::NombreArchivoTipo(const QString& pStTipo) const {
-  // The name in the output folder: the output set keeps the folder.
-  return generator::NombreArchivoPlano(pStTipo);
 }
 
 void TDtmNmDelvo::ConfirmarSalida(generator::OutputSet& salida) {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace generator {
 
@@ -46,22 +47,13 @@ struct SalidaTexto {
   const rtl::FormatSettings& fs;
 
   qsizetype Posicion() const { return t.size(); }
-  void Coma() { t += QLatin1Char(','); }
+  void Coma() { t += QLatin1Char(kSeparador); }
   void Texto(const QString& s) { t += s; }
+  void Texto(QLatin1String s) { t += s; }
   void Ascii(const char* s) { t += QLatin1String(s); }
   void Periodo(rtl::TDateTime d) { t += rtl::FormatDateTime(QStringLiteral("mm/yyyy"), d, fs); }
-  // The amount and its cents as the text reads; false when the file cannot carry it.
-  bool Importe(double v, std::int64_t& centavos) {
-    const qsizetype desde = t.size();
-    t += FormatearValorPlano(v, fs);
-    return CentavosDeTexto(QStringView(t).sliced(desde), centavos);
-  }
+  void Importe(std::int64_t centavos) { t += TextoCentavos(centavos); }
   void Entero(double v) { t += rtl::FormatFloat(QStringLiteral("0"), v, fs); }
-  // The amount rounded to cents, as a number and as its text.
-  bool ImporteRedondeado(double v, double& redondeado, std::int64_t& centavos) {
-    redondeado = Redondea(v, fs);
-    return Importe(redondeado, centavos);
-  }
 };
 
 // The file's bytes, through the fixed-pattern writers, at a cursor in room made beforehand
@@ -75,15 +67,14 @@ struct SalidaBytes {
   // Bytes a text takes at most: every code page written here takes up to four per unit.
   static constexpr qsizetype kPorUnidad = 4;
   // The room a record needs at most: its texts, three numbers and the fixed fields.
-  static qsizetype Espacio(const TMovimiento& mov, const TRespuestas& r) {
-    const qsizetype textos = r.relacion.size() + mov.COD_CUEN.size() + mov.NAT_TRAN.size() +
-                             NombreTipoContabilizacion(mov.TIP_CONT).size();
-    return kPorUnidad * textos + 3 * static_cast<qsizetype>(rtl::kFastNumberMax) +
-           rtl::kFastDateMax + 32;
+  static qsizetype Espacio(const TMovimiento& mov, const TRespuestas& r, QLatin1String tipo) {
+    const qsizetype textos = r.relacion.size() + mov.COD_CUEN.size() + mov.NAT_TRAN.size();
+    return kPorUnidad * textos + tipo.size() + 2 * static_cast<qsizetype>(kImporteMax) +
+           static_cast<qsizetype>(rtl::kFastNumberMax) + rtl::kFastDateMax + 32;
   }
 
   qsizetype Posicion() const { return p - base; }
-  void Coma() { *p++ = ','; }
+  void Coma() { *p++ = kSeparador; }
   void Texto(const QString& s) {
     // constData, not utf16: a literal's utf16() makes a terminated copy of it. ASCII is
     // copied as it is met; a text with anything else is encoded whole instead.
@@ -101,6 +92,10 @@ struct SalidaBytes {
       throw rtl::Exception(QStringLiteral("El texto no cabe en el registro: ") + s);
     std::memcpy(p, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     p += bytes.size();
+  }
+  void Texto(QLatin1String s) {
+    std::memcpy(p, s.data(), static_cast<std::size_t>(s.size()));
+    p += s.size();
   }
   void Ascii(const char* s) {
     const std::size_t n = std::strlen(s);
@@ -125,76 +120,84 @@ struct SalidaBytes {
     std::memcpy(p, visto.texto, visto.largo);
     p += visto.largo;
   }
-  // The flat file's amounts always carry a point, whatever the locale. The cents come with
-  // the rounding where it knows them, else from the bytes written.
-  bool Importe(double v, std::int64_t& centavos) {
-    const rtl::FastFixed importe(v, 2);
-    char* const desde = p;
-    p = importe.Write(p, '.');
-    return importe.Escalado(centavos) ||
-           CentavosDeBytes(QByteArrayView(desde, p - desde), centavos);
-  }
+  void Importe(std::int64_t centavos) { p = EscribirImporte(p, centavos); }
   void Entero(double v) { p = rtl::WriteFloat0(p, v); }
-  // Rounded from its exact value, the rounded amount writes as the very same text: one
-  // rounding serves for both. Otherwise as the text path does it, in two steps.
-  bool ImporteRedondeado(double v, double& redondeado, std::int64_t& centavos) {
-    const rtl::FastFixed importe(v, 2);
-    if (importe.Escalado(centavos)) {
-      redondeado = importe.Value();
-      p = importe.Write(p, '.');
-      return true;
-    }
-    redondeado = rtl::RoundHundredths(v);
-    return Importe(redondeado, centavos);
-  }
 };
 
 bool Is(const QString& s, char16_t c) { return s.size() == 1 && s[0] == QChar(c); }
 
-// The fields of the record, in their order, into either output.
-template <class Salida>
-void Escribir(Salida& out, TDetalle& d, const TMovimiento& mov, const TRespuestas& r,
-              double valorDolar) {
-  if (r.centroCosto)
-    out.Texto(r.relacion);
-  else
-    out.Ascii("00.00.000");
-  out.Coma();
-  out.Texto(mov.COD_CUEN);
-  out.Coma();
-  // The locale's date separator here, unlike the header's hyphens.
-  out.Periodo(mov.FEC_PROC);
-  out.Coma();
-  out.Texto(NombreTipoContabilizacion(mov.TIP_CONT));
-  out.Coma();
-  // An amount the file cannot carry (not a number, or past 15 digits) is no record.
-  if (!out.Importe(mov.VAL_TRAN, d.CentavosPesos))
-    throw rtl::Exception(QStringLiteral("Valor Transacción (VAL_TRAN) fuera de rango: %1")
-                             .arg(mov.VAL_TRAN, 0, 'g', 17));
-  out.Coma();
+// What one record is written from.
+struct TFuente {
+  const TMovimiento& mov;
+  const TRespuestas& r;
+  QLatin1String tipo;  // the type's name in the records, empty for a type of no file
+  double valorDolar;
+};
 
-  d.PosicionDolares = out.Posicion();
-  double dolares = 0;
-  const bool dolaresValidos =
-      out.ImporteRedondeado(rtl::Divide(mov.VAL_TRAN, valorDolar), dolares, d.CentavosDolares);
-  d.LongitudDolares = out.Posicion() - d.PosicionDolares;
-  if (!dolaresValidos)
-    throw rtl::Exception(
-        QStringLiteral("El valor en dólares está fuera de rango: %1").arg(dolares, 0, 'g', 17));
-  d.Debito = Is(mov.NAT_TRAN, u'D');
-  d.Credito = Is(mov.NAT_TRAN, u'C');
+QLatin1String NombreEnRegistros(const TMovimiento& mov) {
+  const TTipoContabilizacion* t = TipoSinCaso(mov.TIP_CONT);
+  return t ? t->NombreTipo : QLatin1String();
+}
 
-  out.Coma();
-  out.Ascii("0");
-  out.Coma();
-  out.Texto(mov.NAT_TRAN);
-  out.Coma();
-  if (r.tercero) {
-    out.Coma();
-    out.Entero(mov.COD_TERC);
+// One field of the detail record; false when the record ends with it.
+template <std::size_t I, class Salida>
+bool EscribirCampo(Salida& out, TDetalle& d, const TFuente& f) {
+  constexpr TDefCampo campo = kCamposDetalle[I];
+  if constexpr (I > 0) out.Coma();
+  if constexpr (campo.Campo == TCampo::Relacion) {
+    if (f.r.centroCosto)
+      out.Texto(f.r.relacion);
+    else
+      out.Ascii(kSinRelacion);
+  } else if constexpr (campo.Campo == TCampo::Cuenta) {
+    out.Texto(f.mov.COD_CUEN);
+  } else if constexpr (campo.Campo == TCampo::Periodo) {
+    // The locale's date separator here, unlike the header's hyphens.
+    out.Periodo(f.mov.FEC_PROC);
+  } else if constexpr (campo.Campo == TCampo::NombreTipo) {
+    out.Texto(f.tipo);
+  } else if constexpr (campo.Campo == TCampo::Pesos) {
+    // An amount the file cannot carry (not a number, or past 15 digits) is no record.
+    const TImporte pesos = ImporteDe(f.mov.VAL_TRAN);
+    if (!pesos.Valido)
+      throw rtl::Exception(QStringLiteral("Valor Transacción (VAL_TRAN) fuera de rango: %1")
+                               .arg(f.mov.VAL_TRAN, 0, 'g', 17));
+    d.CentavosPesos = pesos.Centavos;
+    out.Importe(pesos.Centavos);
+  } else if constexpr (campo.Campo == TCampo::Dolares) {
+    const TImporte dolares = DolaresDe(f.mov.VAL_TRAN, f.valorDolar);
+    if (!dolares.Valido)
+      throw rtl::Exception(
+          QStringLiteral("El valor en dólares está fuera de rango: %1")
+              .arg(Redondea(rtl::Divide(f.mov.VAL_TRAN, f.valorDolar)), 0, 'g', 17));
+    d.CentavosDolares = dolares.Centavos;
+    d.PosicionDolares = out.Posicion();
+    out.Importe(dolares.Centavos);
+    d.LongitudDolares = out.Posicion() - d.PosicionDolares;
+    d.Debito = Is(f.mov.NAT_TRAN, u'D');
+    d.Credito = Is(f.mov.NAT_TRAN, u'C');
+  } else if constexpr (campo.Campo == TCampo::Constante) {
+    out.Ascii(campo.Texto);
+  } else if constexpr (campo.Campo == TCampo::Naturaleza) {
+    out.Texto(f.mov.NAT_TRAN);
+  } else if constexpr (campo.Campo == TCampo::MarcaTercero) {
+    if (!f.r.tercero) {
+      out.Ascii(kSinTercero);
+      return false;
+    }
+  } else if constexpr (campo.Campo == TCampo::Tercero) {
+    out.Entero(f.mov.COD_TERC);
   } else {
-    out.Ascii("ND");
+    static_assert(sizeof(Salida) == 0, "a field of the detail record without a writer");
   }
+  return true;
+}
+
+// The fields of the record, in the format's order, into either output.
+template <class Salida>
+void Escribir(Salida& out, TDetalle& d, const TFuente& f) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) { (EscribirCampo<I>(out, d, f) && ...); }
+  (std::make_index_sequence<std::size(kCamposDetalle)>{});
 }
 
 }  // namespace
@@ -206,7 +209,7 @@ TDetalle ConstruirDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double 
   TDetalle d;
   d.Texto.reserve(96);
   SalidaTexto out{d.Texto, fs};
-  Escribir(out, d, mov, r, valorDolar);
+  Escribir(out, d, {mov, r, NombreEnRegistros(mov), valorDolar});
   return d;
 }
 
@@ -214,14 +217,15 @@ TDetalle AgregarDetalleBytes(QByteArray& destino, const TMovimiento& mov, IRegla
                              double valorDolar, const rtl::FastSeparators& separadores,
                              const QString& codePage) {
   const TRespuestas r = Preguntar(mov, reglas);
+  const TFuente fuente{mov, r, NombreEnRegistros(mov), valorDolar};
   TDetalle d;
   const qsizetype inicio = destino.size();
   // The room first (a resize keeps the capacity it grew to), the record at a cursor in it,
   // then the size cut to what was written.
-  destino.resize(inicio + SalidaBytes::Espacio(mov, r));
+  destino.resize(inicio + SalidaBytes::Espacio(mov, r, fuente.tipo));
   SalidaBytes out{destino.data() + inicio, destino.data() + inicio, separadores, codePage};
   try {
-    Escribir(out, d, mov, r, valorDolar);
+    Escribir(out, d, fuente);
   } catch (...) {
     destino.truncate(inicio);
     throw;

@@ -3,6 +3,9 @@
 // checked against what its run meant to write.
 #include "generator/JournalRecords.h"
 
+#include "generator/AccountingTypes.h"
+#include "generator/JournalFormat.h"
+
 #include <QByteArrayView>
 
 #include <algorithm>
@@ -11,12 +14,6 @@
 namespace generator {
 
 namespace {
-
-// Whether t is exactly the literal: a size test and a short compare, met on every line.
-template <std::size_t N>
-bool Es(QByteArrayView t, const char (&literal)[N]) {
-  return t.size() == static_cast<qsizetype>(N - 1) && std::memcmp(t.data(), literal, N - 1) == 0;
-}
 
 bool Iguales(QByteArrayView a, QByteArrayView b) {
   return a.size() == b.size() &&
@@ -52,11 +49,111 @@ bool Periodo(QByteArrayView t) {
   return mes >= 1 && mes <= 12;
 }
 
-bool Importe(QByteArrayView t, std::int64_t& centavos) { return CentavosDeBytes(t, centavos); }
+bool Es(QByteArrayView t, const char* texto) { return Iguales(t, QByteArrayView(texto)); }
+bool Es(QByteArrayView t, QLatin1String texto) {
+  return Iguales(t, QByteArrayView(texto.data(), texto.size()));
+}
 
-bool NombreDeTipo(QByteArrayView t) {
-  return t.isEmpty() || Es(t, "NOMINA") || Es(t, "PARAFISCALES") || Es(t, "SEGURIDAD SOCIAL") ||
-         Es(t, "PROVISIONES");
+// One of the codes, or of the names, of the types the files know.
+bool DeAlgunTipo(QByteArrayView t, QLatin1String TTipoContabilizacion::*dato) {
+  for (const TTipoContabilizacion& tipo : TiposContabilizacion()) {
+    if (Es(t, tipo.*dato)) return true;
+  }
+  return false;
+}
+
+bool Entero(QByteArrayView t) { return Digitos(t.startsWith('-') ? t.sliced(1) : t); }
+
+// Whether a field's text has the form the format gives it; an amount's cents come with it.
+bool DeLaForma(const TDefCampo& campo, QByteArrayView t, std::int64_t& centavos) {
+  switch (campo.Campo) {
+    case TCampo::NumeroAsiento:
+      return t.size() == kDigitosAsiento && Digitos(t);
+    case TCampo::CodigoContable:
+      return t.isEmpty() || DeAlgunTipo(t, &TTipoContabilizacion::CodigoContable);
+    case TCampo::FechaAsiento:
+      return FechaEncabezado(t);
+    case TCampo::Constante:
+      return Es(t, campo.Texto);
+    case TCampo::Relacion:
+      return true;  // any text, empty too, that holds no separator
+    case TCampo::Cuenta:
+    case TCampo::Naturaleza:
+      return !t.isEmpty();
+    case TCampo::Periodo:
+      return Periodo(t);
+    case TCampo::NombreTipo:
+      return t.isEmpty() || DeAlgunTipo(t, &TTipoContabilizacion::NombreTipo);
+    case TCampo::Pesos:
+    case TCampo::Dolares:
+      return CentavosDeBytes(t, centavos);
+    case TCampo::MarcaTercero:
+      return t.isEmpty() || Es(t, kSinTercero);
+    case TCampo::Tercero:
+      return Entero(t);
+  }
+  return false;
+}
+
+// Where a field is in a record.
+template <std::size_t N>
+constexpr int Indice(const TDefCampo (&campos)[N], TCampo buscado) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (campos[i].Campo == buscado) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+constexpr int kNumero = Indice(kCamposEncabezado, TCampo::NumeroAsiento);
+constexpr int kCodigo = Indice(kCamposEncabezado, TCampo::CodigoContable);
+constexpr int kNombreTipo = Indice(kCamposDetalle, TCampo::NombreTipo);
+constexpr int kPesos = Indice(kCamposDetalle, TCampo::Pesos);
+constexpr int kDolares = Indice(kCamposDetalle, TCampo::Dolares);
+constexpr int kNaturaleza = Indice(kCamposDetalle, TCampo::Naturaleza);
+static_assert(kNumero >= 0 && kCodigo >= 0 && kNombreTipo >= 0 && kPesos >= 0 && kDolares >= 0 &&
+                  kNaturaleza >= 0,
+              "the reader sums and numbers what the records carry");
+
+// The fields of a line; a line with more fields than any record has is counted with one
+// more, so that its caller refuses it.
+struct TCampos {
+  static constexpr int kMaximo =
+      static_cast<int>(std::max(std::size(kCamposEncabezado), std::size(kCamposDetalle))) + 1;
+  QByteArrayView f[kMaximo];
+  std::int64_t centavos[kMaximo] = {};
+  int n = 0;
+  int size() const { return n; }
+  const QByteArrayView& operator[](int i) const { return f[i]; }
+};
+
+TCampos Campos(QByteArrayView linea) {
+  TCampos c;
+  const char* p = linea.data();
+  const char* const fin = p + linea.size();
+  for (;;) {
+    const auto* coma =
+        static_cast<const char*>(std::memchr(p, kSeparador, static_cast<size_t>(fin - p)));
+    if (c.n == TCampos::kMaximo - 1 || !coma) {
+      c.f[c.n++] = QByteArrayView(p, fin - p);
+      if (coma) ++c.n;  // more fields than any record has
+      return c;
+    }
+    c.f[c.n++] = QByteArrayView(p, coma - p);
+    p = coma + 1;
+  }
+}
+
+// Whether the line holds exactly the record's fields, each of its form. The third-party
+// marker "ND" ends a detail record; an empty one is followed by the third party.
+template <std::size_t N>
+bool DelRegistro(const TDefCampo (&campos)[N], TCampos& f) {
+  int leidos = 0;
+  for (const TDefCampo& campo : campos) {
+    if (leidos >= f.size() || !DeLaForma(campo, f[leidos], f.centavos[leidos])) return false;
+    ++leidos;
+    if (campo.Campo == TCampo::MarcaTercero && !f[leidos - 1].isEmpty()) break;
+  }
+  return f.size() == leidos;
 }
 
 class Lector {
@@ -70,7 +167,7 @@ class Lector {
       esperaEncabezado_ = false;
       return;
     }
-    if (Es(linea, "*ASIENTO*")) {
+    if (Es(linea, kMarcaAsiento)) {
       esperaEncabezado_ = true;
       return;
     }
@@ -78,7 +175,9 @@ class Lector {
   }
 
   void Fin() {
-    if (esperaEncabezado_) Falla(QStringLiteral("el archivo termina después de \"*ASIENTO*\""));
+    if (esperaEncabezado_)
+      Falla(
+          QStringLiteral("el archivo termina después de \"%1\"").arg(QLatin1String(kMarcaAsiento)));
   }
 
   void Falla(const QString& que) { FallaEn(numero_, que); }
@@ -88,24 +187,22 @@ class Lector {
 
  private:
   void Encabezado(QByteArrayView linea) {
-    const TCampos f = Campos(linea);
-    if (f.size() != 4 || f[0].size() != 10 || !Digitos(f[0]) ||
-        !(f[1].isEmpty() || f[1] == "71" || f[1] == "72" || f[1] == "73") ||
-        !FechaEncabezado(f[2]) || f[3] != "A") {
+    TCampos f = Campos(linea);
+    if (!DelRegistro(kCamposEncabezado, f)) {
       Falla(QStringLiteral("no es un encabezado de asiento"));
       return;
     }
-    const std::int64_t numero = f[0].toLongLong();
+    const std::int64_t numero = f[kNumero].toLongLong();
     // Each accounting type numbers its entries from 1: a 1 starts the next type's section.
     if (numero == 1 || out_.Secciones.empty()) {
       out_.Secciones.emplace_back();
-      out_.Secciones.back().CodigoContable = QString::fromLatin1(f[1]);
+      out_.Secciones.back().CodigoContable = QString::fromLatin1(f[kCodigo]);
       if (numero != 1) Falla(QStringLiteral("el primer asiento no es el número 1"));
     } else if (numero != out_.Secciones.back().Asientos + 1) {
       Falla(QStringLiteral("el asiento %1 sigue al %2")
                 .arg(numero)
                 .arg(out_.Secciones.back().Asientos));
-    } else if (QString::fromLatin1(f[1]) != out_.Secciones.back().CodigoContable) {
+    } else if (QString::fromLatin1(f[kCodigo]) != out_.Secciones.back().CodigoContable) {
       Falla(QStringLiteral("el código contable cambia dentro de un tipo"));
     }
     ++out_.Secciones.back().Asientos;
@@ -116,56 +213,26 @@ class Lector {
       Falla(QStringLiteral("línea de detalle antes del primer asiento"));
       return;
     }
-    const TCampos f = Campos(linea);
-    std::int64_t pesos = 0;
-    std::int64_t dolares = 0;
-    const bool forma =
-        (f.size() == 9 && Es(f[8], "ND")) ||
-        (f.size() == 10 && f[8].isEmpty() && Digitos(f[9].startsWith('-') ? f[9].sliced(1) : f[9]));
-    if (!forma || f[1].isEmpty() || !Periodo(f[2]) || !NombreDeTipo(f[3]) ||
-        !Importe(f[4], pesos) || !Importe(f[5], dolares) || !Es(f[6], "0") || f[7].isEmpty()) {
+    TCampos f = Campos(linea);
+    if (!DelRegistro(kCamposDetalle, f)) {
       Falla(QStringLiteral("no es una línea de detalle"));
       return;
     }
+    const QByteArrayView nombre = f[kNombreTipo];
+    const std::int64_t pesos = f.centavos[kPesos];
+    const std::int64_t dolares = f.centavos[kDolares];
     TSeccionPlano& s = out_.Secciones.back();
     if (s.Detalles == 0) {
-      s.NombreTipo = QString::fromLatin1(f[3]);
-      nombreTipo_ = f[3].toByteArray();
-    } else if (!Iguales(f[3], nombreTipo_)) {
+      s.NombreTipo = QString::fromLatin1(nombre);
+      nombreTipo_ = nombre.toByteArray();
+    } else if (!Iguales(nombre, nombreTipo_)) {
       Falla(QStringLiteral("el nombre del tipo cambia dentro de un tipo"));
     }
     ++s.Detalles;
-    const bool debito = Es(f[7], "D");
-    if ((debito || Es(f[7], "C")) &&
+    const bool debito = Es(f[kNaturaleza], "D");
+    if ((debito || Es(f[kNaturaleza], "C")) &&
         (!s.Pesos.Sumar(debito, pesos) || !s.Dolares.Sumar(debito, dolares)))
       Falla(QStringLiteral("los totales del tipo no caben"));
-  }
-
-  // The fields of a line; a line with more than a detail line's fields is counted as such
-  // and refused by its caller.
-  struct TCampos {
-    static constexpr int kMaximo = 11;
-    QByteArrayView f[kMaximo];
-    int n = 0;
-    int size() const { return n; }
-    const QByteArrayView& operator[](int i) const { return f[i]; }
-  };
-
-  static TCampos Campos(QByteArrayView linea) {
-    TCampos c;
-    const char* p = linea.data();
-    const char* const fin = p + linea.size();
-    for (;;) {
-      const auto* coma =
-          static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(fin - p)));
-      if (c.n == TCampos::kMaximo - 1 || !coma) {
-        c.f[c.n++] = QByteArrayView(p, fin - p);
-        if (coma) ++c.n;  // more fields than any record has
-        return c;
-      }
-      c.f[c.n++] = QByteArrayView(p, coma - p);
-      p = coma + 1;
-    }
   }
 
   TPlanoLeido& out_;

@@ -8,70 +8,65 @@
 
 namespace generator {
 
-namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
-
-bool Is(const QString& s, char16_t c) { return s.size() == 1 && s[0] == QChar(c); }
-
-bool IsIgnoringCase(const QString& s, char16_t upper) {
-  return s.size() == 1 && (s[0] == QChar(upper) || s[0] == QChar(upper + 0x20));
-}
-
-}  // namespace
-
 QString NombreTipoContabilizacion(const QString& tipo) {
-  if (IsIgnoringCase(tipo, u'A')) return QStringLiteral("PARAFISCALES");
-  if (IsIgnoringCase(tipo, u'S')) return QStringLiteral("SEGURIDAD SOCIAL");
-  if (IsIgnoringCase(tipo, u'P')) return QStringLiteral("PROVISIONES");
-  if (IsIgnoringCase(tipo, u'N')) return QStringLiteral("NOMINA");
-  return {};
+  const TTipoContabilizacion* t = TipoSinCaso(tipo);
+  return t ? QString(t->NombreTipo) : QString();
 }
 
 QString CodigoContableTipo(const QString& tipo) {
-  if (Is(tipo, u'N')) return QStringLiteral("71");
-  if (Is(tipo, u'A')) return QStringLiteral("72");
-  if (Is(tipo, u'S')) return QStringLiteral("72");
-  if (Is(tipo, u'P')) return QStringLiteral("73");
-  return {};
+  const TTipoContabilizacion* t = TipoExacto(tipo);
+  return t ? QString(t->CodigoContable) : QString();
 }
 
 QString NombreArchivoDeTipo(const QString& tipo) {
-  if (IsIgnoringCase(tipo, u'A') || IsIgnoringCase(tipo, u'S'))
-    return QStringLiteral("ParafiscalesYSeguridadSocial");
-  if (IsIgnoringCase(tipo, u'P')) return QStringLiteral("Provisiones");
-  if (IsIgnoringCase(tipo, u'N')) return QStringLiteral("Nomina");
-  return {};
+  const TTipoContabilizacion* t = TipoSinCaso(tipo);
+  return t ? QString(t->NombreArchivo) : QString();
 }
 
 QString NombreArchivoPlano(const QString& tipo) {
   return QStringLiteral("ZNmDelvo - ") + NombreArchivoDeTipo(tipo) + QStringLiteral(".txt");
 }
 
-QString FormatearValorPlano(double valor, const rtl::FormatSettings& fs) {
-  QString text = rtl::FormatFloat(QStringLiteral("0.00"), valor, fs);
-  if (fs.DecimalSeparator != QLatin1Char('.')) text.replace(fs.DecimalSeparator, QLatin1Char('.'));
-  return text;
-}
-
-double Redondea(double pDoNumero, const rtl::FormatSettings& fs) {
-  return rtl::StrToFloat(rtl::FormatFloat(QStringLiteral("0.00"), pDoNumero, fs), fs);
+QStringList NombresArchivosPlanos() {
+  QStringList nombres;
+  for (const TTipoContabilizacion& t : TiposContabilizacion()) {
+    const QString nombre = NombreArchivoPlano(QString(QChar(t.Letra)));
+    if (!nombres.contains(nombre)) nombres << nombre;
+  }
+  return nombres;
 }
 
 void AgregarCampo(QString& registro, const QString& campo) {
-  registro += QLatin1Char(',');
+  registro += QLatin1Char(kSeparador);
   registro += campo;
 }
 
 QString EncabezadoAsiento(std::int32_t codigoAsiento, const QString& tipoActual,
                           rtl::TDateTime fecProc, const rtl::FormatSettings& fs) {
-  QString text = QStringLiteral("*ASIENTO*") + kCrLf;
-  text += TDtmGnLibre::CorregirLongitud(10, QString::number(codigoAsiento), u'I', u'0', u'D');
-  text += QLatin1Char(',');
-  text += CodigoContableTipo(tipoActual);
-  // The hyphens are literal: the header date does not follow the locale.
-  AgregarCampo(text, rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), fecProc, fs));
-  AgregarCampo(text, QStringLiteral("A"));
+  QString text = QLatin1String(kMarcaAsiento) + QLatin1String(kFinDeLinea);
+  bool primero = true;
+  for (const TDefCampo& campo : kCamposEncabezado) {
+    if (!primero) text += QLatin1Char(kSeparador);
+    primero = false;
+    switch (campo.Campo) {
+      case TCampo::NumeroAsiento:
+        text += TDtmGnLibre::CorregirLongitud(kDigitosAsiento, QString::number(codigoAsiento), u'I',
+                                              u'0', u'D');
+        break;
+      case TCampo::CodigoContable:
+        text += CodigoContableTipo(tipoActual);
+        break;
+      case TCampo::FechaAsiento:
+        // The hyphens are literal: the header date does not follow the locale.
+        text += rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), fecProc, fs);
+        break;
+      case TCampo::Constante:
+        text += QLatin1String(campo.Texto);
+        break;
+      default:
+        throw rtl::Exception(QStringLiteral("Campo sin escritor en el encabezado de asiento"));
+    }
+  }
   return text;
 }
 
@@ -82,48 +77,6 @@ bool CampoValido(const QString& campo) {
       return false;
   }
   return true;
-}
-
-QString TextoCentavos(std::int64_t centavos) {
-  const bool negativo = centavos < 0;
-  // Through unsigned so that the most negative value has a magnitude too.
-  const std::uint64_t m =
-      negativo ? 0 - static_cast<std::uint64_t>(centavos) : static_cast<std::uint64_t>(centavos);
-  QString t = QString::number(m / 100);
-  t += QLatin1Char('.');
-  const unsigned resto = static_cast<unsigned>(m % 100);
-  t += QLatin1Char(static_cast<char>('0' + resto / 10));
-  t += QLatin1Char(static_cast<char>('0' + resto % 10));
-  // A value that rounds to zero has no minus sign, as the amount texts do.
-  if (negativo && m != 0) t.prepend(QLatin1Char('-'));
-  return t;
-}
-
-bool CentavosDeBytes(QByteArrayView t, std::int64_t& centavos) {
-  const bool negativo = !t.isEmpty() && t[0] == '-';
-  const qsizetype desde = negativo ? 1 : 0;
-  const qsizetype punto = t.size() - 3;
-  // No amount of ours has more than 17 digits: the cents fit with room to add them up.
-  if (punto <= desde || t[punto] != '.' || punto - desde > 15) return false;
-  std::int64_t v = 0;
-  for (qsizetype k = desde; k < t.size(); ++k) {
-    if (k == punto) continue;
-    const char c = t[k];
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  centavos = negativo ? -v : v;
-  return true;
-}
-
-bool CentavosDeTexto(QStringView texto, std::int64_t& centavos) {
-  char bytes[32];
-  if (texto.size() > qsizetype(sizeof bytes)) return false;
-  for (qsizetype i = 0; i < texto.size(); ++i) {
-    if (texto[i].unicode() >= 0x80) return false;
-    bytes[i] = static_cast<char>(texto[i].unicode());
-  }
-  return CentavosDeBytes(QByteArrayView(bytes, texto.size()), centavos);
 }
 
 TRegistrosTipo::TRegistrosTipo(const QString& tipo, TListaRegistros& lista,
@@ -206,7 +159,7 @@ void TRegistrosTipo::Balancear() {
 }
 
 TListaRegistros::TListaRegistros(const QString& codePage)
-    : codePage_(codePage.isEmpty() ? rtl::CurrentCodePage() : codePage) {
+    : codePage_(codePage.isEmpty() ? CodePageArchivos() : codePage) {
   cp1252_ = codePage_.compare(QLatin1String("windows-1252"), Qt::CaseInsensitive) == 0 ||
             codePage_.compare(QLatin1String("cp1252"), Qt::CaseInsensitive) == 0 ||
             codePage_ == QLatin1String("1252");
@@ -237,7 +190,7 @@ void TListaRegistros::Encode(const QString& registro, QByteArray& out) const {
     }
   }
   out += rtl::EncodeText(registro, codePage_);
-  out += "\r\n";
+  out += kFinDeLinea;
 }
 
 void TListaRegistros::ReemplazarBytes(qsizetype desde, qsizetype longitud,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generator/AccountingTypes.h"
+#include "generator/JournalFormat.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FastFormat.h"
 #include "platform/rtl/FormatSettings.h"
@@ -46,22 +48,17 @@ class IReglasCuenta {
                                             std::int16_t pSmCodCcos) = 0;
 };
 
-// "NOMINA", "PARAFISCALES", "SEGURIDAD SOCIAL", "PROVISIONES"; the type compared without
-// regard to case; empty for any other type.
+// The type name of its detail records, the type compared without regard to case; empty for
+// a type the files do not know.
 QString NombreTipoContabilizacion(const QString& tipo);
-// "71", "72", "72", "73" for N, A, S, P compared exactly; empty otherwise.
+// The code of its entry headers, the type compared exactly; empty otherwise.
 QString CodigoContableTipo(const QString& tipo);
-// The name a type's file carries: "Nomina", "ParafiscalesYSeguridadSocial" (A and S) or
-// "Provisiones", the type compared without regard to case; empty otherwise.
+// The name a type's file carries, the type compared without regard to case; empty otherwise.
 QString NombreArchivoDeTipo(const QString& tipo);
 // The flat file of a type in its folder: "ZNmDelvo - " + NombreArchivoDeTipo + ".txt".
 QString NombreArchivoPlano(const QString& tipo);
-
-// "0.00" with every locale decimal separator replaced by "." (1234.5 -> "1234.50").
-QString FormatearValorPlano(double valor, const rtl::FormatSettings& fs);
-// The value rounded to hundredths through the text "0.00" and back, so that it rounds
-// exactly as the amount texts do.
-double Redondea(double pDoNumero, const rtl::FormatSettings& fs);
+// The flat files of every type the files know, each once, in the table's order.
+QStringList NombresArchivosPlanos();
 
 // Whether a text can be a field of the file: no field separator, no line break, no other
 // control character.
@@ -70,8 +67,8 @@ bool CampoValido(const QString& campo);
 // "," and the field appended.
 void AgregarCampo(QString& registro, const QString& campo);
 
-// "*ASIENTO*" CR LF, then the entry number in ten zero-filled digits, the type's code,
-// the date as yyyy-mm-dd whatever the locale, and "A".
+// The marker line, CR LF, then the entry's header: its number in ten zero-filled digits, the
+// type's code, the date as yyyy-mm-dd whatever the locale, and "A".
 QString EncabezadoAsiento(std::int32_t codigoAsiento, const QString& tipoActual,
                           rtl::TDateTime fecProc, const rtl::FormatSettings& fs);
 
@@ -102,17 +99,11 @@ TDetalle AgregarDetalleBytes(QByteArray& destino, const TMovimiento& mov, IRegla
                              double valorDolar, const rtl::FastSeparators& separadores,
                              const QString& codePage);
 
-// The text of an amount held in cents, as FormatearValorPlano writes it.
-QString TextoCentavos(std::int64_t centavos);
-// The cents of an amount text of the file ("-1234.50"); false when it is not one.
-bool CentavosDeTexto(QStringView texto, std::int64_t& centavos);
-bool CentavosDeBytes(QByteArrayView texto, std::int64_t& centavos);
-
 // A type's records, each followed by CR LF, already in the bytes of the file's code page:
 // a million-movement type is held once, as bytes, not as texts and then bytes again.
 class TListaRegistros {
  public:
-  // An empty code page means rtl::CurrentCodePage(), taken now. An unknown code page raises
+  // An empty code page means CodePageArchivos(), taken now. An unknown code page raises
   // rtl::Exception here, before any record is built.
   explicit TListaRegistros(const QString& codePage = QString());
 
@@ -217,7 +208,7 @@ class TRegistrosTipo {
 
 // One section of a file: the entries of one accounting type, numbered from 1.
 struct TSeccionPlano {
-  QString CodigoContable;  // header code of its entries ("71", "72", "73" or empty)
+  QString CodigoContable;  // header code of its entries: a type's code, or empty
   QString NombreTipo;      // type name of its detail lines (empty when it has none)
   std::int64_t Asientos = 0;
   std::int64_t Detalles = 0;

@@ -131,13 +131,9 @@ OutputSet::~OutputSet() {
 }
 
 QStringList OutputSet::ManagedNames() {
-  // The type "X" stands for every type outside the four: their file has no type name.
-  return {NombreArchivoPlano(QStringLiteral("N")),
-          NombreArchivoPlano(QStringLiteral("P")),
-          NombreArchivoPlano(QStringLiteral("A")),
-          NombreArchivoPlano(QStringLiteral("X")),
-          NombreArchivoErrores(),
-          NombreRegistroCorrida()};
+  // The file of a type outside the table has no type name: older versions wrote one.
+  return NombresArchivosPlanos() << NombreArchivoPlano(QString()) << NombreArchivoErrores()
+                                 << NombreRegistroCorrida();
 }
 
 QString OutputSet::LockName() { return kLock; }

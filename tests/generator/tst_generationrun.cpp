@@ -9,6 +9,7 @@
 #include "host/core/SDCOMConnection.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
+#include "progress/core/InfoP50Logic.h"
 #include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
@@ -264,6 +265,53 @@ TEST_F(GenerationRunDb, TypesShareFilesAndNumberTheirEntries) {
                                             "ND\r\n"));
   // One account, asked once for the whole run.
   EXPECT_EQ(dtm_->PreguntasReglas(), 1);
+}
+
+// Every type of the table, as it is: its file, its header code and type name, the caption
+// of its progress window; and a later run without it leaves no file of it behind.
+TEST_F(GenerationRunDb, EveryTypeOfTheTableReachesItsOwnFile) {
+  struct Titulos : progress::IInfoP50View {
+    progress::TInfoP50Logic& m;
+    QStringList& vistos;
+    Titulos(progress::TInfoP50Logic& modelo, QStringList& v) : m(modelo), vistos(v) {}
+    void Changed(unsigned parts, bool) override {
+      if (parts & progress::kInfoP50LTipo) vistos << m.LTipoEnProceso();
+    }
+    void ProcessMessages(bool) override {}
+  };
+  QStringList titulos;
+  dtm_->SetVistaProgreso(
+      [&](progress::TInfoP50Logic& modelo) { return std::make_unique<Titulos>(modelo, titulos); });
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  const auto tipos = generator::TiposContabilizacion();
+  for (const generator::TTipoContabilizacion& t : tipos) {
+    const QByteArray letra = QString(QChar(t.Letra)).toLatin1();
+    Mov(1, 1, letra.constData(), "2021-04-30 00:00:00", "1", 100, "D");
+    Mov(1, 1, letra.constData(), "2021-04-30 00:00:00", "1", 100, "C");
+  }
+  dtm_->IniciarProceso();
+  EXPECT_FALSE(dtm_->HuboError());
+  for (const generator::TTipoContabilizacion& t : tipos) {
+    const QString tipo(QChar(t.Letra));
+    const QString archivo = generator::NombreArchivoPlano(tipo);
+    EXPECT_EQ(archivo, QStringLiteral("ZNmDelvo - ") + t.NombreArchivo + QStringLiteral(".txt"));
+    const QByteArray bytes = Bytes(archivo);
+    EXPECT_TRUE(bytes.contains(QByteArray(",") + t.CodigoContable.data() + ",2021-04-30,A\r\n"))
+        << tipo.toStdString();
+    EXPECT_TRUE(bytes.contains(QByteArray(",04/2021,") + t.NombreTipo.data() + ",100.00,25.00,"))
+        << tipo.toStdString();
+    EXPECT_TRUE(titulos.contains(QStringLiteral("Tipo: ") + tipo + QStringLiteral(" — ") +
+                                 QString::fromUtf8(t.Etiqueta)))
+        << titulos.join(QStringLiteral(" | ")).toStdString();
+  }
+  EXPECT_EQ(dtm_->Corrida().Archivos.size(),
+            static_cast<std::size_t>(generator::NombresArchivosPlanos().size()));
+
+  // Only the first type's movements now: the other types' files go with the new set.
+  const QString primero(QChar(tipos.front().Letra));
+  db_->Exec(QStringLiteral("DELETE FROM NM_NCMOV WHERE TIP_CONT <> '%1'").arg(primero));
+  dtm_->IniciarProceso();
+  EXPECT_EQ(Files(), QStringList{generator::NombreArchivoPlano(primero)});
 }
 
 TEST_F(GenerationRunDb, EveryMovementEndsInOneLineOrOneError) {

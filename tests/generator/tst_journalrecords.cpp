@@ -161,30 +161,34 @@ TEST(JournalRecords, TypeNamesAndFileNames) {
   }
 }
 
+// The text of an amount as the records write it.
+QString Importe(double valor) {
+  const generator::TImporte i = generator::ImporteDe(valor);
+  EXPECT_TRUE(i.Valido) << valor;
+  return generator::TextoCentavos(i.Centavos);
+}
+
 TEST(JournalRecords, AmountTextsAndRounding) {
-  const auto us = Us();
-  const auto co = rtl::FormatSettings::ForLocale(QStringLiteral("es_CO"));
-  ASSERT_EQ(co.DecimalSeparator, QLatin1Char(','));
   struct Case {
     double valor;
     const char* texto;
   } amounts[] = {{1234.5, "1234.50"}, {0.5, "0.50"},   {-150, "-150.00"},
                  {0, "0.00"},         {0.125, "0.13"}, {1234567.891, "1234567.89"}};
-  for (const auto& c : amounts) {
-    EXPECT_EQ(generator::FormatearValorPlano(c.valor, us), QString::fromUtf8(c.texto));
-    EXPECT_EQ(generator::FormatearValorPlano(c.valor, co), QString::fromUtf8(c.texto));
-  }
+  for (const auto& c : amounts) EXPECT_EQ(Importe(c.valor), QString::fromUtf8(c.texto));
   struct Round {
     double in;
     double out;
   } rounds[] = {{0.125, 0.13}, {-0.125, -0.13}, {0.004, 0}, {1234.567, 1234.57}, {2.345, 2.35}};
   for (const auto& r : rounds) {
-    EXPECT_DOUBLE_EQ(generator::Redondea(r.in, us), r.out) << r.in;
-    EXPECT_DOUBLE_EQ(generator::Redondea(r.in, co), r.out) << r.in;
-    // Rounding and the amount text agree on every half.
-    EXPECT_EQ(generator::FormatearValorPlano(generator::Redondea(r.in, us), us),
-              generator::FormatearValorPlano(r.in, us));
+    EXPECT_DOUBLE_EQ(generator::Redondea(r.in), r.out) << r.in;
+    // Rounding and the amount text agree on every half, and the dollars are that rounding.
+    EXPECT_EQ(Importe(generator::Redondea(r.in)), Importe(r.in));
+    EXPECT_EQ(generator::DolaresDe(r.in, 1.0).Centavos, generator::ImporteDe(r.in).Centavos);
   }
+  // What the file cannot carry is no amount.
+  for (double v : {std::numeric_limits<double>::quiet_NaN(), 1e15, -1e300})
+    EXPECT_FALSE(generator::ImporteDe(v).Valido) << v;
+  EXPECT_THROW(generator::DolaresDe(100, 0), rtl::EZeroDivide);
 }
 
 TEST(JournalRecords, DollarBalancingOnTheTypesLastLine) {
@@ -487,6 +491,143 @@ TEST(JournalRecords, TotalsThatDoNotFitAreRefused) {
         rtl::Exception)
         << v;
     EXPECT_EQ(registro, QByteArray("antes")) << v;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The table of types: what the files and the byte writer rely on of each row.
+TEST(AccountingTypes, EachTypeHasOneLetterAndPlainFieldTexts) {
+  auto plano = [](QLatin1String t) {
+    for (const char c : t) {
+      if (c < 0x20 || c >= 0x7F || c == generator::kSeparador) return false;
+    }
+    return true;
+  };
+  QString letras;
+  for (const generator::TTipoContabilizacion& t : generator::TiposContabilizacion()) {
+    const QString tipo(QChar(t.Letra));
+    EXPECT_FALSE(letras.contains(tipo)) << "twice: " << tipo.toStdString();
+    letras += tipo;
+    EXPECT_TRUE(t.Letra >= u'A' && t.Letra <= u'Z') << tipo.toStdString();
+    EXPECT_TRUE(plano(t.NombreTipo) && !t.NombreTipo.isEmpty()) << tipo.toStdString();
+    EXPECT_TRUE(plano(t.NombreArchivo) && !t.NombreArchivo.isEmpty()) << tipo.toStdString();
+    EXPECT_EQ(t.CodigoContable.size(), 2) << tipo.toStdString();
+    EXPECT_TRUE(plano(t.CodigoContable)) << tipo.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(t.Etiqueta).isEmpty()) << tipo.toStdString();
+    EXPECT_EQ(generator::TipoSinCaso(tipo.toLower()), &t);
+    EXPECT_EQ(generator::TipoExacto(tipo.toLower()), nullptr);
+  }
+  EXPECT_EQ(generator::TipoSinCaso(QStringLiteral("R")), nullptr);
+}
+
+// The benchmark's reference statements write the type names themselves: each names every type.
+TEST(AccountingTypes, TheBenchmarksReferenceNamesEveryType) {
+  for (const char* archivo : {"bench/reference.sql", "bench/reference_pg.sql"}) {
+    const QByteArray sql =
+        testsupport::ReadAll(QStringLiteral(ZNM_SOURCE_DIR "/") + QLatin1String(archivo));
+    ASSERT_FALSE(sql.isEmpty()) << archivo;
+    for (const generator::TTipoContabilizacion& t : generator::TiposContabilizacion()) {
+      const QByteArray cuando = "WHEN '" + QString(QChar(t.Letra)).toLatin1() + "' THEN '" +
+                                QByteArray(t.NombreTipo.data(), t.NombreTipo.size()) + "'";
+      EXPECT_TRUE(sql.simplified().contains(cuando)) << archivo << ": " << cuando.constData();
+    }
+  }
+}
+
+// Every type, on the text and the byte path, in every code page the files are written in:
+// what the writers put in a file, the reader reads back as the same type with the same
+// totals, and both paths write the same bytes.
+TEST(JournalRecords, EveryTypeRoundTripsOnBothPathsInEveryCodePage) {
+  FakeReglas reglas;
+  reglas.centro[QStringLiteral("510")] = true;
+  reglas.tercero[QStringLiteral("510")] = true;
+  reglas.tercero[QStringLiteral("Cañón")] = true;
+  reglas.relacion[3] = QStringLiteral("01.02.003");
+  const rtl::FormatSettings bytes = Us();
+  // A decimal separator the bytes cannot carry sends the records down the text path; the
+  // file's amounts carry a point whatever it is.
+  rtl::FormatSettings texto = Us();
+  texto.DecimalSeparator = QChar(0x066B);
+  ASSERT_FALSE(rtl::FastSeparators::From(texto).usable);
+
+  for (const generator::TTipoContabilizacion& t : generator::TiposContabilizacion()) {
+    const QString tipo(QChar(t.Letra));
+    const std::vector<TMovimiento> movs = {
+        Mov(tipo, QStringLiteral("510"), 1000.5, QStringLiteral("D"), 900, 3),
+        Mov(tipo, QStringLiteral("Cañón"), 333.33, QStringLiteral("C"), 12.5),
+        Mov(tipo, QStringLiteral("250"), 667.17, QStringLiteral("C")),
+    };
+    for (const char* pagina : {"windows-1252", "UTF-8", "ISO-8859-1"}) {
+      std::map<bool, QByteArray> escrito;
+      for (const bool porBytes : {true, false}) {
+        const std::string caso =
+            tipo.toStdString() + " " + pagina + (porBytes ? " bytes" : " texto");
+        TListaRegistros lista(QString::fromLatin1(pagina));
+        TRegistrosTipo registros(tipo, lista, porBytes ? bytes : texto);
+        registros.AgregarEncabezado(1, movs.front().FEC_PROC);
+        for (const TMovimiento& m : movs) registros.AgregarDetalle(m, reglas, 3.0);
+        registros.Balancear();
+        escrito[porBytes] = lista.Bytes();
+
+        const generator::TPlanoLeido leido = generator::LeerPlano(lista.Bytes());
+        EXPECT_TRUE(leido.Fallas.isEmpty())
+            << caso << ": " << leido.Fallas.join(u'|').toStdString();
+        ASSERT_EQ(leido.Secciones.size(), 1u) << caso;
+        const generator::TSeccionPlano& s = leido.Secciones[0];
+        EXPECT_EQ(s.CodigoContable, QString(t.CodigoContable)) << caso;
+        EXPECT_EQ(s.NombreTipo, QString(t.NombreTipo)) << caso;
+        EXPECT_EQ(s.Asientos, 1) << caso;
+        EXPECT_EQ(s.Detalles, 3) << caso;
+        EXPECT_EQ(s.Pesos, registros.Resumen().Pesos) << caso;
+        EXPECT_EQ(s.Dolares, registros.Resumen().Dolares) << caso;
+        EXPECT_EQ(s.Dolares.Debito, s.Dolares.Credito) << caso;
+        EXPECT_TRUE(lista.Bytes().contains(
+            rtl::EncodeText(QStringLiteral(",Cañón,"), QString::fromLatin1(pagina))))
+            << caso;
+      }
+      EXPECT_EQ(escrito[true], escrito[false]) << tipo.toStdString() << " " << pagina;
+    }
+  }
+}
+
+// A record with one field more or fewer than the format gives it is no record, whichever
+// field is missing or added.
+TEST(JournalRecords, TheReaderRefusesAFieldMoreOrFewer) {
+  const QByteArray encabezado("0000000001,72,2021-04-30,A");
+  const QByteArray detalles[] = {"00.00.000,1,04/2021,PARAFISCALES,100.00,25.00,0,D,ND",
+                                 "01.02.003,1,04/2021,PARAFISCALES,100.00,25.00,0,C,,900"};
+  auto variantes = [](const QByteArray& linea) {
+    const QList<QByteArray> campos = linea.split(',');
+    QList<QByteArray> v;
+    for (qsizetype i = 0; i < campos.size(); ++i) {
+      QList<QByteArray> menos = campos;
+      menos.removeAt(i);
+      v << menos.join(',');
+      QList<QByteArray> mas = campos;
+      mas.insert(i, campos[i]);
+      v << mas.join(',');
+    }
+    v << linea + ",";
+    return v;
+  };
+  const QByteArray marca = QByteArray(generator::kMarcaAsiento) + "\r\n";
+  for (const QByteArray& detalle : detalles) {
+    ASSERT_TRUE(
+        generator::LeerPlano(marca + encabezado + "\r\n" + detalle + "\r\n").Fallas.isEmpty());
+    for (const QByteArray& otra : variantes(detalle)) {
+      const generator::TPlanoLeido l =
+          generator::LeerPlano(marca + encabezado + "\r\n" + otra + "\r\n");
+      EXPECT_TRUE(l.Fallas.contains(QStringLiteral("línea 3: no es una línea de detalle")))
+          << otra.constData();
+    }
+  }
+  for (const QByteArray& otro : variantes(encabezado)) {
+    const generator::TPlanoLeido l = generator::LeerPlano(marca + otro + "\r\n");
+    EXPECT_TRUE(l.Fallas.contains(QStringLiteral("línea 2: no es un encabezado de asiento")))
+        << otro.constData();
   }
 }
 

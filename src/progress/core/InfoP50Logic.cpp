@@ -311,22 +311,17 @@ void TInfoP50Logic::UltimoError(const QString& Value) {
   AsignarNumeroDeErrores(FNumeroDeErroresProducidos + 1);
 }
 
-QString TInfoP50Logic::TextoTipo(const QString& pStTipo) {
+QString TInfoP50Logic::TextoTipo(const QString& pStTipo, const QString& pStEtiqueta) {
   const QString tipo = pStTipo.trimmed();
   if (tipo.isEmpty()) return {};
-  QString nombre;
-  const QString t = tipo.toUpper();
-  if (t == QLatin1String("N")) nombre = QStringLiteral("Nómina");
-  if (t == QLatin1String("P")) nombre = QStringLiteral("Provisiones");
-  if (t == QLatin1String("S")) nombre = QStringLiteral("Seguridad Social");
-  if (t == QLatin1String("A")) nombre = QStringLiteral("Parafiscales");
   QString texto = QStringLiteral("Tipo: ") + tipo;
-  if (!nombre.isEmpty()) texto += QStringLiteral(" — ") + nombre;
+  const QString etiqueta = pStEtiqueta.trimmed();
+  if (!etiqueta.isEmpty()) texto += QStringLiteral(" — ") + etiqueta;
   return texto;
 }
 
-void TInfoP50Logic::SetTipoEnProceso(const QString& pStTipo) {
-  const QString texto = TextoTipo(pStTipo);
+void TInfoP50Logic::SetTipoEnProceso(const QString& pStTipo, const QString& pStEtiqueta) {
+  const QString texto = TextoTipo(pStTipo, pStEtiqueta);
   if (texto == lTipoEnProceso_) return;
   Lote lote(*this);
   lTipoEnProceso_ = texto;

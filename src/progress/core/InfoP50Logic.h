@@ -60,12 +60,12 @@ class TInfoP50Logic {
   void UltimoError(const QString& Value);
   void Finalizar();
 
-  // Names the accounting type the run works on: "N" shows "Tipo: N — Nómina" (P
-  // Provisiones, S Seguridad Social, A Parafiscales; another type is shown by its code
-  // alone); the empty text clears it. Surrounding blanks are ignored.
-  void SetTipoEnProceso(const QString& pStTipo);
+  // Names the accounting type the run works on by its code and the label its run gives it:
+  // "N" and "Nómina" show "Tipo: N — Nómina"; without a label the code alone; the empty
+  // code clears it. Surrounding blanks are ignored.
+  void SetTipoEnProceso(const QString& pStTipo, const QString& pStEtiqueta = QString());
   // The caption of a type: "Tipo: N — Nómina".
-  static QString TextoTipo(const QString& pStTipo);
+  static QString TextoTipo(const QString& pStTipo, const QString& pStEtiqueta = QString());
 
   bool ContinuarProceso() const { return FContinuarProceso; }
   void SetContinuarProceso(bool value) { FContinuarProceso = value; }

@@ -431,29 +431,28 @@ namespace {
 TEST(InfoP50LogicTipo, NamesTheAccountingTypeInProgress) {
   const struct {
     const char* tipo;
+    const char* etiqueta;
     const char* texto;
   } casos[] = {
-      {"N", "Tipo: N — Nómina"},
-      {"P", "Tipo: P — Provisiones"},
-      {"S", "Tipo: S — Seguridad Social"},
-      {"A", "Tipo: A — Parafiscales"},
-      {" n ", "Tipo: n — Nómina"},
-      {"X", "Tipo: X"},
-      {"", ""},
+      {"N", "Nómina", "Tipo: N — Nómina"},
+      {" n ", "Nómina", "Tipo: n — Nómina"},
+      {"X", "", "Tipo: X"},
+      {"", "Nómina", ""},
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(TInfoP50Logic::TextoTipo(QString::fromUtf8(c.tipo)), QString::fromUtf8(c.texto))
+    EXPECT_EQ(TInfoP50Logic::TextoTipo(QString::fromUtf8(c.tipo), QString::fromUtf8(c.etiqueta)),
+              QString::fromUtf8(c.texto))
         << c.tipo;
   }
   TInfoP50Logic m;
   auto espia = std::make_unique<VistaEspia>();
   VistaEspia* v = espia.get();
   m.SetView(std::move(espia));
-  m.SetTipoEnProceso(QStringLiteral("N"));
+  m.SetTipoEnProceso(QStringLiteral("N"), QStringLiteral("Nómina"));
   EXPECT_EQ(m.LTipoEnProceso(), QStringLiteral("Tipo: N — Nómina"));
   ASSERT_EQ(v->cambios.size(), 1u);
   EXPECT_TRUE(v->cambios[0] & progress::kInfoP50LTipo);
-  m.SetTipoEnProceso(QStringLiteral("N"));  // no change, no call
+  m.SetTipoEnProceso(QStringLiteral("N"), QStringLiteral("Nómina"));  // no change, no call
   EXPECT_EQ(v->cambios.size(), 1u);
   m.SetTipoEnProceso(QString());
   EXPECT_TRUE(m.LTipoEnProceso().isEmpty());

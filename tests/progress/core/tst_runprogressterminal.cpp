@@ -33,13 +33,14 @@ struct Corrida {
                                             columnas, true, [this] { return ms; }, 0);
   }
 
-  // One type's window as the run drives it: its movements, one a millisecond.
-  void Tipo(const QString& tipo, int movimientos, int hasta = -1) {
+  // One type's window as the run drives it, under the label the run gives the type: its
+  // movements, one a millisecond.
+  void Tipo(const QString& tipo, const char* etiqueta, int movimientos, int hasta = -1) {
     TInfoP50Logic ventana;
     ventana.SetView(barra->VistaDeTipo(ventana));
     ventana.Inicializar(movimientos, true);
     ventana.MensajeDelProceso(QStringLiteral("Plano Interfaz Contable Tessora..."));
-    ventana.SetTipoEnProceso(tipo);
+    ventana.SetTipoEnProceso(tipo, QString::fromUtf8(etiqueta));
     for (int i = 0; i < (hasta < 0 ? movimientos : hasta); ++i) {
       ms += 1;
       ventana.EmpleadoActual(7, QStringLiteral("  Cuenta: 510"));
@@ -53,9 +54,9 @@ TEST(RunProgressTerminal, OneLineForTheWholeRunThatKeepsItsLength) {
   for (int columnas : {200, 120, 90}) {
     Corrida c(columnas);
     c.barra->SetTotales(600, 3);
-    c.Tipo(QStringLiteral("A"), 100);
-    c.Tipo(QStringLiteral("N"), 300);
-    c.Tipo(QStringLiteral("P"), 200);
+    c.Tipo(QStringLiteral("A"), "Parafiscales", 100);
+    c.Tipo(QStringLiteral("N"), "Nómina", 300);
+    c.Tipo(QStringLiteral("P"), "Provisiones", 200);
     c.barra->Terminar(QStringLiteral("Proceso Terminado Exitosamente"));
     const QStringList lineas = Lineas(c.pantalla);
     ASSERT_GT(lineas.size(), 10) << columnas;
@@ -81,7 +82,7 @@ TEST(RunProgressTerminal, OneLineForTheWholeRunThatKeepsItsLength) {
 TEST(RunProgressTerminal, AStoppedRunEndsWithItsOutcomeAndTheMovementsDone) {
   Corrida c(120);
   c.barra->SetTotales(1000, 2);
-  c.Tipo(QStringLiteral("N"), 800, 250);
+  c.Tipo(QStringLiteral("N"), "Nómina", 800, 250);
   c.barra->Terminar(QStringLiteral("Proceso Abortado"));
   const QStringList lineas = Lineas(c.pantalla);
   ASSERT_FALSE(lineas.isEmpty());

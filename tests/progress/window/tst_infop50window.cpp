@@ -309,7 +309,7 @@ TEST_F(Ventana, TimeLabelsAreAlignedInsideTheFrame) {
 
 TEST_F(Ventana, NamesTheAccountingTypeInProgress) {
   w->Inicializar(3, true);
-  w->Model().SetTipoEnProceso(QStringLiteral("N"));
+  w->Model().SetTipoEnProceso(QStringLiteral("N"), QStringLiteral("Nómina"));
   EXPECT_EQ(w->LTipoEnProceso->text(), QStringLiteral("Tipo: N — Nómina"));
   EXPECT_TRUE(w->LTipoEnProceso->isVisible());
   w->SBVerDetalles->click();  // still shown without the details
