@@ -18,6 +18,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/InstallRoot.h"
+#include "process_form/core/IdentidadServidor.h"
 #include "process_form/core/NmDelvoLogic.h"
 #include "progress/core/InfoP50Logic.h"
 #include "progress/core/InfoP50Terminal.h"
@@ -343,8 +344,8 @@ int RunExport(const ExportOptions& o) {
     // datasets and the general-purpose query the account rules are asked on.
     host::TFormaProcesosDatos datos;
     SDCOMConnection& cnx = datos.DCOMCnction();
-    cnx.SetServerGUID(QStringLiteral("{5D59D6C8-E153-41E3-A914-351030C2CA12}"));
-    cnx.SetServerName(QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));
+    cnx.SetServerGUID(process_form::ServidorDatosGUID());
+    cnx.SetServerName(process_form::ServidorDatosNombre());
     cnx.SetDatabase(o.driver, params);
     params.Password.fill(QLatin1Char('\0'));
     datos.Abrir();

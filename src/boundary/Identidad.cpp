@@ -2,8 +2,6 @@
 
 namespace boundary {
 
-const char16_t kServerGUID[] = u"{5D59D6C8-E153-41E3-A914-351030C2CA12}";
-const char16_t kServerName[] = u"ZNmDelvo.ZNmDelvoDmr";
 const char16_t kServerGUIDNet[] = u"{E10C887D-BA4F-48B4-B77C-FFA9354DE272}";
 const char16_t kServerNameNet[] = u"ZNmDelvoBD.ZNmDelvo";
 const char16_t kPublicKeyToken[] = u"7c1e5a90d3f4b28e";

@@ -11,6 +11,7 @@
 #include "host/widgets/WindowHandle.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Text.h"
+#include "process_form/core/IdentidadServidor.h"
 #include "process_form/window/UNmDelvo.h"
 
 #include <QCoreApplication>
@@ -110,8 +111,8 @@ std::uint32_t Cargar(const ParametrosCarga& p) {
     host::gSlParams = lista;
   }
   host::gStProtocolo = p.protocolo;
-  host::gStServerGUID = Texto(kServerGUID);
-  host::gStServerName = Texto(kServerName);
+  host::gStServerGUID = process_form::ServidorDatosGUID();
+  host::gStServerName = process_form::ServidorDatosNombre();
   host::gStServerGUIDNet = Texto(kServerGUIDNet);
   host::gStServerNameNet = Texto(kServerNameNet);
   host::gStPublicKeyToken = Texto(kPublicKeyToken);

@@ -17,6 +17,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/DataSetTableModel.h"
 #include "platform/ui/ElidedHeaderView.h"
+#include "process_form/core/IdentidadServidor.h"
 #include "process_form/core/NmDelvoLogic.h"
 #include "process_form/window/EditValorDolar.h"
 #include "progress/window/UINFOP50.h"
@@ -49,8 +50,8 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
   // Runs started from this window show their progress in the process information window.
   if (generador_) generador_->SetVistaProgreso(progress::InfoP50WindowFactory(this));
   if (datos) {
-    datos->DCOMCnction().SetServerGUID(QStringLiteral("{5D59D6C8-E153-41E3-A914-351030C2CA12}"));
-    datos->DCOMCnction().SetServerName(QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));
+    datos->DCOMCnction().SetServerGUID(process_form::ServidorDatosGUID());
+    datos->DCOMCnction().SetServerName(process_form::ServidorDatosNombre());
   }
   mensajesVentana_ = std::make_unique<host::TMensajesVentana>(this);
   mensajes_ = mensajesVentana_.get();

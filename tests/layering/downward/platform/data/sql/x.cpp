@@ -1,0 +1,2 @@
+// The sql layer links the data layer around it.
+#include "platform/data/ClientDataSet.h"
