@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace generator {
 
@@ -65,34 +66,33 @@ bool DeAlgunTipo(QByteArrayView t, QLatin1String TTipoContabilizacion::*dato) {
 bool Entero(QByteArrayView t) { return Digitos(t.startsWith('-') ? t.sliced(1) : t); }
 
 // Whether a field's text has the form the format gives it; an amount's cents come with it.
+template <TCampo C>
 bool DeLaForma(const TDefCampo& campo, QByteArrayView t, std::int64_t& centavos) {
-  switch (campo.Campo) {
-    case TCampo::NumeroAsiento:
-      return t.size() == kDigitosAsiento && Digitos(t);
-    case TCampo::CodigoContable:
-      return t.isEmpty() || DeAlgunTipo(t, &TTipoContabilizacion::CodigoContable);
-    case TCampo::FechaAsiento:
-      return FechaEncabezado(t);
-    case TCampo::Constante:
-      return Es(t, campo.Texto);
-    case TCampo::Relacion:
-      return true;  // any text, empty too, that holds no separator
-    case TCampo::Cuenta:
-    case TCampo::Naturaleza:
-      return !t.isEmpty();
-    case TCampo::Periodo:
-      return Periodo(t);
-    case TCampo::NombreTipo:
-      return t.isEmpty() || DeAlgunTipo(t, &TTipoContabilizacion::NombreTipo);
-    case TCampo::Pesos:
-    case TCampo::Dolares:
-      return CentavosDeBytes(t, centavos);
-    case TCampo::MarcaTercero:
-      return t.isEmpty() || Es(t, kSinTercero);
-    case TCampo::Tercero:
-      return Entero(t);
+  if constexpr (C == TCampo::NumeroAsiento) {
+    return t.size() == kDigitosAsiento && Digitos(t);
+  } else if constexpr (C == TCampo::CodigoContable) {
+    return t.isEmpty() || DeAlgunTipo(t, &TTipoContabilizacion::CodigoContable);
+  } else if constexpr (C == TCampo::FechaAsiento) {
+    return FechaEncabezado(t);
+  } else if constexpr (C == TCampo::Constante) {
+    return Es(t, campo.Texto);
+  } else if constexpr (C == TCampo::Relacion) {
+    return true;  // any text, empty too, that holds no separator
+  } else if constexpr (C == TCampo::Cuenta || C == TCampo::Naturaleza) {
+    return !t.isEmpty();
+  } else if constexpr (C == TCampo::Periodo) {
+    return Periodo(t);
+  } else if constexpr (C == TCampo::NombreTipo) {
+    return t.isEmpty() || DeAlgunTipo(t, &TTipoContabilizacion::NombreTipo);
+  } else if constexpr (C == TCampo::Pesos || C == TCampo::Dolares) {
+    return CentavosDeBytes(t, centavos);
+  } else if constexpr (C == TCampo::MarcaTercero) {
+    return t.isEmpty() || Es(t, kSinTercero);
+  } else if constexpr (C == TCampo::Tercero) {
+    return Entero(t);
+  } else {
+    static_assert(C != C, "a field of the records without a reader");
   }
-  return false;
 }
 
 // Where a field is in a record.
@@ -143,17 +143,30 @@ TCampos Campos(QByteArrayView linea) {
   }
 }
 
-// Whether the line holds exactly the record's fields, each of its form. The third-party
-// marker "ND" ends a detail record; an empty one is followed by the third party.
-template <std::size_t N>
-bool DelRegistro(const TDefCampo (&campos)[N], TCampos& f) {
+// The field I of a record read into `f`; false when it is missing or not of its form.
+template <const auto& Campos, std::size_t I>
+bool CampoLeido(const TCampos& f, std::int64_t* centavos, int& leidos, bool& terminado) {
+  if (terminado) return true;
+  constexpr TDefCampo campo = Campos[I];
+  if (leidos >= f.size() || !DeLaForma<campo.Campo>(campo, f[leidos], centavos[leidos]))
+    return false;
+  ++leidos;
+  // The third-party marker "ND" ends a detail record; an empty one is followed by the third
+  // party.
+  if constexpr (campo.Campo == TCampo::MarcaTercero) terminado = !f[leidos - 1].isEmpty();
+  return true;
+}
+
+// Whether the line holds exactly the record's fields, each of its form.
+template <const auto& Campos>
+bool DelRegistro(TCampos& f) {
   int leidos = 0;
-  for (const TDefCampo& campo : campos) {
-    if (leidos >= f.size() || !DeLaForma(campo, f[leidos], f.centavos[leidos])) return false;
-    ++leidos;
-    if (campo.Campo == TCampo::MarcaTercero && !f[leidos - 1].isEmpty()) break;
+  bool terminado = false;
+  const bool campos = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (CampoLeido<Campos, I>(f, f.centavos, leidos, terminado) && ...);
   }
-  return f.size() == leidos;
+  (std::make_index_sequence<std::size(Campos)>{});
+  return campos && f.size() == leidos;
 }
 
 class Lector {
@@ -188,7 +201,7 @@ class Lector {
  private:
   void Encabezado(QByteArrayView linea) {
     TCampos f = Campos(linea);
-    if (!DelRegistro(kCamposEncabezado, f)) {
+    if (!DelRegistro<kCamposEncabezado>(f)) {
       Falla(QStringLiteral("no es un encabezado de asiento"));
       return;
     }
@@ -214,7 +227,7 @@ class Lector {
       return;
     }
     TCampos f = Campos(linea);
-    if (!DelRegistro(kCamposDetalle, f)) {
+    if (!DelRegistro<kCamposDetalle>(f)) {
       Falla(QStringLiteral("no es una línea de detalle"));
       return;
     }
