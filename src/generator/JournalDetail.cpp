@@ -1,4 +1,4 @@
-// The detail record of a movement, written by one field list into either of two outputs:
+// The detail record of a movement, written field by field from the format's list into either
 // texts in any locale and code page, or the file's bytes straight away for the usual case
 // (windows-1252 or UTF-8, ASCII separators), without a text per field.
 #include "generator/JournalRecords.h"
@@ -41,7 +41,8 @@ TRespuestas Preguntar(const TMovimiento& mov, IReglasCuenta& reglas) {
   return r;
 }
 
-// Texts, formatted by the general pattern engines in the locale.
+// Texts: the period and the third party formatted by the general pattern engines in the
+// locale, the amounts from their cents.
 struct SalidaTexto {
   QString& t;
   const rtl::FormatSettings& fs;
@@ -66,7 +67,8 @@ struct SalidaBytes {
 
   // Bytes a text takes at most: every code page written here takes up to four per unit.
   static constexpr qsizetype kPorUnidad = 4;
-  // The room a record needs at most: its texts, three numbers and the fixed fields.
+  // The room a record needs at most: its texts, two amounts, the third party and the fixed
+  // fields.
   static qsizetype Espacio(const TMovimiento& mov, const TRespuestas& r, QLatin1String tipo) {
     const qsizetype textos = r.relacion.size() + mov.COD_CUEN.size() + mov.NAT_TRAN.size();
     return kPorUnidad * textos + tipo.size() + 2 * static_cast<qsizetype>(kImporteMax) +
@@ -93,6 +95,7 @@ struct SalidaBytes {
     std::memcpy(p, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     p += bytes.size();
   }
+  // The type tables' texts, ASCII all of them.
   void Texto(QLatin1String s) {
     std::memcpy(p, s.data(), static_cast<std::size_t>(s.size()));
     p += s.size();
