@@ -1,5 +1,6 @@
 // Writing the demo data: 1,000,000 movements into a fresh SQLite file.
 #include "demodb/DemoDb.h"
+#include "generator/ServerProviders.h"
 #include "host/core/DataServer.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
@@ -52,6 +53,8 @@ void BM_DataServerFetchMovementsSqlite(benchmark::State& state) {
   params.Database = path;
   SDCOMConnection connection;
   connection.SetDatabase(QStringLiteral("SQLITE"), params);
+  // The run's selection, as the data module gives it to the server.
+  generator::RegistrarProveedores(connection.Server());
   SClientDataSet movements;
   movements.SetRemoteServer(&connection);
   movements.SetProviderName(QStringLiteral("DSPNmNCMov"));

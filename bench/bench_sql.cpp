@@ -1,6 +1,7 @@
 // Direct queries on SQLite: a prepared three-key point query re-run with new values (the
 // look-up the generator makes per movement), against the same look-ups through the
 // sqlite3 C API; and fetching 1,000,000 movement rows into an SQuery.
+#include "generator/MovementColumns.h"
 #include "platform/data/sql/SDatabase.h"
 #include "platform/data/sql/SQuery.h"
 
@@ -29,6 +30,14 @@ void Exec(sqlite3* db, const char* sql) {
     std::abort();
   }
 }
+
+// The movement rows as the run selects them, with their row number first.
+const std::string& MovementsStatement() {
+  static const std::string text =
+      ("SELECT RMT_MOVI, " + generator::ListaColumnasMovimiento() + " FROM NM_NCMOV").toStdString();
+  return text;
+}
+constexpr int kMovementColumns = 1 + static_cast<int>(generator::kCantidadColumnasMovimiento);
 
 // One scratch file with both tables, made once per program run.
 struct Fixture {
@@ -183,8 +192,7 @@ BENCHMARK(BM_Sqlite3CApiPointQuery)->Unit(benchmark::kMillisecond)->Iterations(3
 void BM_SQueryFetchMovements(benchmark::State& state) {
   auto db = Connect();
   SQuery q(db.get());
-  q.SetSQL(QStringList{"SELECT RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, COD_CUEN,",
-                       "       VAL_TRAN, NAT_TRAN, COD_TERC, COD_CCOS", "FROM NM_NCMOV"});
+  q.SetSQL(QString::fromStdString(MovementsStatement()));
   for (auto _ : state) {
     q.Close();
     q.Open();
@@ -199,15 +207,12 @@ BENCHMARK(BM_SQueryFetchMovements)->Unit(benchmark::kMillisecond)->Iterations(3)
 void BM_Sqlite3CApiFetchMovements(benchmark::State& state) {
   sqlite3* db = OpenCApi();
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, COD_CUEN, "
-                     "VAL_TRAN, NAT_TRAN, COD_TERC, COD_CCOS FROM NM_NCMOV",
-                     -1, &st, nullptr);
+  sqlite3_prepare_v2(db, MovementsStatement().c_str(), -1, &st, nullptr);
   std::int64_t sum = 0;
   for (auto _ : state) {
     sqlite3_reset(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < 10; ++c) {
+      for (int c = 0; c < kMovementColumns; ++c) {
         if (sqlite3_column_type(st, c) == SQLITE_TEXT)
           sum += sqlite3_column_bytes(st, c);
         else
@@ -226,10 +231,7 @@ BENCHMARK(BM_Sqlite3CApiFetchMovements)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_Sqlite3StepOnlyFetchMovements(benchmark::State& state) {
   sqlite3* db = OpenCApi();
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, COD_CUEN, "
-                     "VAL_TRAN, NAT_TRAN, COD_TERC, COD_CCOS FROM NM_NCMOV",
-                     -1, &st, nullptr);
+  sqlite3_prepare_v2(db, MovementsStatement().c_str(), -1, &st, nullptr);
   std::int64_t rows = 0;
   for (auto _ : state) {
     sqlite3_reset(st);

@@ -3,6 +3,7 @@
 #include "general_library/ErrorReportSummary.h"
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
+#include "generator/MovementColumns.h"
 #include "generator/RunRecord.h"
 #include "host/core/Application.h"
 #include "host/core/FormaProcesosDatos.h"
@@ -150,23 +151,6 @@ void MostrarErrores(TDtmGnLibre& lib, bool verbose, const QString& archivoErrore
   }
 }
 
-// The types of the movement columns a restriction may name.
-data::TFieldType TipoColumnaMovimiento(const QString& campo) {
-  const QString c = campo.toUpper();
-  if (c == QLatin1String("COD_EMPR") || c == QLatin1String("COD_CONT") ||
-      c == QLatin1String("COD_CCOS"))
-    return data::TFieldType::SmallInt;
-  if (c == QLatin1String("FEC_PROC")) return data::TFieldType::DateTime;
-  if (c == QLatin1String("VAL_TRAN") || c == QLatin1String("COD_TERC"))
-    return data::TFieldType::Float;
-  return data::TFieldType::String;
-}
-
-const QStringList kColumnasMovimiento = {
-    QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONT"), QStringLiteral("TIP_CONT"),
-    QStringLiteral("FEC_PROC"), QStringLiteral("COD_CUEN"), QStringLiteral("VAL_TRAN"),
-    QStringLiteral("NAT_TRAN"), QStringLiteral("COD_TERC"), QStringLiteral("COD_CCOS")};
-
 // The query-by-example restriction from the --where texts: checked columns, the fixed
 // operators, the values bound as parameters of the movement statement.
 void AplicarRestricciones(const QStringList& textos, SClientDataSet& movimientos) {
@@ -174,12 +158,14 @@ void AplicarRestricciones(const QStringList& textos, SClientDataSet& movimientos
   host::TQbeRestriccion restriccion;
   for (const QString& texto : textos) {
     host::TQbeCondicion c = host::TQbeRestriccion::Interpretar(texto);
-    const data::TFieldType tipo = TipoColumnaMovimiento(c.Campo);
+    // A column that is not the movement's is refused below, whatever its value reads as.
+    const generator::TDefColumnaMovimiento* columna = generator::BuscarColumnaMovimiento(c.Campo);
+    const data::TFieldType tipo = columna ? columna->tipo : data::TFieldType::String;
     if (!c.Valor.IsEmptyOrNull()) c.Valor = host::ValorTipado(c.Valor.ToString(), tipo);
     if (!c.Valor2.IsEmptyOrNull()) c.Valor2 = host::ValorTipado(c.Valor2.ToString(), tipo);
     restriccion.Agregar(c);
   }
-  restriccion.ValidarCampos(kColumnasMovimiento);
+  restriccion.ValidarCampos(generator::NombresColumnasMovimiento());
   movimientos.SetCommandText(host::AplicarRestriccionSql(movimientos.CommandText(), restriccion));
   for (const auto& [nombre, valor] : restriccion.Parametros())
     movimientos.Params().ParamByName(nombre).SetValue(valor);

@@ -3,7 +3,9 @@
 #include "general_library/UGnLibre.h"
 
 #include "general_library/ErrorReportSummary.h"
+#include "host/core/DataServer.h"
 #include "host/core/SClientDataSet.h"
+#include "host/core/SDCOMConnection.h"
 #include "platform/report/DataSetSource.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/PreviewSink.h"
@@ -19,6 +21,16 @@ namespace {
 // The fixed captions of the footer: the product and, in italics, its maker.
 const QString kProducto = QStringLiteral("Zelmar - Gestión Humana");
 const QString kFabricante = QStringLiteral("Sistemas Zelmar");
+
+// The error log's rows of a session, the seven columns the report shows; the library gives
+// the server this provider when the report first asks it.
+const QString kProveedorLog = QStringLiteral("DtsPGnDloge");
+const char* const kLogErrores =
+    "SELECT COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_ERRO, TXT_ERRO\r\n"
+    "FROM GN_DLOGE\r\n"
+    "WHERE COD_EMPR = :PSM_COD_EMPR\r\n"
+    "  AND RMT_LOGP = :PIN_RMT_LOGP\r\n"
+    "ORDER BY RMT_ERRO\r\n";
 
 constexpr int kGrisLineas = 15329769;  // E9E9E9: the odd lines of each band
 
@@ -150,7 +162,7 @@ SClientDataSet& TDtmGnLibre::QryGnDloge() {
   if (!parts.QryGnDloge) {
     auto qry = std::make_unique<SClientDataSet>();
     qry->SetName(QStringLiteral("QryGnDloge"));
-    qry->SetProviderName(QStringLiteral("DtsPGnDloge"));
+    qry->SetProviderName(kProveedorLog);
     data::TParams& params = qry->Params();
     params.CreateParam(data::TFieldType::SmallInt, QStringLiteral("PSM_COD_EMPR"),
                        data::TParamType::Input);
@@ -294,6 +306,9 @@ void TDtmGnLibre::GenerarRptError(std::int32_t pInSessionID, SClientDataSet& pQr
   }
   SClientDataSet& dloge = QryGnDloge();
   dloge.SetRemoteServer(pQryGnEmpre.RemoteServer());
+  if (SDCOMConnection* cnx = dloge.RemoteServer())
+    cnx->Server().EnsureProvider(kProveedorLog, SProvider::Kind::Fixed,
+                                 QString::fromLatin1(kLogErrores));
   dloge.Close();
   dloge.Params().ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(gSmCodigoEmpresa);
   dloge.Params().ParamByName(QStringLiteral("PIN_RMT_LOGP")).SetAsInteger(pInSessionID);

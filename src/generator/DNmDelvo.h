@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/JournalRecords.h"
+#include "generator/MovementColumns.h"
 #include "generator/RunRecord.h"
 #include "platform/data/DataSet.h"
 #include "progress/core/InfoP50View.h"
@@ -230,7 +231,8 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
 
   rtl::TDateTime ultimaFechaProceso_ = -1.0;
 
-  // Fields of the current movement, found once per run.
+  // Fields of the current movement, found once per run: by name for the run's texts, by
+  // the column table's index for the reading of a movement.
   struct TCamposMovimiento {
     data::TField* COD_EMPR = nullptr;
     data::TField* COD_CONT = nullptr;
@@ -241,6 +243,11 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
     data::TField* NAT_TRAN = nullptr;
     data::TField* COD_TERC = nullptr;
     data::TField* COD_CCOS = nullptr;
+
+    using TMiembro = data::TField* TCamposMovimiento::*;
+    // Where a column's field is kept; null for a column without a member here, which the
+    // reading of a movement refuses to build with.
+    static constexpr TMiembro Miembro(generator::TColumnaMovimiento c);  // DataModule.cpp
   } campos_;
 
   std::unordered_map<TClaveCuenta, TReglas, THashCuenta> reglasCache_;

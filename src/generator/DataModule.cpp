@@ -2,12 +2,16 @@
 // current movement.
 #include "generator/DNmDelvo.h"
 
+#include "generator/MovementColumns.h"
+#include "generator/ServerProviders.h"
 #include "host/core/SClientDataSet.h"
+#include "host/core/SDCOMConnection.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/InstallRoot.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
-#include <iterator>
 
 namespace {
 
@@ -20,36 +24,18 @@ std::unique_ptr<SClientDataSet> Dataset(const QString& name, const QString& prov
   return ds;
 }
 
-struct TEtiqueta {
-  const char* campo;
-  const char* etiqueta;
-};
-
-const TEtiqueta kEtiquetasMovimiento[] = {
-    {"COD_EMPR", "Código de Empresa"},
-    {"COD_CONT", "Codigo de Contabilización"},
-    {"TIP_CONT", "Tipo de Contabilización"},
-    {"FEC_PROC", "Fecha de Proceso"},
-    {"COD_CUEN", "Código de Cuenta"},
-    {"VAL_TRAN", "Valor Transacción"},
-    {"NAT_TRAN", "Naturaleza de la Transacción"},
-    {"COD_TERC", "Código de Tercero"},
-    {"COD_CCOS", "Código Centro Costo"},
-};
-
 }  // namespace
 
 QString TDtmNmDelvo::EtiquetaMovimiento(const QString& campo) {
-  for (const auto& e : kEtiquetasMovimiento) {
-    if (campo == QLatin1String(e.campo)) return QString::fromUtf8(e.etiqueta);
-  }
-  return campo;
+  return generator::EtiquetaColumnaMovimiento(campo);
 }
 
 TDtmNmDelvo::TDtmNmDelvo(const TNmDelvoServicios& servicios, QObject* owner,
                          const QString& outputFolder)
     : QObject(owner), servicios_(servicios), carpetaSalida_(outputFolder) {
   setObjectName(QStringLiteral("DtmNmDelvo"));
+  // The server answers the module's selections with the module's own statements.
+  if (servicios_.DCOMCnction) generator::RegistrarProveedores(servicios_.DCOMCnction->Server());
   CrearComponentes();
   DataModuleCreate(this);
 }
@@ -60,13 +46,7 @@ void TDtmNmDelvo::CrearComponentes() {
   SDCOMConnection* cnx = servicios_.DCOMCnction;
 
   QryNmNCMov_ = Dataset(QStringLiteral("QryNmNCMov"), QStringLiteral("DtsPNmNCMov"), cnx);
-  // A movement without a type is selected too: it must reach the run as an error, not
-  // vanish from every file.
-  QryNmNCMov_->SetSQL({QStringLiteral("SELECT COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, "),
-                       QStringLiteral("       COD_CUEN, VAL_TRAN, NAT_TRAN, COD_TERC,"),
-                       QStringLiteral("       COD_CCOS"), QStringLiteral("FROM NM_NCMOV"),
-                       QStringLiteral("WHERE (TIP_CONT <> 'R' OR TIP_CONT IS NULL)"),
-                       QStringLiteral(" ")});
+  QryNmNCMov_->SetSQL(generator::SentenciaMovimientos());
   QryNmNCMov_->AddCalculatedField(QStringLiteral("DtfNmbCCosto"), data::TFieldType::String, 40)
       .SetDisplayLabel(QStringLiteral("Nombre Centro Costo"));
   if (servicios_.CdsGnEmpre) {
@@ -79,27 +59,23 @@ void TDtmNmDelvo::CrearComponentes() {
   QryNmNCMov_->OnCalcFields = [this](data::TDataSet& ds) { QryNmNCMovCalcFields(ds); };
   // The data fields come from the server; their labels are the module's own.
   QryNmNCMov_->AfterOpen = [](data::TDataSet& ds) {
-    for (const auto& e : kEtiquetasMovimiento) {
-      if (data::TField* f = ds.FindField(QString::fromLatin1(e.campo)))
-        f->SetDisplayLabel(QString::fromUtf8(e.etiqueta));
+    for (const generator::TDefColumnaMovimiento& c : generator::kColumnasMovimiento) {
+      if (data::TField* f = ds.FindField(QLatin1String(c.nombre)))
+        f->SetDisplayLabel(QString::fromUtf8(c.etiqueta));
     }
   };
 
   QryMovPorTipo_ = Dataset(QStringLiteral("QryMovPorTipo"), QStringLiteral("DtsPMovPorTipo"), cnx);
-  QryMovPorTipo_->SetSQL({QStringLiteral("SELECT TIP_CONT"), QStringLiteral("FROM NM_NCMOV"),
-                          QStringLiteral("GROUP BY TIP_CONT")});
+  QryMovPorTipo_->SetSQL(generator::SentenciaTiposMovimiento());
   CDSNmNCMov_ = Dataset(QStringLiteral("CDSNmNCMov"), QStringLiteral("DSPNmNCMov"), cnx);
   CDSMovPorTipo_ = Dataset(QStringLiteral("CDSMovPorTipo"), QStringLiteral("DSPMovPorTipo"), cnx);
 
   QryNmNcrco_ = Dataset(QStringLiteral("QryNmNcrco"), QStringLiteral("DtsPNmNcrco"), cnx);
-  QryNmNcrco_->SetSQL(
-      {QStringLiteral("SELECT *"), QStringLiteral("FROM NM_NCRCO"), QStringLiteral(" ")});
+  QryNmNcrco_->SetSQL(generator::SentenciaRelaciones());
   CDSNmNcrco_ = Dataset(QStringLiteral("CDSNmNcrco"), QStringLiteral("DSPNmNcrco"), cnx);
 
   QryGnCCost_ = Dataset(QStringLiteral("QryGnCCost"), QStringLiteral("DtsPGnCCost"), cnx);
-  QryGnCCost_->SetSQL({QStringLiteral("SELECT COD_CCOS, NOM_CCOS"), QStringLiteral("FROM GN_CCOST"),
-                       QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR"),
-                       QStringLiteral("     AND COD_CCOS =:COD_CCOS ")});
+  QryGnCCost_->SetSQL(generator::SentenciaCentroCosto());
   QryGnCCost_->Params()
       .ParamByName(QStringLiteral("P_COD_EMPR"))
       .SetDataType(data::TFieldType::Integer);
@@ -125,17 +101,36 @@ void TDtmNmDelvo::DataModuleCreate(QObject* /*Sender*/) {
   if (!FPathArchivoSalida.endsWith(QLatin1Char('/'))) FPathArchivoSalida += QLatin1Char('/');
 }
 
+constexpr TDtmNmDelvo::TCamposMovimiento::TMiembro TDtmNmDelvo::TCamposMovimiento::Miembro(
+    generator::TColumnaMovimiento c) {
+  using C = generator::TColumnaMovimiento;
+  switch (c) {
+    case C::COD_EMPR:
+      return &TCamposMovimiento::COD_EMPR;
+    case C::COD_CONT:
+      return &TCamposMovimiento::COD_CONT;
+    case C::TIP_CONT:
+      return &TCamposMovimiento::TIP_CONT;
+    case C::FEC_PROC:
+      return &TCamposMovimiento::FEC_PROC;
+    case C::COD_CUEN:
+      return &TCamposMovimiento::COD_CUEN;
+    case C::VAL_TRAN:
+      return &TCamposMovimiento::VAL_TRAN;
+    case C::NAT_TRAN:
+      return &TCamposMovimiento::NAT_TRAN;
+    case C::COD_TERC:
+      return &TCamposMovimiento::COD_TERC;
+    case C::COD_CCOS:
+      return &TCamposMovimiento::COD_CCOS;
+  }
+  return nullptr;
+}
+
 void TDtmNmDelvo::EnlazarCamposMovimiento() {
   data::TDataSet& m = CDSNmNCMov();
-  campos_.COD_EMPR = &m.FieldByName(QStringLiteral("COD_EMPR"));
-  campos_.COD_CONT = &m.FieldByName(QStringLiteral("COD_CONT"));
-  campos_.TIP_CONT = &m.FieldByName(QStringLiteral("TIP_CONT"));
-  campos_.FEC_PROC = &m.FieldByName(QStringLiteral("FEC_PROC"));
-  campos_.COD_CUEN = &m.FieldByName(QStringLiteral("COD_CUEN"));
-  campos_.VAL_TRAN = &m.FieldByName(QStringLiteral("VAL_TRAN"));
-  campos_.NAT_TRAN = &m.FieldByName(QStringLiteral("NAT_TRAN"));
-  campos_.COD_TERC = &m.FieldByName(QStringLiteral("COD_TERC"));
-  campos_.COD_CCOS = &m.FieldByName(QStringLiteral("COD_CCOS"));
+  for (const generator::TDefColumnaMovimiento& c : generator::kColumnasMovimiento)
+    campos_.*TCamposMovimiento::Miembro(c.columna) = &m.FieldByName(QLatin1String(c.nombre));
 }
 
 namespace {
@@ -168,23 +163,46 @@ void Texto(const TCelda& c, QString& v) {
 }  // namespace
 
 generator::TMovimiento TDtmNmDelvo::MovimientoActual() const {
+  using C = generator::TColumnaMovimiento;
   using Tipo = TCelda::Tipo;
+  constexpr std::size_t n = generator::kCantidadColumnasMovimiento;
+  // Each column's field and how it is read, worked out when the program is built.
+  struct TLectura {
+    TCamposMovimiento::TMiembro campo = nullptr;
+    Tipo tipo = Tipo::Entero;
+  };
+  static constexpr std::array<TLectura, n> kLecturas = [] {
+    std::array<TLectura, n> l{};
+    for (std::size_t i = 0; i < n; ++i) {
+      const generator::TDefColumnaMovimiento& d = generator::kColumnasMovimiento[i];
+      l[i].campo = TCamposMovimiento::Miembro(d.columna);
+      l[i].tipo = d.tipo == data::TFieldType::SmallInt ? Tipo::Entero
+                  : d.tipo == data::TFieldType::String ? Tipo::Texto
+                                                       : Tipo::Real;
+    }
+    return l;
+  }();
+  static_assert(std::all_of(kLecturas.begin(), kLecturas.end(),
+                            [](const TLectura& l) { return l.campo != nullptr; }),
+                "every movement column needs its field in TCamposMovimiento");
+  static_assert(n == 9, "a new movement column needs its member in TMovimiento and its line here");
   // The nine fields in one read of the row.
-  TCelda c[] = {{campos_.COD_EMPR, Tipo::Entero}, {campos_.COD_CONT, Tipo::Entero},
-                {campos_.TIP_CONT, Tipo::Texto},  {campos_.FEC_PROC, Tipo::Real},
-                {campos_.COD_CUEN, Tipo::Texto},  {campos_.VAL_TRAN, Tipo::Real},
-                {campos_.NAT_TRAN, Tipo::Texto},  {campos_.COD_TERC, Tipo::Real},
-                {campos_.COD_CCOS, Tipo::Entero}};
-  CDSNmNCMov_->LeerCeldas(c, std::size(c));
+  TCelda c[n];
+  for (std::size_t i = 0; i < n; ++i) {
+    c[i].campo = campos_.*kLecturas[i].campo;
+    c[i].tipo = kLecturas[i].tipo;
+  }
+  CDSNmNCMov_->LeerCeldas(c, n);
+  const auto celda = [&c](C columna) -> const TCelda& { return c[generator::Indice(columna)]; };
   generator::TMovimiento m;
-  m.COD_EMPR = Entero16(c[0]);
-  m.COD_CONT = Entero16(c[1]);
-  Texto(c[2], m.TIP_CONT);
-  m.FEC_PROC = Real(c[3], true);
-  Texto(c[4], m.COD_CUEN);
-  m.VAL_TRAN = Real(c[5], false);
-  Texto(c[6], m.NAT_TRAN);
-  m.COD_TERC = Real(c[7], false);
-  m.COD_CCOS = Entero16(c[8]);
+  m.COD_EMPR = Entero16(celda(C::COD_EMPR));
+  m.COD_CONT = Entero16(celda(C::COD_CONT));
+  Texto(celda(C::TIP_CONT), m.TIP_CONT);
+  m.FEC_PROC = Real(celda(C::FEC_PROC), true);
+  Texto(celda(C::COD_CUEN), m.COD_CUEN);
+  m.VAL_TRAN = Real(celda(C::VAL_TRAN), false);
+  Texto(celda(C::NAT_TRAN), m.NAT_TRAN);
+  m.COD_TERC = Real(celda(C::COD_TERC), false);
+  m.COD_CCOS = Entero16(celda(C::COD_CCOS));
   return m;
 }

@@ -1,4 +1,5 @@
 #include "demodb/DemoDb.h"
+#include "generator/MovementColumns.h"
 #include "platform/rtl/Exception.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
@@ -13,6 +14,8 @@
 #include <QSqlRecord>
 
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -30,6 +33,41 @@ QStringList Columns(TestDatabase& t, const QString& table) {
 
 int Count(TestDatabase& t, const QString& sql) { return t.Scalar(sql).toInt(); }
 
+// The movement columns the module reads, as one select list.
+QString MovementColumns() {
+  QStringList names;
+  for (const generator::TDefColumnaMovimiento& c : generator::kColumnasMovimiento)
+    names << QLatin1String(c.nombre);
+  return names.join(QLatin1String(", "));
+}
+
+// A column's declared type as its backend words it, in lower case, and the n of a VARCHAR(n)
+// (0 for other types).
+std::pair<QString, int> DeclaredType(TestDatabase& t, const QString& table, const QString& column) {
+  QSqlQuery q(t.Connection());
+  if (t.IsPg()) {
+    q.prepare(QStringLiteral(
+        "SELECT data_type, COALESCE(character_maximum_length, 0) FROM information_schema.columns "
+        "WHERE table_schema = current_schema() AND table_name = ? AND column_name = ?"));
+    q.addBindValue(table.toLower());
+    q.addBindValue(column.toLower());
+  } else {
+    q.prepare(QStringLiteral("SELECT type, 0 FROM pragma_table_info(?) WHERE name = ?"));
+    q.addBindValue(table);
+    q.addBindValue(column);
+  }
+  EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+  if (!q.next()) return {QString(), 0};
+  QString type = q.value(0).toString().toLower();
+  int width = q.value(1).toInt();
+  const qsizetype open = type.indexOf(u'(');
+  if (open >= 0) {
+    width = type.mid(open + 1, type.indexOf(u')') - open - 1).toInt();
+    type.truncate(open);
+  }
+  return {type.trimmed(), width};
+}
+
 // A digest of every row the generator wrote, in a fixed order.
 QByteArray Digest(TestDatabase& t) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -39,8 +77,7 @@ QByteArray Digest(TestDatabase& t) {
       QStringLiteral("SELECT * FROM NM_NCMCO ORDER BY COD_EMPR, COD_CONT, COD_CUEN"),
       QStringLiteral("SELECT * FROM NM_NCRCO ORDER BY COD_EMPR, COD_CONT, COD_CCOS"),
       QStringLiteral("SELECT * FROM GN_CCOST ORDER BY COD_EMPR, COD_CCOS"),
-      QStringLiteral("SELECT COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN, "
-                     "COD_TERC, COD_CCOS FROM NM_NCMOV ORDER BY RMT_MOVI")};
+      QStringLiteral("SELECT %1 FROM NM_NCMOV ORDER BY RMT_MOVI").arg(MovementColumns())};
   for (const QString& sql : queries) {
     QSqlQuery q(t.Connection());
     EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
@@ -77,9 +114,24 @@ TEST(DemoDbSchema, EveryTableLoadsWithTheColumnsTheModuleReads) {
   EXPECT_EQ(Columns(t, QStringLiteral("gn_paise")),
             QStringList({"COD_PAIS", "NOM_PAIS", "ABR_PAIS", "IND_PAIS", "COD_MONE", "ACT_USUA",
                          "ACT_HORA", "ACT_ESTA"}));
-  for (const char* col : {"COD_EMPR", "COD_CONT", "TIP_CONT", "FEC_PROC", "COD_CUEN", "VAL_TRAN",
-                          "NAT_TRAN", "COD_TERC", "COD_CCOS"}) {
-    EXPECT_TRUE(Columns(t, QStringLiteral("NM_NCMOV")).contains(QLatin1String(col))) << col;
+  // Each movement column the module reads is in the schema, of the type and width the module
+  // takes it for.
+  const std::map<QString, data::TFieldType> kinds = {
+      {QStringLiteral("smallint"), data::TFieldType::SmallInt},
+      {QStringLiteral("timestamp"), data::TFieldType::DateTime},
+      {QStringLiteral("timestamp without time zone"), data::TFieldType::DateTime},
+      {QStringLiteral("double precision"), data::TFieldType::Float},
+      {QStringLiteral("varchar"), data::TFieldType::String},
+      {QStringLiteral("character varying"), data::TFieldType::String}};
+  const QStringList movementColumns = Columns(t, QStringLiteral("NM_NCMOV"));
+  for (const generator::TDefColumnaMovimiento& c : generator::kColumnasMovimiento) {
+    const QString name = QLatin1String(c.nombre);
+    EXPECT_TRUE(movementColumns.contains(name)) << c.nombre;
+    const auto [type, width] = DeclaredType(t, QStringLiteral("NM_NCMOV"), name);
+    const auto kind = kinds.find(type);
+    ASSERT_NE(kind, kinds.end()) << c.nombre << ": " << type.toStdString();
+    EXPECT_EQ(kind->second, c.tipo) << c.nombre;
+    EXPECT_EQ(width, c.ancho) << c.nombre;
   }
   t.Exec(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, UPPER('gn_dlogf'), 7)"));
   EXPECT_EQ(t.Scalar(QStringLiteral("SELECT NOM_TABL FROM GN_CORMT")).toString(),

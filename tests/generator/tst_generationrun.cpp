@@ -484,9 +484,8 @@ TEST_F(GenerationRunDb, RunsThatCannotStartTouchNothing) {
   dtm_->OnFinalProceso = [&](QObject*) { ++eventos; };
 
   // A statement whose FROM is followed by a tab runs, but holds no "FROM ".
-  QStringList lineas = {
-      QStringLiteral("SELECT COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, COD_CUEN, "
-                     "VAL_TRAN, NAT_TRAN, COD_TERC, COD_CCOS FROM\tNM_NCMOV")};
+  QStringList lineas = {QStringLiteral("SELECT ") + generator::ListaColumnasMovimiento() +
+                        QStringLiteral(" FROM\tNM_NCMOV")};
   dtm_->QryNmNCMov().SetSQL(lineas);
   try {
     dtm_->IniciarProceso();

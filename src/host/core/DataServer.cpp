@@ -13,58 +13,11 @@ namespace {
 
 const QString kNoExiste = QStringLiteral("NO EXISTE");
 
-// The statements the client datasets of the generator and the general library are given
-// at design time; a provider answers with its own when its client sends none.
-const char* const kMovimientos =
-    "SELECT COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, \r\n"
-    "       COD_CUEN, VAL_TRAN, NAT_TRAN, COD_TERC,\r\n"
-    "       COD_CCOS\r\n"
-    "FROM NM_NCMOV\r\n"
-    "WHERE (TIP_CONT <> 'R' OR TIP_CONT IS NULL)\r\n"
-    " \r\n";
-const char* const kMovPorTipo = "SELECT TIP_CONT\r\nFROM NM_NCMOV\r\nGROUP BY TIP_CONT\r\n";
-const char* const kRelaciones = "SELECT *\r\nFROM NM_NCRCO\r\n \r\n";
-const char* const kCentrosCosto =
-    "SELECT COD_CCOS, NOM_CCOS\r\n"
-    "FROM GN_CCOST\r\n"
-    "WHERE COD_EMPR = :P_COD_EMPR\r\n"
-    "     AND COD_CCOS =:COD_CCOS \r\n";
-// The seven columns the error report shows.
-const char* const kLogErrores =
-    "SELECT COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_ERRO, TXT_ERRO\r\n"
-    "FROM GN_DLOGE\r\n"
-    "WHERE COD_EMPR = :PSM_COD_EMPR\r\n"
-    "  AND RMT_LOGP = :PIN_RMT_LOGP\r\n"
-    "ORDER BY RMT_ERRO\r\n";
-
 }  // namespace
 
+// The host's own provider: it runs what its client sends.
 DataServer::DataServer() {
-  struct Def {
-    const char* name;
-    SProvider::Kind kind;
-    const char* statement;
-    const char* twinOf;
-  };
-  using K = SProvider::Kind;
-  const Def defs[] = {
-      {"DtsPNmNCMov", K::ClientStatement, kMovimientos, nullptr},
-      {"DSPNmNCMov", K::Twin, nullptr, "DtsPNmNCMov"},
-      {"DtsPMovPorTipo", K::ClientStatement, kMovPorTipo, nullptr},
-      {"DSPMovPorTipo", K::Twin, nullptr, "DtsPMovPorTipo"},
-      {"DtsPNmNcrco", K::ClientStatement, kRelaciones, nullptr},
-      {"DSPNmNcrco", K::Twin, nullptr, "DtsPNmNcrco"},
-      {"DtsPGnCCost", K::ClientStatement, kCentrosCosto, nullptr},
-      {"DSPGnCCost", K::Twin, nullptr, "DtsPGnCCost"},
-      {"DtsPGnDloge", K::Fixed, kLogErrores, nullptr},
-      {"DtsPTemporal", K::Temporal, nullptr, nullptr},
-  };
-  for (const Def& d : defs) {
-    auto p = std::make_unique<SProvider>(this, QString::fromLatin1(d.name), d.kind);
-    if (d.statement) p->SetDefaultStatement(QString::fromLatin1(d.statement));
-    if (d.twinOf) p->SetTwinOf(QString::fromLatin1(d.twinOf));
-    AddProvider(std::move(p));
-  }
+  EnsureProvider(QStringLiteral("DtsPTemporal"), SProvider::Kind::Temporal);
 }
 
 DataServer::~DataServer() {
@@ -133,6 +86,15 @@ SProvider& DataServer::AddProvider(std::unique_ptr<SProvider> provider) {
   SProvider& ref = *provider;
   providers_[provider->Name().trimmed().toUpper()] = std::move(provider);
   return ref;
+}
+
+SProvider& DataServer::EnsureProvider(const QString& name, SProvider::Kind kind,
+                                      const QString& defaultStatement, const QString& twinOf) {
+  if (SProvider* p = FindProvider(name)) return *p;
+  auto p = std::make_unique<SProvider>(this, name, kind);
+  if (!defaultStatement.isEmpty()) p->SetDefaultStatement(defaultStatement);
+  if (!twinOf.isEmpty()) p->SetTwinOf(twinOf);
+  return AddProvider(std::move(p));
 }
 
 template <typename Fn>

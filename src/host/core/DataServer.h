@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/core/SProvider.h"
 #include "platform/data/sql/SDatabase.h"
 #include "platform/rtl/Variant.h"
 
@@ -10,7 +11,6 @@
 #include <memory>
 
 class SClientDataSet;
-class SProvider;
 class SQuery;
 
 namespace host {
@@ -33,12 +33,19 @@ class DataServer {
   bool Connected() const;
   SDatabase& Database() { return database_; }
 
-  // --- providers ("DtsPNmNCMov", "DSPNmNCMov", ... found without regard to case)
+  // --- providers ("DtsPNmNCMov", "DSPNmNCMov", ... found without regard to case). The
+  // server has "DtsPTemporal" of its own; the generator and the general library give it
+  // theirs.
   SProvider* FindProvider(const QString& name);
   SProvider& ProviderByName(const QString& name);  // raises rtl::EDatabaseError
   QStringList ProviderNames() const;
   // Adds (or replaces) a provider; the server owns it.
   SProvider& AddProvider(std::unique_ptr<SProvider> provider);
+  // The provider of that name, made with the kind, default statement and twin given when
+  // the server has none yet. One it has is kept as it is: its client may hold a statement.
+  SProvider& EnsureProvider(const QString& name, SProvider::Kind kind,
+                            const QString& defaultStatement = QString(),
+                            const QString& twinOf = QString());
 
   // Fills the client dataset with the rows its provider answers (SClientDataSet::Open).
   void Fetch(SClientDataSet& client);

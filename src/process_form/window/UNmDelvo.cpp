@@ -2,6 +2,7 @@
 
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
+#include "generator/MovementColumns.h"
 #include "host/core/Application.h"
 #include "host/core/FormaProcesosDatos.h"
 #include "host/core/SClientDataSet.h"
@@ -34,9 +35,21 @@
 
 #include <algorithm>
 
-const char* const TFrmNmDelvo::kColumnasGrid[9] = {"COD_CONT", "TIP_CONT", "FEC_PROC",
-                                                   "COD_CUEN", "VAL_TRAN", "NAT_TRAN",
-                                                   "COD_TERC", "COD_CCOS", "DtfNmbCCosto"};
+namespace {
+
+const QString kNombreCentroCosto = QStringLiteral("DtfNmbCCosto");
+
+}  // namespace
+
+QStringList TFrmNmDelvo::ColumnasGrid() {
+  // The company is the session's: every row shows the same one.
+  QStringList columnas;
+  for (const generator::TDefColumnaMovimiento& c : generator::kColumnasMovimiento) {
+    if (c.columna != generator::TColumnaMovimiento::COD_EMPR) columnas << QLatin1String(c.nombre);
+  }
+  columnas << kNombreCentroCosto;
+  return columnas;
+}
 
 TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
                          host::TFormaProcesosDatos* datos, QWidget* parent)
@@ -349,19 +362,23 @@ void TFrmNmDelvo::ConfigurarColumnas() {
   const int n = DtsNmNCMov->columnCount();
   for (int c = 0; c < n; ++c) DBGrid->setColumnHidden(c, true);
   int destino = 0;
-  for (const char* nombre : kColumnasGrid) {
+  using C = generator::TColumnaMovimiento;
+  for (const QString& nombre : ColumnasGrid()) {
+    const generator::TDefColumnaMovimiento* movimiento = generator::BuscarColumnaMovimiento(nombre);
+    const auto es = [movimiento](C columna) {
+      return movimiento && movimiento->columna == columna;
+    };
     for (int c = 0; c < n; ++c) {
       const data::TField* f = DtsNmNCMov->FieldOfColumn(c);
-      if (!f || f->FieldName().compare(QLatin1String(nombre), Qt::CaseInsensitive) != 0) continue;
+      if (!f || f->FieldName().compare(nombre, Qt::CaseInsensitive) != 0) continue;
       DBGrid->setColumnHidden(c, false);
       h->moveSection(h->visualIndex(c), destino++);
-      const bool ancha = qstrcmp(nombre, "COD_CUEN") == 0 || qstrcmp(nombre, "DtfNmbCCosto") == 0;
-      if (ancha) DBGrid->setColumnWidth(c, 150);
+      if (es(C::COD_CUEN) || nombre == kNombreCentroCosto) DBGrid->setColumnWidth(c, 150);
       // Amounts with thousands and two decimals, dates in the locale's short form; the
       // model right-aligns the numbers.
-      if (qstrcmp(nombre, "VAL_TRAN") == 0) {
+      if (es(C::VAL_TRAN)) {
         DtsNmNCMov->FieldOfColumn(c)->SetDisplayFormat(QStringLiteral("#,##0.00"));
-      } else if (qstrcmp(nombre, "FEC_PROC") == 0) {
+      } else if (es(C::FEC_PROC)) {
         DtsNmNCMov->FieldOfColumn(c)->SetDisplayFormat(QStringLiteral("ddddd"));
       }
       break;

@@ -3,6 +3,7 @@
 #include "host/widgets/FormaProcesos.h"
 
 #include <QChar>
+#include <QStringList>
 
 #include <memory>
 
@@ -57,8 +58,8 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
   // True while Accept's run goes on (its progress window lets other messages through).
   bool EnProceso() const { return enProceso_; }
 
-  // The grid's columns, in order.
-  static const char* const kColumnasGrid[9];
+  // The grid's columns, in order: the movement's from COD_CONT on and the cost centre's name.
+  static QStringList ColumnasGrid();
   static constexpr int kAnchoDisenio = 674;
   static constexpr int kAltoDisenio = 497;
   static constexpr int kAnchoGrid = 585;

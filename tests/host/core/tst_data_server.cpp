@@ -28,6 +28,33 @@ const QStringList kMovementLines = {
     QStringLiteral("WHERE TIP_CONT <> 'R'"),
     QStringLiteral(" ")};
 
+// The providers these tests ask for, given to the server as the layers above give theirs.
+void AddProviders(SDCOMConnection& conn) {
+  using K = SProvider::Kind;
+  struct Def {
+    const char* name;
+    K kind;
+    const char* statement;
+    const char* twinOf;
+  };
+  const Def defs[] = {
+      {"DtsPNmNCMov", K::ClientStatement, "", ""},
+      {"DSPNmNCMov", K::Twin, "", "DtsPNmNCMov"},
+      {"DtsPMovPorTipo", K::ClientStatement, "", ""},
+      {"DSPMovPorTipo", K::Twin, "", "DtsPMovPorTipo"},
+      {"DtsPNmNcrco", K::ClientStatement, "SELECT *\r\nFROM NM_NCRCO\r\n", ""},
+      {"DSPNmNcrco", K::Twin, "", "DtsPNmNcrco"},
+      {"DtsPGnCCost", K::ClientStatement, "", ""},
+      {"DtsPGnDloge", K::Fixed,
+       "SELECT COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_ERRO, TXT_ERRO FROM GN_DLOGE "
+       "WHERE COD_EMPR = :PSM_COD_EMPR AND RMT_LOGP = :PIN_RMT_LOGP ORDER BY RMT_ERRO",
+       ""},
+  };
+  for (const Def& d : defs)
+    conn.Server().EnsureProvider(QString::fromLatin1(d.name), d.kind,
+                                 QString::fromLatin1(d.statement), QString::fromLatin1(d.twinOf));
+}
+
 class DataServerDb : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,6 +65,7 @@ class DataServerDb : public ::testing::Test {
     summary_ = demodb::WriteDemoData(qdb, o);
     conn_ = std::make_unique<SDCOMConnection>();
     conn_->SetDatabase(db_->Params().driverName, testsupport::ToConnectionParams(db_->Params()));
+    AddProviders(*conn_);
   }
   void TearDown() override {
     conn_.reset();
@@ -396,6 +424,7 @@ TEST(DataServerReadDb, MovementsOfARunLoadAlikeOnEveryReadPath) {
   demodb::WriteDemoData(qdb, o);
   SDCOMConnection conn;
   conn.SetDatabase(big.Params().driverName, testsupport::ToConnectionParams(big.Params()));
+  AddProviders(conn);
   const bool had = qEnvironmentVariableIsSet("ZNM_READ_THREADS");
   const QByteArray before = qgetenv("ZNM_READ_THREADS");
   std::vector<QStringList> runs;
@@ -573,6 +602,25 @@ TEST(DataServerFile, AMissingSqliteFileIsNotCreated) {
   }
   EXPECT_FALSE(QFileInfo::exists(path));
   EXPECT_FALSE(conn.Connected());
+}
+
+TEST(DataServerProviders, TheHostHasOnlyItsOwnAndAProviderGivenTwiceStays) {
+  host::DataServer server;
+  // The generator's and the general library's statements are theirs: the host has none.
+  EXPECT_EQ(server.ProviderNames(), QStringList{QStringLiteral("DtsPTemporal")});
+  const QString statement = QStringLiteral("SELECT 1\r\n");
+  SProvider& made =
+      server.EnsureProvider(QStringLiteral("DtsPUno"), SProvider::Kind::ClientStatement, statement);
+  SProvider& twin = server.EnsureProvider(QStringLiteral("DSPUno"), SProvider::Kind::Twin, {},
+                                          QStringLiteral("DtsPUno"));
+  EXPECT_EQ(twin.TwinOf(), QStringLiteral("DtsPUno"));
+  // Given again, in another case and otherwise: the one a client may hold is kept as it was.
+  SProvider& again = server.EnsureProvider(QStringLiteral("dtspuno"), SProvider::Kind::Fixed,
+                                           QStringLiteral("SELECT 2\r\n"));
+  EXPECT_EQ(&again, &made);
+  EXPECT_EQ(again.ProviderKind(), SProvider::Kind::ClientStatement);
+  EXPECT_EQ(again.DefaultStatement(), statement);
+  EXPECT_EQ(server.FindProvider(QStringLiteral("DtsPUno")), &made);
 }
 
 TEST(SClientDataSetStatement, CommandTextAndLinesAgree) {

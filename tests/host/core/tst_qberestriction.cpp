@@ -1,5 +1,6 @@
 #include "host/core/QbeRestriction.h"
 
+#include "host/core/DataServer.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
 #include "platform/data/DataSet.h"
@@ -297,6 +298,7 @@ TEST(QbeRestrictionServerDb, ClientDataSetOfAProviderIsRestricted) {
   const SConnectionParams cp = testsupport::ToConnectionParams(p);
   SDCOMConnection cnx;
   cnx.SetDatabase(p.driverName, cp);
+  cnx.Server().EnsureProvider(QStringLiteral("DtsPNmNCMov"), SProvider::Kind::ClientStatement);
   {
     SClientDataSet qry;
     qry.SetProviderName(QStringLiteral("DtsPNmNCMov"));

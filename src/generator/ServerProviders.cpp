@@ -1,0 +1,54 @@
+#include "generator/ServerProviders.h"
+
+#include "generator/MovementColumns.h"
+#include "host/core/DataServer.h"
+#include "platform/rtl/Text.h"
+
+namespace generator {
+
+QStringList SentenciaTiposMovimiento() {
+  return {QStringLiteral("SELECT TIP_CONT"), QStringLiteral("FROM NM_NCMOV"),
+          QStringLiteral("GROUP BY TIP_CONT")};
+}
+
+QStringList SentenciaRelaciones() {
+  return {QStringLiteral("SELECT *"), QStringLiteral("FROM NM_NCRCO"), QStringLiteral(" ")};
+}
+
+QStringList SentenciaCentroCosto() {
+  return {QStringLiteral("SELECT COD_CCOS, NOM_CCOS"), QStringLiteral("FROM GN_CCOST"),
+          QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR"),
+          QStringLiteral("     AND COD_CCOS =:COD_CCOS ")};
+}
+
+namespace {
+
+// A provider's statement is the text its client would send: each line followed by CR LF.
+QString Texto(const QStringList& lineas) {
+  rtl::StringList l;
+  for (const QString& linea : lineas) l.Add(linea);
+  return l.Text();
+}
+
+}  // namespace
+
+void RegistrarProveedores(host::DataServer& server) {
+  struct TSeleccion {
+    const char* proveedor;
+    const char* gemelo;
+    QStringList (*sentencia)();
+  };
+  const TSeleccion selecciones[] = {
+      {"DtsPNmNCMov", "DSPNmNCMov", SentenciaMovimientos},
+      {"DtsPMovPorTipo", "DSPMovPorTipo", SentenciaTiposMovimiento},
+      {"DtsPNmNcrco", "DSPNmNcrco", SentenciaRelaciones},
+      {"DtsPGnCCost", "DSPGnCCost", SentenciaCentroCosto},
+  };
+  for (const TSeleccion& s : selecciones) {
+    const QString proveedor = QLatin1String(s.proveedor);
+    server.EnsureProvider(proveedor, SProvider::Kind::ClientStatement, Texto(s.sentencia()));
+    server.EnsureProvider(QLatin1String(s.gemelo), SProvider::Kind::Twin, {}, proveedor);
+  }
+}
+
+}  // namespace generator
