@@ -3,6 +3,7 @@
 #include "host/core/DataServer.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SessionGlobals.h"
+#include "platform/data/sql/Dialect.h"
 
 #include <QRegularExpression>
 
@@ -29,13 +30,7 @@ void SDCOMConnection::UseSessionGlobals() {
 }
 
 QString SDCOMConnection::DriverForProtocol(const QString& protocol) {
-  const QString p = protocol.trimmed().toUpper();
-  if (p == QLatin1String("POSTGRES") || p == QLatin1String("POSTGRESQL"))
-    return QStringLiteral("PG");
-  if (p == QLatin1String("SQLSERVER")) return QStringLiteral("MSSQL");
-  if (p == QLatin1String("ORACLE")) return QStringLiteral("ORA");
-  if (!p.isEmpty() && SDatabase::IsKnownDriver(p)) return p;
-  return QStringLiteral("SQLITE");
+  return sql::DriverForProtocol(protocol);
 }
 
 void SDCOMConnection::Open() {

@@ -16,7 +16,8 @@ class DataServer;
 
 // The process form's connection to the remote data server. Opening connects the server
 // to the suite's database from the session globals: the protocol gives the driver name
-// ("SQLITE", "PG", "MSSQL", "ORA"; anything else, such as "DCOM", the embedded SQLite),
+// (a driver name of the SQL layer's dialects, or POSTGRES, SQLSERVER, ORACLE; anything
+// else, such as "DCOM", the embedded SQLite),
 // the alias the database (the file for SQLite), the server the host (a ":port" or
 // ",port" at its end gives the port), then user and password. The password goes to the
 // database driver and nowhere else. SetDatabase gives the parameters directly instead.

@@ -446,14 +446,14 @@ TFieldType FromOdbcType(int sqlType, int& size) {
 
 }  // namespace
 
-data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driverName,
+data::TFieldDef FieldDefFromDriver(const QSqlField& field, ColumnTypes source,
                                    const QString& sqliteDeclType) {
   QString name = field.name();
   int size = 0;
   TFieldType type = TFieldType::Unknown;
-  if (driverName == QLatin1String("SQLITE")) {
+  if (source == ColumnTypes::SqliteDeclared) {
     if (!sqliteDeclType.isEmpty()) type = FromDeclType(sqliteDeclType, size);
-  } else if (driverName == QLatin1String("PG")) {
+  } else if (source == ColumnTypes::PostgresOid) {
     const data::TFieldDef def = PostgresFieldDef(name, field.typeID(), field.length());
     if (def.DataType != TFieldType::Unknown) return def;
     name = def.Name;
@@ -465,7 +465,7 @@ data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driver
   if (type == TFieldType::Unknown) {
     type = FromMetaType(field.metaType().id());
     // An SQLite expression's integers are 64-bit (COUNT, MAX of a key).
-    if (type == TFieldType::Integer && driverName == QLatin1String("SQLITE"))
+    if (type == TFieldType::Integer && source == ColumnTypes::SqliteDeclared)
       type = TFieldType::LargeInt;
     if (type != TFieldType::String) size = 0;
   }

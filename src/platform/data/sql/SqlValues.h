@@ -34,7 +34,10 @@ QVariant ToDriverValue(const rtl::Variant& value, data::TFieldType type, DateBin
 // A column as the dataset holds it, from the driver's description: PostgreSQL and ODBC
 // by their type codes, SQLite by the declared type (empty for an expression: the field's
 // Qt type then decides).
-data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driverName,
+// How a fetched column's type is read: SQLite by its declared type, PostgreSQL by its
+// type code, ODBC by its SQL type.
+enum class ColumnTypes { SqliteDeclared, PostgresOid, OdbcSqlType };
+data::TFieldDef FieldDefFromDriver(const QSqlField& field, ColumnTypes source,
                                    const QString& sqliteDeclType);
 
 // A PostgreSQL column by its type code and the length the driver reads from its type
