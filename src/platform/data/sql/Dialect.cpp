@@ -60,6 +60,12 @@ QString DriverForProtocol(const QString& protocol) {
   return QString::fromLatin1(kDriverSqlite);
 }
 
+Engine EngineOf(const QSqlDatabase& db) {
+  if (db.driverName() == QLatin1String("QSQLITE")) return Engine::Sqlite;
+  if (db.driverName() == QLatin1String("QPSQL")) return Engine::Postgres;
+  return Engine::Odbc;
+}
+
 Server ServerOf(const QSqlDatabase& db) {
   if (db.driverName() == QLatin1String("QSQLITE")) return Server::Sqlite;
   if (db.driverName() == QLatin1String("QPSQL")) return Server::Postgres;

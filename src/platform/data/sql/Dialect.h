@@ -104,7 +104,11 @@ bool IsKnownDriverName(const QString& driverName);
 // The driver name of a session protocol ("POSTGRES", "SQLSERVER", "ORACLE" or a driver
 // name); the embedded SQLite for any other.
 QString DriverForProtocol(const QString& protocol);
-// The server behind an open QtSql connection (the demo-data generator works on those).
+// The driver family and the server behind an open QtSql connection (the demo-data
+// generator works on those).
+Engine EngineOf(const QSqlDatabase& db);
+// The marker a text parameter needs on an open QtSql connection (Dialect::TextMarker).
+QString TextMarkerOf(QSqlDatabase& db);
 Server ServerOf(const QSqlDatabase& db);
 
 }  // namespace sql

@@ -106,7 +106,10 @@ class OdbcDialect final : public Dialect {
   }
 
   void Configure(QSqlDatabase& db, const SConnectionParams& p) const override {
-    db.setDatabaseName(OdbcConnectionString(p));
+    QString connection = OdbcConnectionString(p);
+    // Qt puts "DSN=" before a name that holds neither DRIVER= nor SERVER=.
+    if (!p.Dsn.isEmpty()) connection.remove(0, 4);
+    db.setDatabaseName(connection);
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(p.ConnectTimeoutSec));
     db.setUserName(p.UserName);
     db.setPassword(p.Password);
@@ -238,10 +241,20 @@ std::unique_ptr<Dialect> MakeOdbcDialect(OdbcFlavour flavour) {
   return std::make_unique<OdbcDialect>(flavour);
 }
 
+QString TextMarkerOf(QSqlDatabase& db) {
+  if (EngineOf(db) != Engine::Odbc) return QStringLiteral("?");
+  OdbcDialect dialect(OdbcFlavour::Generic);
+  dialect.AfterOpen(db);
+  return dialect.TextMarker();
+}
+
 Server OdbcServerOf(const QSqlDatabase& db) {
   if (!db.driver()) return Server::Unknown;
   const QVariant h = db.driver()->handle();
-  if (!h.isValid() || qstrcmp(h.typeName(), "SQLHANDLE") != 0) return Server::Unknown;
+  // Qt gives the connection handle as a void pointer (SQLHANDLE's own type).
+  if (!h.isValid() ||
+      (qstrcmp(h.typeName(), "SQLHANDLE") != 0 && qstrcmp(h.typeName(), "void*") != 0))
+    return Server::Unknown;
   SQLHDBC hdbc = *static_cast<const SQLHANDLE*>(h.constData());
   if (!hdbc) return Server::Unknown;
   SQLCHAR name[256] = {};
