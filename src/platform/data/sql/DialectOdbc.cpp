@@ -74,8 +74,8 @@ class OdbcDialect final : public Dialect {
     const QString driver = DriverOf(p);
     if (driver.isEmpty())
       throw rtl::EDatabaseError(
-          QStringLiteral("El controlador %1 necesita un controlador ODBC (OdbcDriver) o un "
-                         "origen de datos (Dsn)")
+          QStringLiteral("El controlador %1 necesita un controlador ODBC (--odbc-driver, clave "
+                         "OdbcDriver) o un origen de datos (--dsn, clave Dsn)")
               .arg(DriverName()));
     if (!OdbcDriverInstalled(driver))
       throw rtl::EDatabaseError(
