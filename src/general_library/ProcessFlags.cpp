@@ -35,13 +35,15 @@ const QString kActualizar = QStringLiteral(
 // and table never get the same one, also when the counter row does not exist yet. SQLite
 // takes the file's write lock at the start (BEGIN IMMEDIATE); PostgreSQL and Oracle lock
 // the table against other writers; SQL Server holds the counter's key range with the read's
-// lock hints, MariaDB with a locking read. A number drawn inside a transaction of the caller's is held by that one.
+// lock hints; MariaDB serialises the drawers on a lock named after the table, held until
+// the transaction ends (its locking reads of a missing row would deadlock). A number drawn
+// inside a transaction of the caller's is held by that one.
 class TransaccionContador {
  public:
   explicit TransaccionContador(SDatabase& db) : db_(db) {
     propia_ = !db_.InTransaction();
     if (propia_) db_.StartTransaction(true);
-    const QString bloqueo = db_.Dialect().LockCounterTable(QStringLiteral("GN_CORMT"));
+    const QString bloqueo = db_.Dialect().LockCounterTable(kTablaContador);
     if (bloqueo.isEmpty()) return;
     try {
       db_.ExecSQL(bloqueo);
@@ -52,6 +54,7 @@ class TransaccionContador {
   }
   ~TransaccionContador() {
     if (!confirmada_) Deshacer();
+    Liberar();
   }
   TransaccionContador(const TransaccionContador&) = delete;
   TransaccionContador& operator=(const TransaccionContador&) = delete;
@@ -73,6 +76,18 @@ class TransaccionContador {
   }
 
  private:
+  static inline const QString kTablaContador = QStringLiteral("GN_CORMT");
+
+  void Liberar() noexcept {
+    const QString liberar = db_.Dialect().UnlockCounterTable(kTablaContador);
+    if (liberar.isEmpty()) return;
+    try {
+      if (db_.Connected()) db_.ExecSQL(liberar);
+    } catch (...) {
+      // A session that is gone has let its named lock go with it.
+    }
+  }
+
   void Deshacer() noexcept {
     if (!propia_) return;
     try {

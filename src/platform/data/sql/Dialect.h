@@ -93,6 +93,8 @@ class Dialect {
   // The record-number counter: a statement that locks its table inside the transaction,
   // and the hint or clause its read takes so that the row (or its absence) stays held.
   virtual QString LockCounterTable(const QString& table) const;
+  // What lets that lock go after the transaction ends; empty when the end does.
+  virtual QString UnlockCounterTable(const QString&) const { return QString(); }
   virtual QString CounterReadHint() const { return QString(); }
   virtual QString CounterReadSuffix() const { return QString(); }
 };

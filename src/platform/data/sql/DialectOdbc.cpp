@@ -74,7 +74,7 @@ class OdbcDialect final : public Dialect {
     const QString driver = DriverOf(p);
     if (driver.isEmpty())
       throw rtl::EDatabaseError(
-          QStringLiteral("El controlador %1 necesita un controlador ODBC (--odbc-driver, clave "
+          QStringLiteral("%1 necesita un controlador ODBC registrado (--odbc-driver, clave "
                          "OdbcDriver) o un origen de datos (--dsn, clave Dsn)")
               .arg(DriverName()));
     if (!OdbcDriverInstalled(driver))
@@ -177,9 +177,22 @@ class OdbcDialect final : public Dialect {
   QString LockCounterTable(const QString& table) const override {
     if (server_ == Server::Postgres || server_ == Server::Oracle)
       return Dialect::LockCounterTable(table);
-    // SQL Server and MariaDB hold the counter through its read; SQLite's writing
-    // transaction and an unknown server get no statement they may not know.
+    // InnoDB's locking reads of a missing counter row take gap locks that do not exclude
+    // each other, and the two inserts then deadlock: the drawers wait on a named lock.
+    if (server_ == Server::MariaDb)
+      return QStringLiteral("SELECT GET_LOCK(CONCAT(DATABASE(), '.%1'), 60)").arg(table);
+    // SQLite's file takes its write lock at the first write: one that changes nothing,
+    // before the read, so that the drawers do not both read and then wait on each other.
+    if (server_ == Server::Sqlite)
+      return QStringLiteral("UPDATE %1 SET RMT_MAXI = RMT_MAXI WHERE 1 = 0").arg(table);
+    // SQL Server holds the counter through its read; an unknown server gets no statement
+    // it may not know.
     return QString();
+  }
+  QString UnlockCounterTable(const QString& table) const override {
+    return server_ == Server::MariaDb
+               ? QStringLiteral("DO RELEASE_LOCK(CONCAT(DATABASE(), '.%1'))").arg(table)
+               : QString();
   }
   QString CounterReadHint() const override {
     return server_ == Server::SqlServer ? QStringLiteral(" WITH (UPDLOCK, HOLDLOCK) ") : QString();
