@@ -4,6 +4,8 @@
 #include "host/core/SClientDataSet.h"
 #include "host/core/SessionGlobals.h"
 #include "platform/data/sql/Dialect.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/InstallRoot.h"
 
 #include <QRegularExpression>
 
@@ -49,6 +51,11 @@ void SDCOMConnection::Open() {
     p.Port = m.captured(2).toInt();
   }
   p.UserName = host::gStParUsu;
+  // The host passes no ODBC driver or data source: the installation's settings name them.
+  const SConnectionParams odbc = SConnectionParams::FromIni(
+      rtl::IniFile(rtl::InstallationSettingsFile()), QString::fromLatin1(kSeccionConexion));
+  p.OdbcDriver = odbc.OdbcDriver;
+  p.Dsn = odbc.Dsn;
   p.Password = host::gStParPas;
   server_->Connect(DriverForProtocol(host::gStProtocolo), p);
 }
