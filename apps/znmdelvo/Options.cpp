@@ -274,14 +274,16 @@ Command ParseArguments(const QStringList& args) {
 
 QString UsageText(Command::Kind helpFor) {
   const QString exportar = QStringLiteral(
-      "  znmdelvo export --rate TASA (--database ARCHIVO | --driver PG|MSSQL|ORA --server HOST\n"
-      "                  --alias NOMBRE --user USUARIO [--port N] [--password-file ARCHIVO])\n"
+      "  znmdelvo export --rate TASA (--database ARCHIVO | --driver PG|MSSQL|ORA|ODBC\n"
+      "                  [--odbc-driver NOMBRE | --dsn NOMBRE] --server HOST --alias NOMBRE\n"
+      "                  --user USUARIO [--port N] [--password-file ARCHIVO])\n"
       "                  [--company N] [--locale NOMBRE] [--root CARPETA] [--output CARPETA]\n"
       "                  [--where \"COLUMNA OP VALOR\"]... [--report ARCHIVO.pdf]\n"
       "                  [--dry-run] [--json] [--quiet | --progress=log] [--verbose]\n");
   const QString verificar = QStringLiteral("  znmdelvo verify --output CARPETA\n");
-  const QString demo =
-      QStringLiteral("  znmdelvo demo-db ARCHIVO [--movements N] [--seed N] [--force]\n");
+  const QString demo = QStringLiteral(
+      "  znmdelvo demo-db (ARCHIVO | --driver ... como export) [--movements N] [--seed N]\n"
+      "                  [--force]\n");
   QString t = QStringLiteral("uso:\n");
   switch (helpFor) {
     case Command::Export:
@@ -302,8 +304,8 @@ QString UsageText(Command::Kind helpFor) {
       break;
     case Command::DemoDb:
       t += demo + QStringLiteral(
-                      "\nCrea una base de datos SQLite de demostración; --force reemplaza un "
-                      "archivo existente.\n");
+                      "\nCrea una base de datos SQLite de demostración (--force reemplaza un "
+                      "archivo existente), o llena la base vacía de un servidor.\n");
       break;
     default:
       t += exportar + verificar + demo + QStringLiteral("  znmdelvo --version\n");
