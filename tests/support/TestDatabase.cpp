@@ -1,7 +1,9 @@
 #include "TestDatabase.h"
 
+#include "SqlConnectionParams.h"
 #include "TestSupport.h"
 #include "demodb/DemoDb.h"
+#include "platform/data/sql/Dialect.h"
 #include "platform/rtl/Exception.h"
 
 #include <QSqlError>
@@ -17,12 +19,10 @@ QString Env(const char* name) { return qEnvironmentVariable(name); }
 
 QString UniqueSuffix() { return QUuid::createUuid().toString(QUuid::Id128).left(12).toLower(); }
 
-// A connection string of the test's own drivers (odbcinst.ini of the test environment).
-QString OdbcString(const DbParams& p) {
-  QString s = QStringLiteral("DRIVER=%1;").arg(p.odbcDriver);
-  if (!p.server.isEmpty()) s += QStringLiteral("SERVER=%1;").arg(p.server);
-  if (p.port > 0) s += QStringLiteral("PORT=%1;").arg(p.port);
-  return s + QStringLiteral("DATABASE=%1;").arg(p.database);
+// A QtSql connection through the test's own drivers (odbcinst.ini of the test
+// environment), configured as the product's connections are.
+void ConfigureOdbc(QSqlDatabase& db, const DbParams& p) {
+  sql::MakeDialect(QString::fromLatin1(sql::kDriverOdbc))->Configure(db, ToConnectionParams(p));
 }
 
 // The MariaDB server's own database for creating and dropping the tests' databases.
@@ -32,9 +32,7 @@ void WithMariaDbAdmin(const DbParams& base, const QString& statement) {
     QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
     DbParams p = base;
     p.database = Env("ZNM_MARIADB_DATABASE");
-    admin.setDatabaseName(OdbcString(p));
-    admin.setUserName(p.user);
-    admin.setPassword(p.password);
+    ConfigureOdbc(admin, p);
     QString message;
     if (!admin.open()) {
       message = QStringLiteral("MariaDB test server not reachable: ") + admin.lastError().text();
@@ -188,9 +186,7 @@ QSqlDatabase TestDatabase::Open(const QString& name) {
     DbParams p = params_;
     // psqlODBC reaches the cluster by its host address.
     if (OnPostgres() && Env("ZNM_PG_HOST").isEmpty()) p.server = QStringLiteral("127.0.0.1");
-    db.setDatabaseName(OdbcString(p));
-    db.setUserName(p.user);
-    db.setPassword(p.password);
+    ConfigureOdbc(db, p);
   } else if (IsPg()) {
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     ApplyPg(db, params_);

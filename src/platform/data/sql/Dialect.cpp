@@ -15,6 +15,10 @@ QString Dialect::DescribeTarget(const SConnectionParams& params) const {
       .arg(DriverName(), params.Database, where, params.UserName);
 }
 
+void Dialect::ForgetPassword(QSqlDatabase& db, const SConnectionParams&) const {
+  db.setPassword(QString());
+}
+
 void Dialect::AfterOpen(QSqlDatabase&) {}
 
 bool Dialect::WouldCreateDatabase(const SConnectionParams&) const { return false; }

@@ -41,6 +41,8 @@ class Dialect {
   // connection is tried, so that the driver never guesses).
   virtual void CheckParams(const SConnectionParams& params) const;
   virtual void Configure(QSqlDatabase& db, const SConnectionParams& params) const = 0;
+  // Once the driver has tried to connect: the password stays nowhere in the Qt connection.
+  virtual void ForgetPassword(QSqlDatabase& db, const SConnectionParams& params) const;
   // ODBC: what the driver manager gets (user and password go beside it, to the driver
   // only); empty for the native drivers.
   virtual QString OdbcConnectionString(const SConnectionParams&) const { return QString(); }

@@ -18,13 +18,16 @@ namespace sql {
 
 namespace {
 
+QString Braced(const QString& v) {
+  QString quoted = v;
+  quoted.replace(u'}', QLatin1String("}}"));
+  return u'{' + quoted + u'}';
+}
+
 // A value of an ODBC connection string, braced when it holds a separator.
 QString OdbcValue(const QString& v) {
-  if (v.contains(u';') || v.contains(u'{') || v.contains(u'}') || v != v.trimmed()) {
-    QString quoted = v;
-    quoted.replace(u'}', QLatin1String("}}"));
-    return u'{' + quoted + u'}';
-  }
+  if (v.contains(u';') || v.contains(u'{') || v.contains(u'}') || v != v.trimmed())
+    return Braced(v);
   return v;
 }
 
@@ -109,10 +112,22 @@ class OdbcDialect final : public Dialect {
     QString connection = OdbcConnectionString(p);
     // Qt puts "DSN=" before a name that holds neither DRIVER= nor SERVER=.
     if (!p.Dsn.isEmpty()) connection.remove(0, 4);
+    // Qt would append user and password unbraced: a ";" or "}" in a password would end
+    // it and start another attribute. They go braced, to the driver only.
+    if (!p.UserName.isEmpty()) connection += QStringLiteral("UID=") + OdbcValue(p.UserName) + u';';
+    if (!p.Password.isEmpty()) connection += QStringLiteral("PWD=") + Braced(p.Password) + u';';
+    // Qt's length of the string counts its terminator too: after a last ";" MariaDB's
+    // driver would read an attribute of one NUL.
+    connection.chop(1);
     db.setDatabaseName(connection);
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(p.ConnectTimeoutSec));
-    db.setUserName(p.UserName);
-    db.setPassword(p.Password);
+  }
+
+  void ForgetPassword(QSqlDatabase& db, const SConnectionParams& p) const override {
+    Dialect::ForgetPassword(db, p);
+    QString connection = OdbcConnectionString(p);
+    if (!p.Dsn.isEmpty()) connection.remove(0, 4);
+    db.setDatabaseName(connection);
   }
 
   void AfterOpen(QSqlDatabase& db) override {

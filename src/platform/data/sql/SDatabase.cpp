@@ -84,9 +84,7 @@ void SDatabase::SetConnected(bool value) {
     Close();
 }
 
-QString SDatabase::OdbcConnectionString() const {
-  return dialect_->OdbcConnectionString(params_);
-}
+QString SDatabase::OdbcConnectionString() const { return dialect_->OdbcConnectionString(params_); }
 
 void SDatabase::Open() {
   if (Connected()) return;
@@ -108,12 +106,11 @@ void SDatabase::Open() {
   dialect_->Configure(db, params_);
   const bool ok = db.open();
   // The driver has what it needs; the password stays nowhere else.
-  db.setPassword(QString());
+  dialect_->ForgetPassword(db, params_);
   // What was being reached comes first, then what the server or the driver said.
   if (!ok)
-    throw rtl::EDatabaseError(
-        Scrub(dialect_->DescribeTarget(params_) + QStringLiteral(": ") +
-              DriverMessage(db.lastError())));
+    throw rtl::EDatabaseError(Scrub(dialect_->DescribeTarget(params_) + QStringLiteral(": ") +
+                                    DriverMessage(db.lastError())));
   in_transaction_ = false;
   ++generation_;
   try {
