@@ -108,8 +108,8 @@ void CheckConnection(ConnectionOptions& o) {
   if (o.driver.isEmpty()) o.driver = QString::fromLatin1(sql::kDriverSqlite);
   const std::unique_ptr<sql::Dialect> dialect = sql::MakeDialect(o.driver);
   if (!dialect)
-    Fail(QStringLiteral("controlador desconocido '%1' (SQLITE, PG, MSSQL, ORA, ODBC)")
-             .arg(o.driver));
+    Fail(QStringLiteral("controlador desconocido '%1' (%2)")
+             .arg(o.driver, sql::KnownDriverNames().join(QStringLiteral(", "))));
   const bool odbc = dialect->EngineKind() == sql::Engine::Odbc;
   if (!odbc && (!o.odbcDriver.isEmpty() || !o.dsn.isEmpty()))
     Fail(QStringLiteral("--odbc-driver y --dsn son de los controladores ODBC (MSSQL, ORA, ODBC)"));

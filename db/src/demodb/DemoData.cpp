@@ -382,7 +382,8 @@ DemoSummary CreateDemoDatabaseFile(const QString& path, const DemoOptions& optio
       QStringLiteral("demodb-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   DemoSummary summary;
   {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        sql::MakeDialect(QString::fromLatin1(sql::kDriverSqlite))->QtDriver(), name);
     db.setDatabaseName(path);
     try {
       if (!db.open()) throw rtl::EDatabaseError(db.lastError().text());

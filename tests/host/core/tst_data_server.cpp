@@ -5,12 +5,15 @@
 #include "host/core/SProvider.h"
 #include "host/core/SessionGlobals.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/InstallRoot.h"
 #include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -519,7 +522,10 @@ TEST_F(DataServerDb, ALostConnectionGivesAnError) {
 
 class SessionConnectionDb : public ::testing::Test {
  protected:
-  void TearDown() override { host::ResetSessionGlobals(); }
+  void TearDown() override {
+    host::ResetSessionGlobals();
+    QFile::remove(rtl::InstallationSettingsFile());
+  }
 };
 
 TEST_F(SessionConnectionDb, ConnectsFromTheSessionGlobals) {
@@ -531,6 +537,14 @@ TEST_F(SessionConnectionDb, ConnectsFromTheSessionGlobals) {
   host::gStParSrv = p.port > 0 ? QStringLiteral("%1:%2").arg(p.server).arg(p.port) : p.server;
   host::gStParUsu = p.user;
   host::gStParPas = p.password;
+  // Through ODBC the installation's settings name the driver, as the host passes none.
+  if (t.IsOdbc()) {
+    const QString ajustes = rtl::InstallationSettingsFile();
+    QDir().mkpath(QFileInfo(ajustes).absolutePath());
+    QFile f(ajustes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Conexion]\r\nOdbcDriver=" + p.odbcDriver.toUtf8() + "\r\n");
+  }
   SDCOMConnection conn;
   conn.SetServerGUID(QStringLiteral("{5D59D6C8-E153-41E3-A914-351030C2CA12}"));
   conn.SetServerName(QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));

@@ -54,6 +54,14 @@ std::unique_ptr<Dialect> MakeDialect(const QString& driverName) {
 
 bool IsKnownDriverName(const QString& driverName) { return MakeDialect(driverName) != nullptr; }
 
+QStringList KnownDriverNames() {
+  QStringList names;
+  for (const char* name :
+       {kDriverSqlite, kDriverPostgres, kDriverSqlServer, kDriverOracle, kDriverOdbc})
+    names << QString::fromLatin1(name);
+  return names;
+}
+
 QString DriverForProtocol(const QString& protocol) {
   const QString p = protocol.trimmed().toUpper();
   if (p == QLatin1String("POSTGRES") || p == QLatin1String("POSTGRESQL"))

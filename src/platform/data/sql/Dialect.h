@@ -105,6 +105,8 @@ class Dialect {
 // "ODBC"); null for any other.
 std::unique_ptr<Dialect> MakeDialect(const QString& driverName);
 bool IsKnownDriverName(const QString& driverName);
+// Every driver name the factory knows, the embedded default first.
+QStringList KnownDriverNames();
 // The driver name of a session protocol ("POSTGRES", "SQLSERVER", "ORACLE" or a driver
 // name); the embedded SQLite for any other.
 QString DriverForProtocol(const QString& protocol);
