@@ -345,9 +345,13 @@ TEST_F(GenerationRunDb, EveryMovementEndsInOneLineOrOneError) {
   EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty());
 }
 
-TEST_F(GenerationRunDb, TypesTheFileShowsAlikeAreOneType) {
+// Types the data layer would cut to one character ("N ", "NX", "N" and a NUL) are not the
+// database's "N": the database's own totals tell them apart, and the run changes nothing.
+TEST_F(GenerationRunDb, TypesTheFileWouldShowAlikeAreNotOneType) {
   if (db_->IsPg()) GTEST_SKIP() << "PostgreSQL keeps VARCHAR(1) to one character";
   Cuenta(1, 1, "1", "'N'", "'N'");
+  OldSet();
+  const auto antes = Snapshot();
   Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D");
   Mov(1, 1, "N ", "2021-04-30 00:00:00", "1", 4, "C");
   Mov(1, 1, "NX", "2021-04-30 00:00:00", "1", 8, "D");
@@ -356,13 +360,17 @@ TEST_F(GenerationRunDb, TypesTheFileShowsAlikeAreOneType) {
                      "COD_CUEN, VAL_TRAN, NAT_TRAN) VALUES (901, 1, 1, 'N' || char(0), "
                      "'2021-04-30 00:00:00', '1', 8, 'C')"));
   Mov(1, 1, "n", "2021-04-30 00:00:00", "1", 4, "D");  // lower case keeps a type of its own
-  dtm_->IniciarProceso();
-  EXPECT_FALSE(dtm_->HuboError()) << Errors().join(QLatin1Char('\n')).toStdString();
-  const QByteArray bytes = Bytes(kNomina);
-  // Five movements, five detail lines: N's four once, then n's own entry.
-  EXPECT_EQ(bytes.count("NOMINA,"), 5) << bytes.toStdString();
-  EXPECT_EQ(bytes.count("0000000001,71,"), 1);
-  EXPECT_EQ(bytes.count("0000000001,,"), 1);
+  try {
+    dtm_->IniciarProceso();
+    ADD_FAILURE() << "the run took the four movements for one type";
+  } catch (const generator::EFalloFatal& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("no concilian con la base de datos")))
+        << e.Message().toStdString();
+    EXPECT_TRUE(
+        e.Message().contains(QStringLiteral("tipo NX: la base de datos tiene 1 movimientos")))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(Snapshot(), antes);
 }
 
 TEST_F(GenerationRunDb, MovementsThatCannotMakeASoundRecordAreErrors) {
