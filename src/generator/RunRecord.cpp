@@ -112,6 +112,35 @@ std::int64_t TRegistroCorrida::TotalErrores() const {
   return n;
 }
 
+std::int64_t TRegistroCorrida::TotalAdvertencias() const {
+  std::int64_t n = 0;
+  for (const auto& e : Advertencias) n += e.Cantidad;
+  return n;
+}
+
+namespace {
+
+QJsonArray CausasJson(const std::vector<TCausaError>& causas) {
+  QJsonArray a;
+  for (const auto& e : causas) {
+    a.append(QJsonObject{{QStringLiteral("cause"), e.Causa},
+                         {QStringLiteral("count"), static_cast<double>(e.Cantidad)}});
+  }
+  return a;
+}
+
+std::vector<TCausaError> CausasDe(const QJsonValue& v) {
+  std::vector<TCausaError> causas;
+  for (const QJsonValue& c : v.toArray()) {
+    const QJsonObject o = c.toObject();
+    causas.push_back({o.value(QStringLiteral("cause")).toString(),
+                      o.value(QStringLiteral("count")).toInteger()});
+  }
+  return causas;
+}
+
+}  // namespace
+
 QJsonObject TRegistroCorrida::ToJson() const {
   QJsonArray archivos;
   for (const auto& a : Archivos) {
@@ -127,11 +156,7 @@ QJsonObject TRegistroCorrida::ToJson() const {
                                 {QStringLiteral("bytes"), static_cast<double>(a.Bytes)},
                                 {QStringLiteral("sha256"), a.Sha256}});
   }
-  QJsonArray causas;
-  for (const auto& e : Errores) {
-    causas.append(QJsonObject{{QStringLiteral("cause"), e.Causa},
-                              {QStringLiteral("count"), static_cast<double>(e.Cantidad)}});
-  }
+  const QJsonArray causas = CausasJson(Errores);
   QJsonArray totalesBase;
   for (const TTotalBaseDatos& t : TotalesBaseDatos) totalesBase.append(TotalBaseJson(t));
   QJsonObject errores{{QStringLiteral("total"), static_cast<double>(TotalErrores())},
@@ -156,6 +181,10 @@ QJsonObject TRegistroCorrida::ToJson() const {
           {QStringLiteral("movements"), static_cast<double>(Movimientos)},
           {QStringLiteral("files"), archivos},
           {QStringLiteral("errors"), errores},
+          {QStringLiteral("warnings"),
+           QJsonObject{{QStringLiteral("total"), static_cast<double>(TotalAdvertencias())},
+                       {QStringLiteral("by_cause"), CausasJson(Advertencias)},
+                       {QStringLiteral("strict"), Estricto}}},
           {QStringLiteral("database_totals"), totalesBase},
           {QStringLiteral("reconciled"), Conciliado},
           {QStringLiteral("outcome"), QJsonObject{{QStringLiteral("code"), Resultado},
@@ -198,11 +227,10 @@ TRegistroCorrida TRegistroCorrida::FromJson(const QJsonObject& o) {
     r.Archivos.push_back(std::move(a));
   }
   const QJsonObject errores = o.value(QStringLiteral("errors")).toObject();
-  for (const QJsonValue& v : errores.value(QStringLiteral("by_cause")).toArray()) {
-    const QJsonObject c = v.toObject();
-    r.Errores.push_back({c.value(QStringLiteral("cause")).toString(),
-                         c.value(QStringLiteral("count")).toInteger()});
-  }
+  r.Errores = CausasDe(errores.value(QStringLiteral("by_cause")));
+  const QJsonObject advertencias = o.value(QStringLiteral("warnings")).toObject();
+  r.Advertencias = CausasDe(advertencias.value(QStringLiteral("by_cause")));
+  r.Estricto = advertencias.value(QStringLiteral("strict")).toBool();
   for (const QJsonValue& v : o.value(QStringLiteral("database_totals")).toArray())
     r.TotalesBaseDatos.push_back(TotalBaseDe(v.toObject()));
   r.Conciliado = o.value(QStringLiteral("reconciled")).toBool();
@@ -381,6 +409,18 @@ QStringList ResumenArchivos(const TRegistroCorrida& corrida, const rtl::FormatSe
                     Importe(u.Credito, fs));
   }
   return out;
+}
+
+QString ResumenAdvertencias(const TRegistroCorrida& corrida, const rtl::FormatSettings& fs) {
+  if (corrida.Advertencias.empty()) return {};
+  const auto cuenta = [&fs](std::int64_t n) {
+    return rtl::FormatFloat(QStringLiteral("#,##0"), static_cast<double>(n), fs);
+  };
+  QStringList causas;
+  for (const TCausaError& c : corrida.Advertencias)
+    causas << QStringLiteral("%1: %2").arg(c.Causa, cuenta(c.Cantidad));
+  return QStringLiteral("Advertencias: %1 — %2")
+      .arg(cuenta(corrida.TotalAdvertencias()), causas.join(QStringLiteral("; ")));
 }
 
 }  // namespace generator

@@ -56,7 +56,9 @@ struct TRegistroCorrida {
   std::vector<TArchivoCorrida> Archivos;
   QString ArchivoErrores;  // empty when the run had no error
   QString Sha256Errores;
-  std::vector<TCausaError> Errores;  // largest first
+  std::vector<TCausaError> Errores;       // largest first
+  std::vector<TCausaError> Advertencias;  // largest first
+  bool Estricto = false;                  // warnings were errors of their movements
   // The database's count and sums per type, and whether the files and errors account for
   // them to the cent.
   std::vector<TTotalBaseDatos> TotalesBaseDatos;
@@ -65,6 +67,7 @@ struct TRegistroCorrida {
   QString MensajeResultado;
 
   std::int64_t TotalErrores() const;
+  std::int64_t TotalAdvertencias() const;
   QJsonObject ToJson() const;
   QByteArray ToJsonBytes() const;
   // Raises rtl::Exception when the object is no run record.
@@ -104,5 +107,7 @@ QStringList VerificarCarpeta(const QString& carpeta);
 
 // Lines for the user: per file its entries, detail lines and the peso and dollar totals.
 QStringList ResumenArchivos(const TRegistroCorrida& corrida, const rtl::FormatSettings& fs);
+// The warnings by cause in one line ("Advertencias: 3 — causa: 2; causa: 1"); empty without.
+QString ResumenAdvertencias(const TRegistroCorrida& corrida, const rtl::FormatSettings& fs);
 
 }  // namespace generator

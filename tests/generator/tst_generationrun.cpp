@@ -47,6 +47,8 @@ class GenerationRunDb : public ::testing::Test {
     qryGeneral_.SetProviderName(QStringLiteral("DtsPTemporal"));
     qryGeneral_.SetRemoteServer(&cnx_);
     lib_.InicLog();
+    // The session's company is the company of the movements the tests insert.
+    host::Application().SetTag(1);
     Recreate();
   }
 
@@ -527,6 +529,62 @@ TEST_F(GenerationRunDb, ManyLargeAmountsReconcileToTheCent) {
   std::int64_t movimientos = 0;
   for (const auto& t : c.TotalesBaseDatos) movimientos += t.Movimientos;
   EXPECT_EQ(movimientos, 70000);
+}
+
+// What the suite writes as it is but an accountant must see is a warning: counted by cause,
+// the movement written. A strict run makes each an error of its movement (or its type).
+TEST_F(GenerationRunDb, WarningsLeaveTheMovementAsTheSuiteWritesItUnlessStrict) {
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  Cuenta(1, 1, "2", "'S'", "'N'");  // handles cost centres; centre 9 has no relation row
+  Cuenta(2, 1, "1", "'N'", "'N'");
+  const char* fecha = "2021-04-30 00:00:00";
+  Mov(1, 1, "N", fecha, "1", 10, "D");
+  Mov(1, 1, "N", fecha, "1", 10, "C");
+  Mov(1, 1, "N", fecha, "1", 3, "X");               // a nature of neither kind
+  Mov(1, 1, "N", fecha, "999", 5, "D");             // an account the set-up lacks
+  Mov(1, 1, "N", fecha, "2", 5, "C", "NULL", "9");  // no relation for its cost centre
+  Mov(2, 1, "N", fecha, "1", 6, "D");               // another company's
+  Mov(1, 1, "N", fecha, "1", 4, "D");               // more than two decimals
+  db_->Exec(QStringLiteral("UPDATE NM_NCMOV SET VAL_TRAN = VAL_TRAN + 0.005 WHERE RMT_MOVI >= %1")
+                .arg(rmt_ - 1));
+  Mov(1, 1, "P", fecha, "1", 7, "D");  // a type whose pesos do not balance
+  Mov(1, 1, "P", fecha, "1", 3, "C");
+  const QStringList causas = {
+      "Naturaleza distinta de D y C en Naturaleza de la Transacción (NAT_TRAN)",
+      "Cuenta que la configuración contable (NM_NCMCO) no tiene",
+      "Cuenta con centro de costo sin relación (NM_NCRCO)",
+      "Movimiento de otra empresa",
+      "Valor con más de dos decimales en Valor Transacción (VAL_TRAN)",
+      "Débitos y créditos en pesos del tipo no cuadran"};
+
+  dtm_->IniciarProceso();
+  EXPECT_FALSE(dtm_->HuboError()) << Errors().join(QLatin1Char('\n')).toStdString();
+  const generator::TRegistroCorrida& c = dtm_->Corrida();
+  QStringList vistas;
+  for (const auto& a : c.Advertencias) vistas << a.Causa;
+  for (const QString& causa : causas) EXPECT_TRUE(vistas.contains(causa)) << causa.toStdString();
+  EXPECT_EQ(Bytes(kNomina).count("NOMINA,"), 7);
+  EXPECT_EQ(Bytes(kProvisiones).count("PROVISIONES,"), 2);
+  EXPECT_TRUE(
+      dtm_->ResumenSalida().join(QLatin1Char('\n')).contains(QStringLiteral("Advertencias: ")));
+  EXPECT_TRUE(dtm_->Advertencias()
+                  .join(QLatin1Char('\n'))
+                  .contains(QStringLiteral("cuenta 1, 2 movimientos, diferencia de redondeo")))
+      << dtm_->Advertencias().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(c.Conciliado);
+
+  TDtmNmDelvo::TSolicitud estricta;
+  estricta.Estricto = true;
+  dtm_->SetSolicitud(estricta);
+  dtm_->IniciarProceso();
+  EXPECT_TRUE(dtm_->HuboError());
+  const QString errores = Errors().join(QLatin1Char('\n'));
+  for (const QString& causa : causas) EXPECT_TRUE(errores.contains(causa)) << causa.toStdString();
+  EXPECT_EQ(Bytes(kNomina).count("NOMINA,"), 2);
+  EXPECT_FALSE(QFile::exists(Path(kProvisiones)));
+  EXPECT_TRUE(dtm_->Corrida().Advertencias.empty());
+  EXPECT_TRUE(dtm_->Corrida().Estricto);
+  EXPECT_TRUE(dtm_->Corrida().Conciliado);
 }
 
 TEST_F(GenerationRunDb, ASelectionWithoutMovementsChangesNothing) {
