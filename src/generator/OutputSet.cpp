@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -27,6 +28,9 @@ std::function<bool(qint64)> OutputSet::WriteHookForTests;
 std::function<int(OutputSet::FileOp, const QString&, const QString&)> OutputSet::FileOpHookForTests;
 
 namespace {
+
+std::atomic<bool> gCommitUnderWay{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 const QString kLock = QStringLiteral("ZNmDelvo.lock");
 const QString kJournal = QStringLiteral("ZNmDelvo.commit");
@@ -149,6 +153,7 @@ void FinishJournal(const QString& folder) {
   SyncFolder(folder);
   RemoveIn(folder, kJournal);
   SyncFolder(folder);
+  gCommitUnderWay.store(false);
 }
 
 }  // namespace
@@ -349,6 +354,7 @@ void OutputSet::Commit(const QString& renamedLast) {
     if (const int e = RenameIn(folder_, temporal(j), kJournal))
       Fail(QStringLiteral("No se pudo confirmar la salida"), folder_, e);
     j.setAutoRemove(false);
+    gCommitUnderWay.store(true);
   }
   SyncFolder(folder_);
   for (auto& [name, file] : staged) {
@@ -360,6 +366,7 @@ void OutputSet::Commit(const QString& renamedLast) {
     // Nothing changed yet: the journal goes and the run fails as any run before its commit.
     if (falla->Hecho == 0 && RemoveIn(folder_, kJournal) == 0) {
       SyncFolder(folder_);
+      gCommitUnderWay.store(false);
       for (auto& [name, file] : staged) file->setAutoRemove(true);
       recordUnderWay_.reset();
       Discard();
@@ -368,6 +375,7 @@ void OutputSet::Commit(const QString& renamedLast) {
     }
     files_.clear();
     recordUnderWay_.reset();
+    gCommitUnderWay.store(false);  // the journal stays for the next run
     FailAfterCommitPoint(folder_, diario, *falla);
   }
   FinishJournal(folder_);
@@ -395,11 +403,16 @@ bool OutputSet::RollForward(const QString& folder) {
   QString falla;
   const std::optional<TDiarioConfirmacion> diario = LeerDiarioConfirmacion(leido.Bytes, falla);
   if (!diario) throw rtl::EInOutError(falla + QStringLiteral(": ") + QDir::toNativeSeparators(dir));
-  if (const std::optional<TFallaPaso> f = ApplySteps(dir, *diario, true))
+  gCommitUnderWay.store(true);
+  if (const std::optional<TFallaPaso> f = ApplySteps(dir, *diario, true)) {
+    gCommitUnderWay.store(false);
     FailAfterCommitPoint(dir, *diario, *f);
+  }
   FinishJournal(dir);
   return true;
 }
+
+bool OutputSet::CommitUnderWay() { return gCommitUnderWay.load(); }
 
 bool OutputSet::HasPendingJournal(const QString& folder) {
   QString dir = folder;

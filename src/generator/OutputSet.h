@@ -82,6 +82,9 @@ class OutputSet {
   static bool RollForward(const QString& folder);
   // Whether a commit was left half done (for checks that take no lock).
   static bool HasPendingJournal(const QString& folder);
+  // Whether this process is between a commit point and the commit's end; safe to ask from a
+  // signal handler.
+  static bool CommitUnderWay();
 
   // For tests: called before each write with the bytes about to be written; returning false
   // makes the write fail as a full disk would.
