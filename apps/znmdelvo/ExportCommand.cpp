@@ -497,6 +497,15 @@ int RunExport(const ExportOptions& o) {
 }
 
 int RunVerify(const VerifyOptions& o) {
+  if (o.repair) {
+    try {
+      // Under the lock, as a run would: the commit is finished and the temporaries go.
+      generator::OutputSet carpeta(o.output);
+    } catch (const rtl::Exception& e) {
+      Err(QStringLiteral("znmdelvo: verify --repair: %1\n").arg(Lines(e.Message())));
+      return kExitNotStarted;
+    }
+  }
   const QStringList diferencias = generator::VerificarCarpeta(o.output);
   if (diferencias.isEmpty()) {
     Out(QStringLiteral("%1: los archivos coinciden con el registro de la corrida\n").arg(o.output));

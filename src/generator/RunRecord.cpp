@@ -352,8 +352,8 @@ QStringList VerificarCarpeta(const QString& carpeta) {
   if (!QFileInfo(dir).isDir()) return {QStringLiteral("La carpeta no existe: ") + carpeta};
   if (OutputSet::HasPendingJournal(dir)) {
     d << QStringLiteral(
-             "Una confirmación quedó a medias (%1); la próxima exportación en esta carpeta la "
-             "termina")
+             "Una confirmación quedó a medias (%1); la próxima exportación en esta carpeta (o "
+             "verify --repair) la termina")
              .arg(OutputSet::JournalName());
   }
   QString falla;

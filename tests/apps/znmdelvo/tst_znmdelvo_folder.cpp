@@ -154,6 +154,25 @@ TEST_F(ZnmdelvoFolder, VerifyNeverHangsNorAborts) {
   }
 }
 
+// A commit left half done: verify says so, and verify --repair finishes it under the lock.
+TEST_F(ZnmdelvoFolder, VerifyRepairFinishesACommitLeftHalfDone) {
+  const QString temporal = QStringLiteral("ZNmDelvo.json.znm-Ab12Cd.tmp");
+  ASSERT_TRUE(QFile::copy(Ruta(QStringLiteral("ZNmDelvo.json")), Ruta(temporal)));
+  QFile j(Ruta(QStringLiteral("ZNmDelvo.commit")));
+  ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+  j.write(
+      R"({"program":"ZNmDelvo","steps":[{"rename":"ZNmDelvo.json.znm-Ab12Cd.tmp","to":"ZNmDelvo.json"}]})");
+  j.close();
+  TSalida r = Correr({QStringLiteral("verify"), QStringLiteral("--output"), out_});
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("quedó a medias"))) << r.err.toStdString();
+  r = Correr(
+      {QStringLiteral("verify"), QStringLiteral("--output"), out_, QStringLiteral("--repair")});
+  EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(Ruta(QStringLiteral("ZNmDelvo.commit"))));
+  EXPECT_FALSE(QFile::exists(Ruta(temporal)));
+}
+
 // A second stop signal ends the run at once, and so does the first when the run waits on the
 // database and cannot take it: nothing of the folder changes either way.
 TEST_F(ZnmdelvoFolder, AStopSignalEndsTheRunWhateverItWaitsFor) {
