@@ -143,6 +143,8 @@ VerifyOptions ParseVerify(Reader& r) {
     if (r.Value(QStringLiteral("--output"), v)) {
       if (v.trimmed().isEmpty()) Fail(QStringLiteral("--output no puede ser vacío"));
       o.output = v;
+    } else if (r.Current() == QLatin1String("--repair")) {
+      o.repair = true;
     } else {
       Unknown(r.Current());
     }
@@ -229,7 +231,7 @@ QString UsageText(Command::Kind helpFor) {
       "                  [--company N] [--locale NOMBRE] [--root CARPETA] [--output CARPETA]\n"
       "                  [--where \"COLUMNA OP VALOR\"]... [--report ARCHIVO.pdf]\n"
       "                  [--dry-run] [--json] [--quiet | --progress=log] [--verbose]\n");
-  const QString verificar = QStringLiteral("  znmdelvo verify --output CARPETA\n");
+  const QString verificar = QStringLiteral("  znmdelvo verify --output CARPETA [--repair]\n");
   const QString demo =
       QStringLiteral("  znmdelvo demo-db ARCHIVO [--movements N] [--seed N] [--force]\n");
   QString t = QStringLiteral("uso:\n");
@@ -248,7 +250,9 @@ QString UsageText(Command::Kind helpFor) {
     case Command::Verify:
       t += verificar + QStringLiteral(
                            "\nCompara los archivos de la carpeta con su registro de corrida "
-                           "ZNmDelvo.json.\n");
+                           "ZNmDelvo.json.\n"
+                           "  --repair    antes termina la confirmación que una corrida dejó a "
+                           "medias\n");
       break;
     case Command::DemoDb:
       t += demo + QStringLiteral(

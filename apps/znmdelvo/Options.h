@@ -40,6 +40,7 @@ struct ExportOptions {
 
 struct VerifyOptions {
   QString output;  // the folder whose files and run record are compared
+  bool repair = false;  // first finish a commit a run left half done, under the folder's lock
 };
 
 struct DemoDbOptions {

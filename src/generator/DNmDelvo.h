@@ -312,7 +312,8 @@ namespace generator {
 
 // A failure that ends the run at once: a lost connection, a file that cannot be written or
 // put in place, a check of the written files that fails. Nothing of the previous set has
-// changed when it is raised.
+// changed when it is raised, unless the commit had passed its point: then its message names
+// the files replaced and those still old.
 class EFalloFatal : public rtl::Exception {
  public:
   using rtl::Exception::Exception;

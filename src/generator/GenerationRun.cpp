@@ -207,6 +207,9 @@ bool TDtmNmDelvo::EsFatal(const rtl::Exception& e) const {
 void TDtmNmDelvo::FalloFatal(const QString& tipo, const rtl::Exception& e) {
   if (dynamic_cast<const generator::EFalloFatal*>(&e)) throw generator::EFalloFatal(e.Message());
   RegistrarError(tipo, e.Message(), e.Message());
+  // After the commit point the message itself says what was replaced.
+  if (dynamic_cast<const generator::EConfirmacionIncompleta*>(&e))
+    throw generator::EFalloFatal(e.Message());
   throw generator::EFalloFatal(e.Message() + QStringLiteral(". ") + kNadaCambio);
 }
 

@@ -25,6 +25,8 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -656,6 +658,101 @@ TEST_F(GenerationRunDb, AFullDiskChangesNothing) {
     EXPECT_EQ(Snapshot(), before) << allowed;
     EXPECT_EQ(Errors().size(), 1) << allowed;
   }
+}
+
+// Killed (here: failed) at each rename of its commit, a run never leaves a folder that a
+// reader who checks the record first takes for a finished set: the record says "confirmando"
+// or describes the files there; the next run finishes the commit.
+TEST_F(GenerationRunDb, AReaderThatChecksTheRecordNeverSeesAMixedSet) {
+  WorkedExample();
+  Mov(1, 1, "P", "2021-04-30 00:00:00", "250", 4, "D");
+  dtm_->IniciarProceso();
+  auto reader = [&](const char* when) {
+    const auto r = generator::LeerRegistroCorrida(out_);
+    ASSERT_TRUE(r) << when;
+    if (r->Resultado == generator::kResultadoConfirmando) return;
+    QStringList d =
+        generator::VerificarCarpeta(out_).filter(QStringLiteral("a medias"), Qt::CaseSensitive);
+    EXPECT_EQ(generator::VerificarCarpeta(out_).size(), d.size())
+        << when << generator::VerificarCarpeta(out_).join(u'\n').toStdString();
+  };
+  dtm_->SetValorDolar(5.0);
+  // Renames: the journal, the record that says a commit goes on, two type files, the record.
+  for (int falla = 0; falla <= 5; ++falla) {
+    int renames = 0;
+    generator::OutputSet::FileOpHookForTests = [&](generator::OutputSet::FileOp op, const QString&,
+                                                   const QString&) {
+      if (op != generator::OutputSet::FileOp::Rename) return 0;
+      reader("before a rename");
+      return ++renames == falla ? EIO : 0;
+    };
+    lib_.InicLog();
+    try {
+      dtm_->IniciarProceso();
+      EXPECT_EQ(falla, 0);
+    } catch (const generator::EFalloFatal& e) {
+      // Past the commit point the message says what changed, never that nothing did.
+      EXPECT_EQ(e.Message().contains(QStringLiteral("No se cambió ningún archivo")), falla <= 2)
+          << falla << e.Message().toStdString();
+      EXPECT_EQ(Errors().size(), 1);
+    }
+    generator::OutputSet::FileOpHookForTests = nullptr;
+    reader("after the run");
+    { generator::OutputSet next(out_); }
+    EXPECT_EQ(generator::VerificarCarpeta(out_), QStringList()) << falla;
+    dtm_->SetValorDolar(falla % 2 ? 5.0 : 4.0);
+  }
+}
+
+// The read-back check reads the disk: a staged file changed between its writing and the
+// check fails the run, and nothing of the previous set changes.
+TEST_F(GenerationRunDb, AStagedFileCorruptedBeforeTheCheckFailsTheRun) {
+  WorkedExample();
+  OldSet();
+  const auto before = Snapshot();
+  dtm_->OnFinalProceso = [&](QObject*) {
+    // The staged files are open in this process, named or not yet.
+    const QByteArray carpeta = QFile::encodeName(QDir(out_).canonicalPath()) + '/';
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System)) {
+      char destino[4096] = {};
+      const QByteArray ruta = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+      if (::readlink(ruta.constData(), destino, sizeof destino - 1) <= 0 ||
+          !QByteArray(destino).startsWith(carpeta))
+        continue;
+      QFile f(QString::fromLocal8Bit(ruta));
+      if (f.open(QIODevice::ReadWrite) && f.size() > 20 && f.seek(20)) f.write("#");
+    }
+  };
+  try {
+    dtm_->IniciarProceso();
+    ADD_FAILURE() << "no error";
+  } catch (const generator::EFalloFatal& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("La verificación del archivo escrito falló")))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// Verify compares each file's size with the record's, and names every file an import of the
+// folder's names would take that the record lacks.
+TEST_F(GenerationRunDb, VerifyChecksSizesAndNamesStrayFiles) {
+  WorkedExample();
+  dtm_->IniciarProceso();
+  danado_ = true;
+  QByteArray record = Bytes(generator::NombreRegistroCorrida());
+  const QByteArray bytes = "\"bytes\": " + QByteArray::number(Bytes(kNomina).size());
+  ASSERT_TRUE(record.contains(bytes));
+  Touch(generator::NombreRegistroCorrida(), record.replace(bytes, "\"bytes\": 7"));
+  Touch(QStringLiteral("ZNmDelvo - Nomina (2).txt"));
+  Touch(QStringLiteral("ZNmDelvo - Otro.txt"));
+  Touch(QStringLiteral("notas.txt"));
+  const QStringList d = generator::VerificarCarpeta(out_);
+  EXPECT_EQ(d.filter(QStringLiteral("ZNmDelvo - Nomina.txt: mide ")).size(), 1)
+      << d.join(u'\n').toStdString();
+  EXPECT_EQ(d.filter(QStringLiteral("ZNmDelvo - Nomina (2).txt: tiene nombre")).size(), 1);
+  EXPECT_EQ(d.filter(QStringLiteral("ZNmDelvo - Otro.txt: tiene nombre")).size(), 1);
+  EXPECT_TRUE(d.filter(QStringLiteral("notas.txt")).isEmpty());
 }
 
 TEST_F(GenerationRunDb, RunsThatCannotStartTouchNothing) {
