@@ -405,6 +405,7 @@ int RunExport(const ExportOptions& o) {
       Err(QStringLiteral("znmdelvo: --where: %1\n").arg(Lines(e.Message())));
       return kExitUsage;
     }
+    if (o.strict) solicitud.Estricto = true;
     dtm.SetSolicitud(solicitud);
     dtm.SetEnsayo(o.dryRun);
 

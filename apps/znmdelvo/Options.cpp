@@ -105,6 +105,8 @@ ExportOptions ParseExport(Reader& r) {
       o.quiet = true;
     } else if (r.Flag(QStringLiteral("--dry-run"))) {
       o.dryRun = true;
+    } else if (r.Flag(QStringLiteral("--strict"))) {
+      o.strict = true;
     } else if (r.Flag(QStringLiteral("--json"))) {
       o.json = true;
     } else if (r.Flag(QStringLiteral("--verbose"))) {
@@ -230,7 +232,7 @@ QString UsageText(Command::Kind helpFor) {
       "                  --alias NOMBRE --user USUARIO [--port N] [--password-file ARCHIVO])\n"
       "                  [--company N] [--locale NOMBRE] [--root CARPETA] [--output CARPETA]\n"
       "                  [--where \"COLUMNA OP VALOR\"]... [--report ARCHIVO.pdf]\n"
-      "                  [--dry-run] [--json] [--quiet | --progress=log] [--verbose]\n");
+      "                  [--dry-run] [--strict] [--json] [--quiet | --progress=log] [--verbose]\n");
   const QString verificar = QStringLiteral("  znmdelvo verify --output CARPETA [--repair]\n");
   const QString demo =
       QStringLiteral("  znmdelvo demo-db ARCHIVO [--movements N] [--seed N] [--force]\n");
@@ -242,6 +244,8 @@ QString UsageText(Command::Kind helpFor) {
                           "de Tessora.\n"
                           "  --dry-run   todo menos reemplazar los archivos; el registro de la "
                           "corrida va a la salida\n"
+                          "  --strict    cada advertencia es un error de su movimiento, que no se "
+                          "escribe\n"
                           "  --json      el registro de la corrida en lugar del resumen\n"
                           "  --quiet     solo los errores\n"
                           "  --progress=log  una línea de avance cada 10 segundos\n"
