@@ -19,9 +19,9 @@ _znmdelvo() {
   case "${COMP_WORDS[1]}" in
     export)
       COMPREPLY=($(compgen -W "--rate --database --driver --server --port --alias --user
-        --odbc-driver --dsn --password-file --company --locale --root --output --where --report --dry-run --json
-        --quiet --progress=log --verbose --help" -- "$cur")) ;;
-    verify) COMPREPLY=($(compgen -W "--output --help" -- "$cur")) ;;
+        --odbc-driver --dsn --password-file --company --locale --root --output --where --report
+        --dry-run --strict --json --quiet --progress=log --verbose --help" -- "$cur")) ;;
+    verify) COMPREPLY=($(compgen -W "--output --repair --help" -- "$cur")) ;;
     demo-db) COMPREPLY=($(compgen -W "--movements --seed --force --driver --server --port
         --alias --user --odbc-driver --dsn --password-file --help" -- "$cur")) ;;
   esac

@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
         QStringLiteral("El código de empresa debe ser un número: %1").arg(cli.value(empresa)));
 
   QString clave = qEnvironmentVariable("ZELMAR_PASSWORD");
+  if (!clave.isEmpty()) host::ProtegerMemoriaConSecreto();
   // The embedded database has no password to ask for.
   const std::unique_ptr<sql::Dialect> dialecto =
       sql::MakeDialect(cli.value(protocolo).trimmed().toUpper());

@@ -39,6 +39,7 @@ struct ExportOptions : ConnectionOptions {
   QString report;            // PDF of the error report
   bool quiet = false;        // nothing but errors
   bool dryRun = false;       // everything but putting the files in place
+  bool strict = false;       // each warning an error of its movement
   bool json = false;         // the run record instead of the text summary
   bool verbose = false;      // the SQL of each error entry
   bool progressLog = false;  // a progress line every 10 seconds, for logs
@@ -46,6 +47,7 @@ struct ExportOptions : ConnectionOptions {
 
 struct VerifyOptions {
   QString output;  // the folder whose files and run record are compared
+  bool repair = false;  // first finish a commit a run left half done, under the folder's lock
 };
 
 // A SQLite file (the argument), or a server's empty schema through the connection options.

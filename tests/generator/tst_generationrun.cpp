@@ -25,6 +25,8 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -47,6 +49,8 @@ class GenerationRunDb : public ::testing::Test {
     qryGeneral_.SetProviderName(QStringLiteral("DtsPTemporal"));
     qryGeneral_.SetRemoteServer(&cnx_);
     lib_.InicLog();
+    // The session's company is the company of the movements the tests insert.
+    host::Application().SetTag(1);
     Recreate();
   }
 
@@ -214,6 +218,13 @@ TEST_F(GenerationRunDb, WorkedExampleByteForByte) {
   EXPECT_EQ(c.Archivos[0].Sha256, generator::Sha256Hex(Bytes(kNomina)));
   EXPECT_EQ(c.Movimientos, 2);
   EXPECT_EQ(c.Resultado, QStringLiteral("exitoso"));
+  // The database's own totals, and the files and errors accounting for them.
+  EXPECT_TRUE(c.Conciliado);
+  ASSERT_EQ(c.TotalesBaseDatos.size(), 1u);
+  EXPECT_EQ(c.TotalesBaseDatos[0].Tipo.Texto, QStringLiteral("N"));
+  EXPECT_EQ(c.TotalesBaseDatos[0].Movimientos, 2);
+  EXPECT_EQ(generator::CentavosDeSuma(c.TotalesBaseDatos[0].Debito), 25000);
+  EXPECT_EQ(generator::CentavosDeSuma(c.TotalesBaseDatos[0].Credito), 25000);
   EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty())
       << generator::VerificarCarpeta(out_).join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(dtm_->ResumenSalida(),
@@ -345,9 +356,13 @@ TEST_F(GenerationRunDb, EveryMovementEndsInOneLineOrOneError) {
   EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty());
 }
 
-TEST_F(GenerationRunDb, TypesTheFileShowsAlikeAreOneType) {
+// Types the data layer would cut to one character ("N ", "NX", "N" and a NUL) are not the
+// database's "N": the database's own totals tell them apart, and the run changes nothing.
+TEST_F(GenerationRunDb, TypesTheFileWouldShowAlikeAreNotOneType) {
   if (db_->IsPg()) GTEST_SKIP() << "PostgreSQL keeps VARCHAR(1) to one character";
   Cuenta(1, 1, "1", "'N'", "'N'");
+  OldSet();
+  const auto antes = Snapshot();
   Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D");
   Mov(1, 1, "N ", "2021-04-30 00:00:00", "1", 4, "C");
   Mov(1, 1, "NX", "2021-04-30 00:00:00", "1", 8, "D");
@@ -356,13 +371,17 @@ TEST_F(GenerationRunDb, TypesTheFileShowsAlikeAreOneType) {
                      "COD_CUEN, VAL_TRAN, NAT_TRAN) VALUES (901, 1, 1, 'N' || char(0), "
                      "'2021-04-30 00:00:00', '1', 8, 'C')"));
   Mov(1, 1, "n", "2021-04-30 00:00:00", "1", 4, "D");  // lower case keeps a type of its own
-  dtm_->IniciarProceso();
-  EXPECT_FALSE(dtm_->HuboError()) << Errors().join(QLatin1Char('\n')).toStdString();
-  const QByteArray bytes = Bytes(kNomina);
-  // Five movements, five detail lines: N's four once, then n's own entry.
-  EXPECT_EQ(bytes.count("NOMINA,"), 5) << bytes.toStdString();
-  EXPECT_EQ(bytes.count("0000000001,71,"), 1);
-  EXPECT_EQ(bytes.count("0000000001,,"), 1);
+  try {
+    dtm_->IniciarProceso();
+    ADD_FAILURE() << "the run took the four movements for one type";
+  } catch (const generator::EFalloFatal& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("no concilian con la base de datos")))
+        << e.Message().toStdString();
+    EXPECT_TRUE(
+        e.Message().contains(QStringLiteral("tipo NX: la base de datos tiene 1 movimientos")))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(Snapshot(), antes);
 }
 
 TEST_F(GenerationRunDb, MovementsThatCannotMakeASoundRecordAreErrors) {
@@ -487,6 +506,89 @@ TEST_F(GenerationRunDb, ValuesTheFileCannotCarryAsTheyAreAreErrors) {
                               "1,04/2021,NOMINA,4.00,"));
 }
 
+// Many large amounts with a third decimal: the database's sums and the run's agree to the
+// cent (read beside the run in ranges on SQLite, on the run's connection elsewhere).
+TEST_F(GenerationRunDb, ManyLargeAmountsReconcileToTheCent) {
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  const QString valores =
+      db_->IsPg()
+          ? QStringLiteral(
+                "SELECT x, 1, 1, CASE WHEN x % 3 = 0 THEN 'P' ELSE 'N' END, "
+                "TIMESTAMP '2021-04-30 00:00:00', '1', ((x * 7919) % 9999999999991) / 1000.0, "
+                "CASE WHEN x % 2 = 0 THEN 'D' ELSE 'C' END FROM generate_series(1, 70000) AS x")
+          : QStringLiteral(
+                "WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < "
+                "70000) SELECT x, 1, 1, CASE WHEN x % 3 = 0 THEN 'P' ELSE 'N' END, "
+                "'2021-04-30 00:00:00', '1', ((x * 7919) % 9999999999991) / 1000.0, "
+                "CASE WHEN x % 2 = 0 THEN 'D' ELSE 'C' END FROM s");
+  db_->Exec(QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
+                           "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN) ") +
+            valores);
+  dtm_->IniciarProceso();
+  EXPECT_FALSE(dtm_->HuboError()) << Errors().join(QLatin1Char('\n')).toStdString();
+  const generator::TRegistroCorrida& c = dtm_->Corrida();
+  EXPECT_TRUE(c.Conciliado);
+  std::int64_t movimientos = 0;
+  for (const auto& t : c.TotalesBaseDatos) movimientos += t.Movimientos;
+  EXPECT_EQ(movimientos, 70000);
+}
+
+// What the suite writes as it is but an accountant must see is a warning: counted by cause,
+// the movement written. A strict run makes each an error of its movement (or its type).
+TEST_F(GenerationRunDb, WarningsLeaveTheMovementAsTheSuiteWritesItUnlessStrict) {
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  Cuenta(1, 1, "2", "'S'", "'N'");  // handles cost centres; centre 9 has no relation row
+  Cuenta(2, 1, "1", "'N'", "'N'");
+  const char* fecha = "2021-04-30 00:00:00";
+  Mov(1, 1, "N", fecha, "1", 10, "D");
+  Mov(1, 1, "N", fecha, "1", 10, "C");
+  Mov(1, 1, "N", fecha, "1", 3, "X");               // a nature of neither kind
+  Mov(1, 1, "N", fecha, "999", 5, "D");             // an account the set-up lacks
+  Mov(1, 1, "N", fecha, "2", 5, "C", "NULL", "9");  // no relation for its cost centre
+  Mov(2, 1, "N", fecha, "1", 6, "D");               // another company's
+  Mov(1, 1, "N", fecha, "1", 4, "D");               // more than two decimals
+  db_->Exec(QStringLiteral("UPDATE NM_NCMOV SET VAL_TRAN = VAL_TRAN + 0.005 WHERE RMT_MOVI >= %1")
+                .arg(rmt_ - 1));
+  Mov(1, 1, "P", fecha, "1", 7, "D");  // a type whose pesos do not balance
+  Mov(1, 1, "P", fecha, "1", 3, "C");
+  const QStringList causas = {
+      "Naturaleza distinta de D y C en Naturaleza de la Transacción (NAT_TRAN)",
+      "Cuenta que la configuración contable (NM_NCMCO) no tiene",
+      "Cuenta con centro de costo sin relación (NM_NCRCO)",
+      "Movimiento de otra empresa",
+      "Valor con más de dos decimales en Valor Transacción (VAL_TRAN)",
+      "Débitos y créditos en pesos del tipo no cuadran"};
+
+  dtm_->IniciarProceso();
+  EXPECT_FALSE(dtm_->HuboError()) << Errors().join(QLatin1Char('\n')).toStdString();
+  const generator::TRegistroCorrida& c = dtm_->Corrida();
+  QStringList vistas;
+  for (const auto& a : c.Advertencias) vistas << a.Causa;
+  for (const QString& causa : causas) EXPECT_TRUE(vistas.contains(causa)) << causa.toStdString();
+  EXPECT_EQ(Bytes(kNomina).count("NOMINA,"), 7);
+  EXPECT_EQ(Bytes(kProvisiones).count("PROVISIONES,"), 2);
+  EXPECT_TRUE(
+      dtm_->ResumenSalida().join(QLatin1Char('\n')).contains(QStringLiteral("Advertencias: ")));
+  EXPECT_TRUE(dtm_->Advertencias()
+                  .join(QLatin1Char('\n'))
+                  .contains(QStringLiteral("cuenta 1, 2 movimientos, diferencia de redondeo")))
+      << dtm_->Advertencias().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(c.Conciliado);
+
+  TDtmNmDelvo::TSolicitud estricta;
+  estricta.Estricto = true;
+  dtm_->SetSolicitud(estricta);
+  dtm_->IniciarProceso();
+  EXPECT_TRUE(dtm_->HuboError());
+  const QString errores = Errors().join(QLatin1Char('\n'));
+  for (const QString& causa : causas) EXPECT_TRUE(errores.contains(causa)) << causa.toStdString();
+  EXPECT_EQ(Bytes(kNomina).count("NOMINA,"), 2);
+  EXPECT_FALSE(QFile::exists(Path(kProvisiones)));
+  EXPECT_TRUE(dtm_->Corrida().Advertencias.empty());
+  EXPECT_TRUE(dtm_->Corrida().Estricto);
+  EXPECT_TRUE(dtm_->Corrida().Conciliado);
+}
+
 TEST_F(GenerationRunDb, ASelectionWithoutMovementsChangesNothing) {
   OldSet();
   const auto before = Snapshot();
@@ -556,6 +658,101 @@ TEST_F(GenerationRunDb, AFullDiskChangesNothing) {
     EXPECT_EQ(Snapshot(), before) << allowed;
     EXPECT_EQ(Errors().size(), 1) << allowed;
   }
+}
+
+// Killed (here: failed) at each rename of its commit, a run never leaves a folder that a
+// reader who checks the record first takes for a finished set: the record says "confirmando"
+// or describes the files there; the next run finishes the commit.
+TEST_F(GenerationRunDb, AReaderThatChecksTheRecordNeverSeesAMixedSet) {
+  WorkedExample();
+  Mov(1, 1, "P", "2021-04-30 00:00:00", "250", 4, "D");
+  dtm_->IniciarProceso();
+  auto reader = [&](const char* when) {
+    const auto r = generator::LeerRegistroCorrida(out_);
+    ASSERT_TRUE(r) << when;
+    if (r->Resultado == generator::kResultadoConfirmando) return;
+    QStringList d =
+        generator::VerificarCarpeta(out_).filter(QStringLiteral("a medias"), Qt::CaseSensitive);
+    EXPECT_EQ(generator::VerificarCarpeta(out_).size(), d.size())
+        << when << generator::VerificarCarpeta(out_).join(u'\n').toStdString();
+  };
+  dtm_->SetValorDolar(5.0);
+  // Renames: the journal, the record that says a commit goes on, two type files, the record.
+  for (int falla = 0; falla <= 5; ++falla) {
+    int renames = 0;
+    generator::OutputSet::FileOpHookForTests = [&](generator::OutputSet::FileOp op, const QString&,
+                                                   const QString&) {
+      if (op != generator::OutputSet::FileOp::Rename) return 0;
+      reader("before a rename");
+      return ++renames == falla ? EIO : 0;
+    };
+    lib_.InicLog();
+    try {
+      dtm_->IniciarProceso();
+      EXPECT_EQ(falla, 0);
+    } catch (const generator::EFalloFatal& e) {
+      // Past the commit point the message says what changed, never that nothing did.
+      EXPECT_EQ(e.Message().contains(QStringLiteral("No se cambió ningún archivo")), falla <= 2)
+          << falla << e.Message().toStdString();
+      EXPECT_EQ(Errors().size(), 1);
+    }
+    generator::OutputSet::FileOpHookForTests = nullptr;
+    reader("after the run");
+    { generator::OutputSet next(out_); }
+    EXPECT_EQ(generator::VerificarCarpeta(out_), QStringList()) << falla;
+    dtm_->SetValorDolar(falla % 2 ? 5.0 : 4.0);
+  }
+}
+
+// The read-back check reads the disk: a staged file changed between its writing and the
+// check fails the run, and nothing of the previous set changes.
+TEST_F(GenerationRunDb, AStagedFileCorruptedBeforeTheCheckFailsTheRun) {
+  WorkedExample();
+  OldSet();
+  const auto before = Snapshot();
+  dtm_->OnFinalProceso = [&](QObject*) {
+    // The staged files are open in this process, named or not yet.
+    const QByteArray carpeta = QFile::encodeName(QDir(out_).canonicalPath()) + '/';
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System)) {
+      char destino[4096] = {};
+      const QByteArray ruta = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+      if (::readlink(ruta.constData(), destino, sizeof destino - 1) <= 0 ||
+          !QByteArray(destino).startsWith(carpeta))
+        continue;
+      QFile f(QString::fromLocal8Bit(ruta));
+      if (f.open(QIODevice::ReadWrite) && f.size() > 20 && f.seek(20)) f.write("#");
+    }
+  };
+  try {
+    dtm_->IniciarProceso();
+    ADD_FAILURE() << "no error";
+  } catch (const generator::EFalloFatal& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("La verificación del archivo escrito falló")))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// Verify compares each file's size with the record's, and names every file an import of the
+// folder's names would take that the record lacks.
+TEST_F(GenerationRunDb, VerifyChecksSizesAndNamesStrayFiles) {
+  WorkedExample();
+  dtm_->IniciarProceso();
+  danado_ = true;
+  QByteArray record = Bytes(generator::NombreRegistroCorrida());
+  const QByteArray bytes = "\"bytes\": " + QByteArray::number(Bytes(kNomina).size());
+  ASSERT_TRUE(record.contains(bytes));
+  Touch(generator::NombreRegistroCorrida(), record.replace(bytes, "\"bytes\": 7"));
+  Touch(QStringLiteral("ZNmDelvo - Nomina (2).txt"));
+  Touch(QStringLiteral("ZNmDelvo - Otro.txt"));
+  Touch(QStringLiteral("notas.txt"));
+  const QStringList d = generator::VerificarCarpeta(out_);
+  EXPECT_EQ(d.filter(QStringLiteral("ZNmDelvo - Nomina.txt: mide ")).size(), 1)
+      << d.join(u'\n').toStdString();
+  EXPECT_EQ(d.filter(QStringLiteral("ZNmDelvo - Nomina (2).txt: tiene nombre")).size(), 1);
+  EXPECT_EQ(d.filter(QStringLiteral("ZNmDelvo - Otro.txt: tiene nombre")).size(), 1);
+  EXPECT_TRUE(d.filter(QStringLiteral("notas.txt")).isEmpty());
 }
 
 TEST_F(GenerationRunDb, RunsThatCannotStartTouchNothing) {
