@@ -149,6 +149,16 @@ class GenerationRunDb : public ::testing::Test {
     return out;
   }
 
+  // The run's errors, each checked to be a movement of company 1 with no type of the files.
+  QStringList ErrorsOfMovementsWithoutAType() {
+    const QStringList errors = Errors();
+    for (const QString& e : errors)
+      EXPECT_TRUE(
+          e.contains(QStringLiteral("Movimiento sin tipo de contabilización válido: empresa 1")))
+          << e.toStdString();
+    return errors;
+  }
+
   void Touch(const QString& name, const QByteArray& bytes = "old\r\n") {
     QFile f(Path(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -328,12 +338,8 @@ TEST_F(GenerationRunDb, EveryMovementEndsInOneLineOrOneError) {
                      "'2021-04-30 00:00:00', '1', 4, 'D')"));
   dtm_->IniciarProceso();
   EXPECT_TRUE(dtm_->HuboError());
-  const QStringList errors = Errors();
+  const QStringList errors = ErrorsOfMovementsWithoutAType();
   ASSERT_EQ(errors.size(), 3) << errors.join(QLatin1Char('\n')).toStdString();
-  for (const QString& e : errors)
-    EXPECT_TRUE(
-        e.contains(QStringLiteral("Movimiento sin tipo de contabilización válido: empresa 1")))
-        << e.toStdString();
   EXPECT_TRUE(errors.join(QString()).contains(QStringLiteral("Tipo: (nulo)")));
   // The old set went: its unknown type's file with it; this run's errors are in the error file.
   EXPECT_EQ(Files(), (QStringList{kNomina, QStringLiteral("ZNmDelvo.Err")}));
@@ -344,7 +350,7 @@ TEST_F(GenerationRunDb, EveryMovementEndsInOneLineOrOneError) {
   EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty());
 }
 
-TEST_F(GenerationRunDb, TypesTheFileShowsAlikeAreOneType) {
+TEST_F(GenerationRunDb, TypesLongerThanTheirColumnAreNoneOfTheFilesTypes) {
   if (db_->IsPg()) GTEST_SKIP() << "PostgreSQL keeps VARCHAR(1) to one character";
   Cuenta(1, 1, "1", "'N'", "'N'");
   Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D");
@@ -356,10 +362,13 @@ TEST_F(GenerationRunDb, TypesTheFileShowsAlikeAreOneType) {
                      "'2021-04-30 00:00:00', '1', 8, 'C')"));
   Mov(1, 1, "n", "2021-04-30 00:00:00", "1", 4, "D");  // lower case keeps a type of its own
   dtm_->IniciarProceso();
-  EXPECT_FALSE(dtm_->HuboError()) << Errors().join(QLatin1Char('\n')).toStdString();
+  // The run reads each type whole: "N ", "NX" and "N" followed by a NUL are not "N" cut to
+  // the column's width, but movements of no type of the files, each an error of its own.
+  EXPECT_TRUE(dtm_->HuboError());
+  ASSERT_EQ(ErrorsOfMovementsWithoutAType().size(), 3);
   const QByteArray bytes = Bytes(kNomina);
-  // Five movements, five detail lines: N's four once, then n's own entry.
-  EXPECT_EQ(bytes.count("NOMINA,"), 5) << bytes.toStdString();
+  // Two movements, two detail lines: N's own, then n's own entry.
+  EXPECT_EQ(bytes.count("NOMINA,"), 2) << bytes.toStdString();
   EXPECT_EQ(bytes.count("0000000001,71,"), 1);
   EXPECT_EQ(bytes.count("0000000001,,"), 1);
 }
