@@ -86,6 +86,7 @@ struct ToBlock {
   }
   bool Value(int, const rtl::Variant&) { return false; }
   bool BadDate(int, const char*, std::uint32_t) { return false; }
+  bool NotRead(int, const char*, std::uint32_t) { return false; }
 };
 
 void Convert(ReaderState& state, SqliteBatch& b) {

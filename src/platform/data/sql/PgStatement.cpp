@@ -96,16 +96,18 @@ void SlowDate(int oid, const char* p, SqliteBatch::Cell& c) {
   c.real = value.ToDateTime();
 }
 
-// The cell as the server wrote it, for a value not read here as its type.
-void TextCell(const char* p, int n, SqliteBatch& b, SqliteBatch::Cell& c) {
-  c.kind = SqliteBatch::Kind::Text;
+// The cell as the server wrote it: a text, or (kind NotRead) a value not read here as its
+// type.
+void TextCell(const char* p, int n, SqliteBatch& b, SqliteBatch::Cell& c,
+              SqliteBatch::Kind kind = SqliteBatch::Kind::Text) {
+  c.kind = kind;
   c.offset = b.bytes.size();
   c.size = static_cast<std::uint32_t>(n);
   b.bytes.insert(b.bytes.end(), p, p + n);
 }
 
 // keepText: a number or date-time that is not read as one (a numeric beyond a double, an
-// 'infinity' stamp) stays the server's text, which the dataset keeps as not converted;
+// 'infinity' or BC stamp) stays the server's text, which the dataset keeps as not converted;
 // otherwise it reads as the driver reads it (no value, or a conversion error).
 void ConvertCell(int oid, const char* p, int n, bool keepText, SqliteBatch& b,
                  SqliteBatch::Cell& c) {
@@ -140,7 +142,7 @@ void ConvertCell(int oid, const char* p, int n, bool keepText, SqliteBatch& b,
       } else if (qstricmp(p, "-Infinity") == 0) {
         c.real = -std::numeric_limits<double>::infinity();
       } else if (keepText) {
-        TextCell(p, n, b, c);
+        TextCell(p, n, b, c, Kind::NotRead);
       } else {
         c.kind = Kind::Null;  // the driver gives no value for a number it cannot read
       }
@@ -158,7 +160,7 @@ void ConvertCell(int oid, const char* p, int n, bool keepText, SqliteBatch& b,
         try {
           SlowDate(oid, p, c);
         } catch (const rtl::Exception&) {
-          TextCell(p, n, b, c);
+          TextCell(p, n, b, c, Kind::NotRead);
         }
       }
       return;

@@ -80,10 +80,19 @@ void SQuery::Prep::LoadBatch(SQuery& q, const sql::SqliteBatch& b) {
       return true;
     }
     bool BadDate(int c, const char* text, std::uint32_t bytes) {
+      return Refused(c, text, bytes, "no es una fecha y hora válida");
+    }
+    bool NotRead(int c, const char* text, std::uint32_t bytes) {
+      return Refused(c, text, bytes, "no es un valor válido de su tipo");
+    }
+    // A null that remembers the text where the dataset keeps the database's values; a
+    // failure of the load otherwise.
+    bool Refused(int c, const char* text, std::uint32_t bytes, const char* what) {
       const QString value = QString::fromUtf8(text, static_cast<qsizetype>(bytes));
       q.LoadNotConverted(c, value,
-                         QStringLiteral("'%1' en la columna %2 no es una fecha y hora válida")
-                             .arg(value, c < names.size() ? names[c] : QString::number(c)));
+                         QStringLiteral("'%1' en la columna %2 %3")
+                             .arg(value, c < names.size() ? names[c] : QString::number(c),
+                                  QString::fromUtf8(what)));
       return true;
     }
   };
