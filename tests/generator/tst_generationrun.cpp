@@ -7,6 +7,7 @@
 #include "host/core/DataServer.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
+#include "platform/data/sql/SqlTestDb.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "progress/core/InfoP50Logic.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -430,6 +432,35 @@ TEST_F(GenerationRunDb, ASelectionWithoutMovementsChangesNothing) {
   EXPECT_EQ(dtm_->ResumenSalida(),
             QStringList{QStringLiteral(
                 "No se encontraron movimientos para exportar; no se cambió ningún archivo")});
+}
+
+TEST_F(GenerationRunDb, ADatabaseReplacedDuringTheRunChangesNothing) {
+  if (db_->IsPg()) GTEST_SKIP() << "a SQLite file replaced under its connections";
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  // Enough movements for several connections to read them.
+  db_->Exec(QStringLiteral(
+      "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 70000) "
+      "INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, COD_CUEN, "
+      "VAL_TRAN, NAT_TRAN) SELECT k, 1, 1, 'N', '2021-04-30 00:00:00', '1', 4, "
+      "CASE k % 2 WHEN 0 THEN 'D' ELSE 'C' END FROM n"));
+  sqltest::ReadThreads threads("4");
+  dtm_->IniciarProceso();
+  ASSERT_EQ(dtm_->Salida(), TDtmNmDelvo::TSalida::Confirmada);
+  const auto before = Snapshot();
+  // A restore: a fresh copy put in place of the file the run's connection has open.
+  const QString path = db_->Params().database;
+  db_->Exec(QStringLiteral("VACUUM INTO '%1.copy'").arg(path));
+  ASSERT_EQ(std::rename((path + QStringLiteral(".copy")).toLocal8Bit().constData(),
+                        path.toLocal8Bit().constData()),
+            0);
+  try {
+    dtm_->IniciarProceso();
+    ADD_FAILURE() << "the run read from two databases";
+  } catch (const rtl::Exception& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("La base de datos cambió durante la lectura")))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(GenerationRunDb, ADryRunWritesNothingInTheFolder) {

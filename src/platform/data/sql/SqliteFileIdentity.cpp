@@ -51,9 +51,8 @@ std::optional<SqliteFileIdentity> OpenFileIdentity(sqlite3* db) {
 
 QString DatabaseChangedMessage(const QString& path) {
   return QStringLiteral(
-             "La base de datos cambió durante la lectura: el archivo \"%1\" ya no es el que la "
-             "conexión de la corrida tiene abierto (fue reemplazado o restaurado); no se leyó "
-             "nada de él")
+             "La base de datos cambió durante la lectura: el archivo \"%1\" ya no es el que "
+             "tiene abierto la conexión (fue reemplazado o restaurado)")
       .arg(path);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/data/sql/SqliteFileIdentity.h"
 #include "platform/data/sql/SqliteFunctions.h"
 #include "platform/data/sql/SqliteRanges.h"
+#include "platform/rtl/Exception.h"
 
 #include <QDebug>
 
@@ -230,7 +231,7 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
 
 SqliteStatement::Step SqliteParallelRead::Run(const SqliteStatement::BatchSink& sink,
                                               const SqliteStatement::BatchWorkMaker& work) {
-  if (changed_) return SqliteStatement::Step::Error;
+  if (changed_) throw rtl::EDatabaseError(error_);
   const std::size_t readers = readers_.size();
   Shared& sh = *shared_;
   auto rangeOf = [this](std::size_t c, sqlite3_int64& lo, sqlite3_int64& hi) {

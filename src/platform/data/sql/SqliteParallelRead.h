@@ -44,7 +44,7 @@ class SqliteParallelRead {
   // the database or the size of the table does not call for it; the caller then reads
   // on its own connection. True as well when a reader found another file under the path
   // than the one main reads (the database was replaced or restored meanwhile): nothing is
-  // read then, and Run fails with the message of DatabaseChangedMessage.
+  // read then, and Run raises rtl::EDatabaseError with DatabaseChangedMessage.
   bool Start(sqlite3* main, const QString& statement, const std::vector<QVariant>& values,
              const std::vector<data::TFieldType>& types, int threads);
   // Every row of the statement, batch after batch to sink on the calling thread, in order;
