@@ -201,6 +201,9 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   bool EsFatal(const rtl::Exception& e) const;
   bool ConexionPerdida() const;
   QString FallaDelMovimiento(const generator::TMovimiento& m, QString& causa) const;
+  // What the account set-up makes of a movement that could be written: a null third party
+  // where its account handles third parties.
+  QString FallaDeLasReglas(const generator::TMovimiento& m, QString& causa);
   QString DescripcionMovimiento() const;
   static QString EtiquetaMovimiento(const QString& campo);
   void ConfirmarSalida(generator::OutputSet& salida);

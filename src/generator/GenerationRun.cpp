@@ -3,6 +3,7 @@
 #include "generator/DNmDelvo.h"
 
 #include "general_library/UGnLibre.h"
+#include "generator/MovementChecks.h"
 #include "generator/OutputSet.h"
 #include "generator/RunText.h"
 #include "host/core/Application.h"
@@ -37,19 +38,6 @@ const QString kCuenta = QStringLiteral("  Cuenta: ");
 QString Ahora() {
   const QDateTime ahora = QDateTime::currentDateTime();
   return ahora.toOffsetFromUtc(ahora.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
-// A value as an error entry shows it: control characters by their code, so that the entry
-// itself stays one line.
-QString Visible(const QString& texto) {
-  QString out;
-  for (const QChar c : texto) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-    else
-      out += c;
-  }
-  return out;
 }
 
 }  // namespace
@@ -192,17 +180,6 @@ QStringList TDtmNmDelvo::TiposDeLosArchivos() {
   return tipos;
 }
 
-QString TDtmNmDelvo::DescripcionMovimiento() const {
-  auto texto = [](const data::TField* f) {
-    return f->IsNull() ? QStringLiteral("(nulo)") : Visible(f->AsString());
-  };
-  return QStringLiteral(
-             "empresa %1, contabilización %2, cuenta %3, fecha %4, valor %5, "
-             "naturaleza %6")
-      .arg(texto(campos_.COD_EMPR), texto(campos_.COD_CONT), texto(campos_.COD_CUEN),
-           texto(campos_.FEC_PROC), texto(campos_.VAL_TRAN), texto(campos_.NAT_TRAN));
-}
-
 std::int64_t TDtmNmDelvo::RegistrarMovimientosSinTipo(const QStringList& tipos) {
   const QString causa = QStringLiteral("Movimiento sin tipo de contabilización válido");
   data::TDataSet& movs = CDSNmNCMov();
@@ -216,36 +193,18 @@ std::int64_t TDtmNmDelvo::RegistrarMovimientosSinTipo(const QStringList& tipos) 
   for (movs.First(); !movs.Eof(); movs.Next()) {
     ++sinTipo;
     const bool nulo = campos_.TIP_CONT->IsNull();
-    RegistrarError(nulo ? QStringLiteral("(nulo)") : Visible(campos_.TIP_CONT->AsString()), causa,
-                   causa + QStringLiteral(": ") + DescripcionMovimiento());
+    const QString tipo = nulo ? QString() : campos_.TIP_CONT->AsString();
+    // A type longer than its column is no type the suite could have meant.
+    const QString ancho = generator::FallaDeAncho(generator::TColumnaMovimiento::TIP_CONT, tipo);
+    const QString causaTipo =
+        ancho.isEmpty() ? causa
+                        : generator::CausaDeCampo(generator::kMasLargoQueSuColumna,
+                                                  generator::TColumnaMovimiento::TIP_CONT);
+    RegistrarError(nulo ? QStringLiteral("(nulo)") : generator::TextoVisible(tipo), causaTipo,
+                   causaTipo + QStringLiteral(": ") + DescripcionMovimiento() + ancho);
   }
   movs.SetFiltered(false);
   return sinTipo;
-}
-
-QString TDtmNmDelvo::FallaDelMovimiento(const generator::TMovimiento& m, QString& causa) const {
-  // A null number or date reads as zero and a null text as empty: only those are asked.
-  const char* campo = nullptr;
-  bool caracter = false;
-  if (m.FEC_PROC == 0 && campos_.FEC_PROC->IsNull())
-    campo = "FEC_PROC";
-  else if (m.COD_CUEN.isEmpty())
-    campo = "COD_CUEN";
-  else if (m.VAL_TRAN == 0 && campos_.VAL_TRAN->IsNull())
-    campo = "VAL_TRAN";
-  else if (m.NAT_TRAN.isEmpty())
-    campo = "NAT_TRAN";
-  // A separator or a line break would make fields or records of its own.
-  else if ((caracter = !generator::CampoValido(m.COD_CUEN)))
-    campo = "COD_CUEN";
-  else if ((caracter = !generator::CampoValido(m.NAT_TRAN)))
-    campo = "NAT_TRAN";
-  if (!campo) return {};
-  const QString nombre = QLatin1String(campo);
-  causa =
-      (caracter ? QStringLiteral("Carácter no permitido en ") : QStringLiteral("Movimiento sin ")) +
-      QStringLiteral("%1 (%2)").arg(EtiquetaMovimiento(nombre), nombre);
-  return causa + QStringLiteral(": ") + DescripcionMovimiento();
 }
 
 void TDtmNmDelvo::ProcesarTipos(generator::OutputSet& salida) {
@@ -321,7 +280,8 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
     try {
       if (OnInicioDocumento) OnInicioDocumento(this, QStringLiteral("Cuenta: ") + m.COD_CUEN);
       QString causa;
-      const QString falla = FallaDelMovimiento(m, causa);
+      QString falla = FallaDelMovimiento(m, causa);
+      if (falla.isEmpty()) falla = FallaDeLasReglas(m, causa);
       if (!falla.isEmpty()) {
         RegistrarError(pStTipo, causa, falla);
       } else {

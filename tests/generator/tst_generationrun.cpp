@@ -8,6 +8,7 @@
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
 #include "platform/data/sql/SqlTestDb.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "progress/core/InfoP50Logic.h"
@@ -365,9 +366,14 @@ TEST_F(GenerationRunDb, TypesLongerThanTheirColumnAreNoneOfTheFilesTypes) {
   Mov(1, 1, "n", "2021-04-30 00:00:00", "1", 4, "D");  // lower case keeps a type of its own
   dtm_->IniciarProceso();
   // The run reads each type whole: "N ", "NX" and "N" followed by a NUL are not "N" cut to
-  // the column's width, but movements of no type of the files, each an error of its own.
+  // the column's width, but values too long for it, each an error of its movement.
   EXPECT_TRUE(dtm_->HuboError());
-  ASSERT_EQ(ErrorsOfMovementsWithoutAType().size(), 3);
+  const QStringList errors = Errors();
+  ASSERT_EQ(errors.size(), 3) << errors.join(QLatin1Char('\n')).toStdString();
+  for (const QString& e : errors)
+    EXPECT_TRUE(e.contains(QStringLiteral(
+        "Texto más largo que su columna en Tipo de Contabilización (TIP_CONT): empresa 1")))
+        << e.toStdString();
   const QByteArray bytes = Bytes(kNomina);
   // Two movements, two detail lines: N's own, then n's own entry.
   EXPECT_EQ(bytes.count("NOMINA,"), 2) << bytes.toStdString();
@@ -414,6 +420,87 @@ TEST_F(GenerationRunDb, MovementsThatCannotMakeASoundRecordAreErrors) {
                                        "01.02.003,1,04/2021,NOMINA,4.00,1.00,0,D,ND\r\n"
                                        "01.02.003,1,04/2021,NOMINA,4.00,1.00,0,C,ND\r\n"));
   EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty());
+}
+
+// A value the file could only carry changed is an error of its movement, named with the
+// field; the file holds the sound movements only, and never a "?" in place of a character.
+TEST_F(GenerationRunDb, ValuesTheFileCannotCarryAsTheyAreAreErrors) {
+  MovimientosSinRestricciones();
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  Cuenta(1, 1, "3", "'N'", "'S'");  // handles third parties
+  struct Caso {
+    const char* empresa;
+    const char* contabilizacion;
+    const char* cuenta;  // UTF-8
+    const char* tercero;
+    const char* causa;  // empty: sound
+  } casos[] = {
+      {"1", "1", "1", "NULL", ""},
+      {"1", "1", "5105中6", "NULL",
+       "Carácter fuera de la página de códigos en Código de Cuenta (COD_CUEN)"},
+      {"1", "1", "5105😀6", "NULL",
+       "Carácter fuera de la página de códigos en Código de Cuenta (COD_CUEN)"},
+      {"1", "1", "5105Ω6", "NULL",
+       "Carácter fuera de la página de códigos en Código de Cuenta (COD_CUEN)"},
+      {"1", "1", "5105\u20286", "NULL",
+       "Carácter fuera de la página de códigos en Código de Cuenta (COD_CUEN)"},
+      {"1", "1", "3", "NULL",
+       "Movimiento sin Código de Tercero (COD_TERC) en una cuenta que maneja terceros"},
+      {"1", "1", "3", "900", ""},
+      {"NULL", "1", "1", "NULL", "Movimiento sin Código de Empresa (COD_EMPR)"},
+      {"-1", "1", "1", "NULL", "Valor fuera de rango en Código de Empresa (COD_EMPR)"},
+      {"1", "NULL", "1", "NULL", "Movimiento sin Codigo de Contabilización (COD_CONT)"},
+      {"1", "-2", "1", "NULL", "Valor fuera de rango en Codigo de Contabilización (COD_CONT)"},
+  };
+  int rmt = 0;
+  for (const Caso& c : casos)
+    db_->Exec(
+        QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
+                       "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN, COD_TERC) VALUES (%1, %2, %3, "
+                       "'N', '2021-04-30 00:00:00', '%4', 4, 'D', %5)")
+            .arg(++rmt)
+            .arg(QLatin1String(c.empresa), QLatin1String(c.contabilizacion),
+                 QString::fromUtf8(c.cuenta), QLatin1String(c.tercero)));
+  dtm_->IniciarProceso();
+  const QStringList errores = Errors();
+  const QString todos = errores.join(QLatin1Char('\n'));
+  int sanos = 0;
+  for (const Caso& c : casos) {
+    if (!*c.causa) {
+      ++sanos;
+      continue;
+    }
+    EXPECT_TRUE(todos.contains(QString::fromUtf8(c.causa) + QStringLiteral(": empresa ")))
+        << c.cuenta << " " << c.causa << "\n"
+        << todos.toStdString();
+  }
+  EXPECT_EQ(errores.size(), static_cast<qsizetype>(std::size(casos)) - sanos)
+      << todos.toStdString();
+  // The entry names the character and the code page.
+  EXPECT_TRUE(
+      todos.contains(QStringLiteral("U+4E2D (中) no existe en la página de códigos windows-1252")))
+      << todos.toStdString();
+  EXPECT_TRUE(todos.contains(QStringLiteral("U+2028 no existe"))) << todos.toStdString();
+  const QByteArray bytes = Bytes(kNomina);
+  EXPECT_EQ(bytes.count("NOMINA,"), sanos) << bytes.toStdString();
+  EXPECT_FALSE(bytes.contains('?'));
+  EXPECT_TRUE(bytes.contains(",D,,900\r\n"));
+
+  // Another code page lacks other characters: "€" has no place in ISO-8859-1, "Ñ" has.
+  db_->Exec(QStringLiteral("DELETE FROM NM_NCMOV"));
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "€1", 4, "D");
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "Ñ1", 4, "C");
+  rtl::SetCurrentCodePage(QStringLiteral("ISO-8859-1"));
+  dtm_->IniciarProceso();
+  rtl::SetCurrentCodePage(QString());
+  const QStringList otra = Errors();
+  EXPECT_TRUE(
+      otra.join(QLatin1Char('\n'))
+          .contains(QStringLiteral("U+20AC (€) no existe en la página de códigos ISO-8859-1")))
+      << otra.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(
+      Bytes(kNomina).contains(",\xD1"
+                              "1,04/2021,NOMINA,4.00,"));
 }
 
 TEST_F(GenerationRunDb, ASelectionWithoutMovementsChangesNothing) {
