@@ -64,6 +64,7 @@ void TDtmNmDelvo::IniciarProceso() {
     generacionConexion_ = servicios_.DCOMCnction->AppServer().Database().Generation();
   if (OnInicioProceso) OnInicioProceso(this);
   ProcesarTipos(salida);
+  if (FContinuarProceso && !ConexionPerdida()) RecogerTotalesBaseDatos();
   if (ConexionPerdida()) {
     FalloFatal(QString(), rtl::EDatabaseError(QStringLiteral(
                               "Se perdió la conexión con la base de datos durante el proceso")));
@@ -90,6 +91,9 @@ void TDtmNmDelvo::IniciarCorrida() {
   preguntasReglas_ = 0;
   erroresPorCausa_.clear();
   textosError_.clear();
+  preguntaTotales_.reset();
+  totalesBase_.clear();
+  cuentasTipo_.clear();
   salida_ = TSalida::SinCorrer;
 
   generator::TRegistroCorrida c;
@@ -120,6 +124,9 @@ void TDtmNmDelvo::ValidarAntesDeEmpezar() const {
 }
 
 void TDtmNmDelvo::PrepararConsultas() {
+  // The database's totals first: where they can be summed beside the run's reads, they are
+  // summed while the movements are read and written.
+  PreguntarTotalesBaseDatos();
   CDSNmNCMov().Close();
   CDSNmNCMov().SetFiltered(false);
   CDSNmNCMov().SetIndexFieldNames(QString());
@@ -138,6 +145,37 @@ void TDtmNmDelvo::PrepararConsultas() {
 
   CDSMovPorTipo().Close();
   CDSMovPorTipo().Open();
+}
+
+void TDtmNmDelvo::PreguntarTotalesBaseDatos() {
+  // The database's own count and sums, on the state of it the run reads, with the same
+  // restriction and values: what the files and the errors must account for. Asked beside the
+  // run's reads where the database can, taken before the read transaction ends.
+  if (!servicios_.DCOMCnction) return;
+  const QStringList lineas(QryNmNCMov().SQL().Items().begin(), QryNmNCMov().SQL().Items().end());
+  preguntaTotales_ = servicios_.DCOMCnction->AppServer().PreguntarSumasAparte(
+      lineas.join(QStringLiteral("\r\n")), QryNmNCMov().Params(),
+      generator::SentenciaTotalesPorTipo(), 1);
+}
+
+void TDtmNmDelvo::RecogerTotalesBaseDatos() {
+  if (!preguntaTotales_) return;
+  const std::unique_ptr<host::DataServer::TPreguntaAparte> pregunta = std::move(preguntaTotales_);
+  for (const std::vector<rtl::Variant>& fila : pregunta->Filas()) {
+    if (fila.size() < 6) continue;
+    const auto suma = [&fila](std::size_t enteros) {
+      generator::TSuma s;
+      if (!fila[enteros].IsEmptyOrNull()) s.Enteros = std::llround(fila[enteros].ToDouble());
+      if (!fila[enteros + 1].IsEmptyOrNull()) s.Fracciones = fila[enteros + 1].ToDouble();
+      return s;
+    };
+    generator::TTotalBaseDatos t;
+    t.Tipo = {fila[0].IsEmptyOrNull(), fila[0].IsEmptyOrNull() ? QString() : fila[0].ToString()};
+    t.Movimientos = fila[1].ToInt64();
+    t.Debito = suma(2);
+    t.Credito = suma(4);
+    totalesBase_.push_back(t);
+  }
 }
 
 void TDtmNmDelvo::RegistrarError(const QString& tipo, const QString& causa,
@@ -194,6 +232,10 @@ std::int64_t TDtmNmDelvo::RegistrarMovimientosSinTipo(const QStringList& tipos) 
     ++sinTipo;
     const bool nulo = campos_.TIP_CONT->IsNull();
     const QString tipo = nulo ? QString() : campos_.TIP_CONT->AsString();
+    generator::TCuentaTipo& cuenta = cuentasTipo_[{nulo, tipo}];
+    ++cuenta.Errores;
+    cuenta.Contar(campos_.VAL_TRAN->IsNull(), campos_.VAL_TRAN->AsFloat(),
+                  campos_.NAT_TRAN->AsString());
     // A type longer than its column is no type the suite could have meant.
     const QString ancho = generator::FallaDeAncho(generator::TColumnaMovimiento::TIP_CONT, tipo);
     const QString causaTipo =
@@ -232,6 +274,8 @@ void TDtmNmDelvo::ProcesarTipos(generator::OutputSet& salida) {
     } catch (const rtl::Exception& e) {
       if (EsFatal(e)) FalloFatal(tipo, e);
       RegistrarError(tipo, e.Message(), e.Message());
+      // The type's entry stands for its movements: none of them reached a file.
+      cuentasTipo_[{false, tipo}].FallaDelTipo = true;
     }
   }
   cierre.terminado = true;
@@ -273,9 +317,11 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
     ~TFinalizar() { v.Finalizar(); }
   } finalizar{ventana};
 
+  generator::TCuentaTipo& cuenta = cuentasTipo_[{false, pStTipo}];
   movs.First();
   while (!movs.Eof() && FContinuarProceso) {
     const generator::TMovimiento m = MovimientoActual();
+    cuenta.Contar(m.Nulo(generator::TColumnaMovimiento::VAL_TRAN), m.VAL_TRAN, m.NAT_TRAN);
     ventana.EmpleadoActual(m.COD_CONT, kCuenta, m.COD_CUEN);
     try {
       if (OnInicioDocumento) OnInicioDocumento(this, QStringLiteral("Cuenta: ") + m.COD_CUEN);
@@ -284,6 +330,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
       if (falla.isEmpty()) falla = FallaDeLasReglas(m, causa);
       if (!falla.isEmpty()) {
         RegistrarError(pStTipo, causa, falla);
+        ++cuenta.Errores;
       } else {
         if (m.FEC_PROC != ultimaFechaProceso_) {
           ultimaFechaProceso_ = m.FEC_PROC;
@@ -296,6 +343,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
     } catch (const rtl::Exception& e) {
       if (EsFatal(e)) FalloFatal(pStTipo, e);
       RegistrarError(pStTipo, e.Message(), e.Message());
+      ++cuenta.Errores;
     }
     ventana.EmpleadoActualTerminado();
     movs.Next();
@@ -306,6 +354,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
   registros.Balancear();
   const QString nombre = generator::NombreArchivoPlano(pStTipo);
   salida.Append(nombre, lista.Bytes());
+  cuenta.Lineas = registros.Resumen().Detalles;
   auto it = std::find_if(corrida_.Archivos.begin(), corrida_.Archivos.end(),
                          [&](const generator::TArchivoCorrida& a) { return a.Nombre == nombre; });
   if (it == corrida_.Archivos.end()) {
@@ -327,7 +376,20 @@ void TDtmNmDelvo::ConfirmarSalida(generator::OutputSet& salida) {
     archivosEscritos_.push_back({FPathArchivoSalida + a.Nombre, a.Asientos(), a.Detalles()});
 }
 
+void TDtmNmDelvo::Conciliar() {
+  if (!servicios_.DCOMCnction) return;  // no database to ask
+  const QStringList diferencias = generator::Conciliar(totalesBase_, cuentasTipo_);
+  corrida_.TotalesBaseDatos = totalesBase_;
+  corrida_.Conciliado = diferencias.isEmpty();
+  if (!diferencias.isEmpty())
+    throw generator::EFalloFatal(
+        QStringLiteral("Los archivos no concilian con la base de datos: ") +
+        diferencias.join(QStringLiteral("; ")) + QStringLiteral(". ") + kNadaCambio);
+}
+
 void TDtmNmDelvo::VerificarYConfirmar(generator::OutputSet& salida) {
+  // Every movement the database counts is a line or an error entry, and its pesos are there.
+  Conciliar();
   // Every file read back from disk and checked before it takes the place of the old one.
   std::vector<QByteArray> leidos;
   for (const generator::TArchivoCorrida& a : corrida_.Archivos)

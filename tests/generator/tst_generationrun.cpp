@@ -226,6 +226,13 @@ TEST_F(GenerationRunDb, WorkedExampleByteForByte) {
   EXPECT_EQ(c.Archivos[0].Sha256, generator::Sha256Hex(Bytes(kNomina)));
   EXPECT_EQ(c.Movimientos, 2);
   EXPECT_EQ(c.Resultado, QStringLiteral("exitoso"));
+  // The database's own totals, and the files and errors accounting for them.
+  EXPECT_TRUE(c.Conciliado);
+  ASSERT_EQ(c.TotalesBaseDatos.size(), 1u);
+  EXPECT_EQ(c.TotalesBaseDatos[0].Tipo.Texto, QStringLiteral("N"));
+  EXPECT_EQ(c.TotalesBaseDatos[0].Movimientos, 2);
+  EXPECT_EQ(generator::CentavosDeSuma(c.TotalesBaseDatos[0].Debito), 25000);
+  EXPECT_EQ(generator::CentavosDeSuma(c.TotalesBaseDatos[0].Credito), 25000);
   EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty())
       << generator::VerificarCarpeta(out_).join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(dtm_->ResumenSalida(),
@@ -353,9 +360,14 @@ TEST_F(GenerationRunDb, EveryMovementEndsInOneLineOrOneError) {
   EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty());
 }
 
-TEST_F(GenerationRunDb, TypesLongerThanTheirColumnAreNoneOfTheFilesTypes) {
+// Types the data layer would cut to one character ("N ", "NX", "N" and a NUL) are not the
+// database's "N": the run reads them whole, each an error of its movement, and the database's
+// own totals agree with what it wrote.
+TEST_F(GenerationRunDb, TypesTheFileWouldShowAlikeAreNotOneType) {
   if (db_->IsPg()) GTEST_SKIP() << "PostgreSQL keeps VARCHAR(1) to one character";
   Cuenta(1, 1, "1", "'N'", "'N'");
+  OldSet();
+  const auto antes = Snapshot();
   Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D");
   Mov(1, 1, "N ", "2021-04-30 00:00:00", "1", 4, "C");
   Mov(1, 1, "NX", "2021-04-30 00:00:00", "1", 8, "D");
@@ -379,6 +391,8 @@ TEST_F(GenerationRunDb, TypesLongerThanTheirColumnAreNoneOfTheFilesTypes) {
   EXPECT_EQ(bytes.count("NOMINA,"), 2) << bytes.toStdString();
   EXPECT_EQ(bytes.count("0000000001,71,"), 1);
   EXPECT_EQ(bytes.count("0000000001,,"), 1);
+  EXPECT_TRUE(dtm_->Corrida().Conciliado);
+  EXPECT_NE(Snapshot(), antes);
 }
 
 TEST_F(GenerationRunDb, MovementsThatCannotMakeASoundRecordAreErrors) {
@@ -501,6 +515,33 @@ TEST_F(GenerationRunDb, ValuesTheFileCannotCarryAsTheyAreAreErrors) {
   EXPECT_TRUE(
       Bytes(kNomina).contains(",\xD1"
                               "1,04/2021,NOMINA,4.00,"));
+}
+
+// Many large amounts with a third decimal: the database's sums and the run's agree to the
+// cent (read beside the run in ranges on SQLite, on the run's connection elsewhere).
+TEST_F(GenerationRunDb, ManyLargeAmountsReconcileToTheCent) {
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  const QString valores =
+      db_->IsPg()
+          ? QStringLiteral(
+                "SELECT x, 1, 1, CASE WHEN x % 3 = 0 THEN 'P' ELSE 'N' END, "
+                "TIMESTAMP '2021-04-30 00:00:00', '1', ((x * 7919) % 9999999999991) / 1000.0, "
+                "CASE WHEN x % 2 = 0 THEN 'D' ELSE 'C' END FROM generate_series(1, 70000) AS x")
+          : QStringLiteral(
+                "WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < "
+                "70000) SELECT x, 1, 1, CASE WHEN x % 3 = 0 THEN 'P' ELSE 'N' END, "
+                "'2021-04-30 00:00:00', '1', ((x * 7919) % 9999999999991) / 1000.0, "
+                "CASE WHEN x % 2 = 0 THEN 'D' ELSE 'C' END FROM s");
+  db_->Exec(QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
+                           "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN) ") +
+            valores);
+  dtm_->IniciarProceso();
+  EXPECT_FALSE(dtm_->HuboError()) << Errors().join(QLatin1Char('\n')).toStdString();
+  const generator::TRegistroCorrida& c = dtm_->Corrida();
+  EXPECT_TRUE(c.Conciliado);
+  std::int64_t movimientos = 0;
+  for (const auto& t : c.TotalesBaseDatos) movimientos += t.Movimientos;
+  EXPECT_EQ(movimientos, 70000);
 }
 
 TEST_F(GenerationRunDb, ASelectionWithoutMovementsChangesNothing) {
