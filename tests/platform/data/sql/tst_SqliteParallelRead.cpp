@@ -260,6 +260,22 @@ TEST_F(ParallelReadTest, ADatabaseReplacedUnderTheConnectionFailsTheRead) {
     EXPECT_FALSE(q.Active());
   }
   EXPECT_EQ(Rows("SELECT K, S FROM T_P", "1"), before);
+  {
+    // Nor does a statement answered beside the connection's reads.
+    db_->StartTransaction();
+    SQuery q(db_.get());
+    q.SetSQL("SELECT count(*) FROM T_P");
+    const std::unique_ptr<sql::SqliteAside> aside = q.AnswerAside();
+    ASSERT_TRUE(aside);
+    QString error;  // none when it was answered from another file than the connection's
+    try {
+      aside->Take();
+    } catch (const rtl::EDatabaseError& e) {
+      error = e.Message();
+    }
+    EXPECT_TRUE(error.startsWith(QStringLiteral("La base de datos cambió"))) << error.toStdString();
+    db_->Rollback();
+  }
   // A connection opened on the file now under the path reads it in parallel again.
   db_ = sqltest::Connect(*tdb_);
   EXPECT_EQ(Rows("SELECT K, S FROM T_P", "4"), before);
