@@ -17,9 +17,9 @@ _znmdelvo() {
   case "${COMP_WORDS[1]}" in
     export)
       COMPREPLY=($(compgen -W "--rate --database --driver --server --port --alias --user
-        --password-file --company --locale --root --output --where --report --dry-run --json
+        --password-file --company --locale --root --output --where --report --dry-run --strict --json
         --quiet --progress=log --verbose --help" -- "$cur")) ;;
-    verify) COMPREPLY=($(compgen -W "--output --help" -- "$cur")) ;;
+    verify) COMPREPLY=($(compgen -W "--output --repair --help" -- "$cur")) ;;
     demo-db) COMPREPLY=($(compgen -W "--movements --seed --force --help" -- "$cur")) ;;
   esac
 }

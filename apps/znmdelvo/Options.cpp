@@ -105,6 +105,8 @@ ExportOptions ParseExport(Reader& r) {
       o.quiet = true;
     } else if (r.Flag(QStringLiteral("--dry-run"))) {
       o.dryRun = true;
+    } else if (r.Flag(QStringLiteral("--strict"))) {
+      o.strict = true;
     } else if (r.Flag(QStringLiteral("--json"))) {
       o.json = true;
     } else if (r.Flag(QStringLiteral("--verbose"))) {
@@ -143,6 +145,8 @@ VerifyOptions ParseVerify(Reader& r) {
     if (r.Value(QStringLiteral("--output"), v)) {
       if (v.trimmed().isEmpty()) Fail(QStringLiteral("--output no puede ser vacío"));
       o.output = v;
+    } else if (r.Current() == QLatin1String("--repair")) {
+      o.repair = true;
     } else {
       Unknown(r.Current());
     }
@@ -228,8 +232,8 @@ QString UsageText(Command::Kind helpFor) {
       "                  --alias NOMBRE --user USUARIO [--port N] [--password-file ARCHIVO])\n"
       "                  [--company N] [--locale NOMBRE] [--root CARPETA] [--output CARPETA]\n"
       "                  [--where \"COLUMNA OP VALOR\"]... [--report ARCHIVO.pdf]\n"
-      "                  [--dry-run] [--json] [--quiet | --progress=log] [--verbose]\n");
-  const QString verificar = QStringLiteral("  znmdelvo verify --output CARPETA\n");
+      "                  [--dry-run] [--strict] [--json] [--quiet | --progress=log] [--verbose]\n");
+  const QString verificar = QStringLiteral("  znmdelvo verify --output CARPETA [--repair]\n");
   const QString demo =
       QStringLiteral("  znmdelvo demo-db ARCHIVO [--movements N] [--seed N] [--force]\n");
   QString t = QStringLiteral("uso:\n");
@@ -240,6 +244,8 @@ QString UsageText(Command::Kind helpFor) {
                           "de Tessora.\n"
                           "  --dry-run   todo menos reemplazar los archivos; el registro de la "
                           "corrida va a la salida\n"
+                          "  --strict    cada advertencia es un error de su movimiento, que no se "
+                          "escribe\n"
                           "  --json      el registro de la corrida en lugar del resumen\n"
                           "  --quiet     solo los errores\n"
                           "  --progress=log  una línea de avance cada 10 segundos\n"
@@ -248,7 +254,9 @@ QString UsageText(Command::Kind helpFor) {
     case Command::Verify:
       t += verificar + QStringLiteral(
                            "\nCompara los archivos de la carpeta con su registro de corrida "
-                           "ZNmDelvo.json.\n");
+                           "ZNmDelvo.json.\n"
+                           "  --repair    antes termina la confirmación que una corrida dejó a "
+                           "medias\n");
       break;
     case Command::DemoDb:
       t += demo + QStringLiteral(

@@ -113,7 +113,13 @@ TCorrida CorrerProceso(TDtmNmDelvo& generador, TDtmGnLibre* libre) {
   }
   TCorrida c;
   c.Resultado = ResultadoDelProceso(generador.ContinuarProceso(), generador.HuboError());
-  if (libre) libre->TerminarCorridaRpt(TextoResultado(c.Resultado));
+  if (libre) {
+    libre->TerminarCorridaRpt(TextoResultado(c.Resultado));
+    std::vector<gnlibre::TCausaError> advertencias;
+    for (const generator::TCausaError& a : generador.Corrida().Advertencias)
+      advertencias.push_back({a.Causa, static_cast<int>(a.Cantidad)});
+    libre->AdvertenciasCorridaRpt(advertencias);
+  }
   c.Duracion = rtl::Now() - t0;
   return c;
 }
