@@ -77,10 +77,21 @@ void SQuery::Prep::LoadBatch(SQuery& q, const sql::SqliteBatch& b) {
       q.LoadValue(c, v);
       return true;
     }
-    [[noreturn]] bool BadDate(int c, const char* text, std::uint32_t bytes) {
-      throw rtl::EConvertError(QStringLiteral("'%1' en la columna %2 no es una fecha y hora válida")
-                                   .arg(QString::fromUtf8(text, static_cast<qsizetype>(bytes)),
-                                        c < names.size() ? names[c] : QString::number(c)));
+    bool BadDate(int c, const char* text, std::uint32_t bytes) {
+      return Refused(c, text, bytes, "no es una fecha y hora válida");
+    }
+    bool NotRead(int c, const char* text, std::uint32_t bytes) {
+      return Refused(c, text, bytes, "no es un valor válido de su tipo");
+    }
+    // A null that remembers the text where the dataset keeps the database's values; a
+    // failure of the load otherwise.
+    bool Refused(int c, const char* text, std::uint32_t bytes, const char* what) {
+      const QString value = QString::fromUtf8(text, static_cast<qsizetype>(bytes));
+      q.LoadNotConverted(c, value,
+                         QStringLiteral("'%1' en la columna %2 %3")
+                             .arg(value, c < names.size() ? names[c] : QString::number(c),
+                                  QString::fromUtf8(what)));
+      return true;
     }
   };
   try {
@@ -462,9 +473,10 @@ void SQuery::DoOpen() {
     for (int i = 0; i < n; ++i) types[i] = defs[i].DataType;
     BeginLoad(defs);
     std::vector<rtl::Variant> row(n);
+    std::vector<QString> notRead(KeepDatabaseValues() ? n : 0);
     while (q.next()) {
-      for (int i = 0; i < n; ++i) row[i] = sql::FromDriverValue(q.value(i), types[i]);
-      LoadRow(row);
+      sql::FromDriverRow(q, types, row, notRead);
+      LoadRow(row, notRead);
     }
     if (q.lastError().isValid()) prep_->db->RaiseError(q.lastError(), prep_->expanded);
     EndLoad();

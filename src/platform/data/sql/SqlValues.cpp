@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSqlField>
+#include <QSqlQuery>
 
 #include <cmath>
 #include <limits>
@@ -586,6 +587,26 @@ rtl::Variant FromDriverValue(const QVariant& value, TFieldType type) {
       return rtl::Variant(value.toBool());
     default:
       return rtl::Variant(value.toString());
+  }
+}
+
+void FromDriverRow(const QSqlQuery& query, const std::vector<TFieldType>& types,
+                   std::vector<rtl::Variant>& row, std::vector<QString>& notRead) {
+  const int n = static_cast<int>(types.size());
+  if (notRead.empty()) {
+    for (int i = 0; i < n; ++i) row[i] = FromDriverValue(query.value(i), types[i]);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const QVariant value = query.value(i);
+    notRead[i] = QString();
+    try {
+      row[i] = FromDriverValue(value, types[i]);
+    } catch (const rtl::EConvertError&) {
+      const QString text = value.toString();
+      notRead[i] = text.isNull() ? QStringLiteral("") : text;
+      row[i] = rtl::Variant::Null();
+    }
   }
 }
 

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 class QSqlField;
+class QSqlQuery;
 
 // Conversions between the system's values and what the Qt SQL drivers take and give.
 namespace sql {
@@ -52,5 +55,13 @@ data::TFieldDef SqliteFieldDef(const QString& name, const QString& declType, int
 
 // A fetched value as the dataset holds it, for a column of the given type.
 rtl::Variant FromDriverValue(const QVariant& value, data::TFieldType type);
+
+// The current row of a query as FromDriverValue gives each value, for columns of `types`.
+// With notRead of one text per column, for a dataset that keeps the database's values, a
+// value that is none of its column's type (a date text that is none, a date the driver
+// could not read) does not raise: its column's text is set to the value as the driver
+// gave it (empty when it gave none), and null otherwise.
+void FromDriverRow(const QSqlQuery& query, const std::vector<data::TFieldType>& types,
+                   std::vector<rtl::Variant>& row, std::vector<QString>& notRead);
 
 }  // namespace sql
