@@ -218,7 +218,9 @@ void TDtmNmDelvo::SumarAdvertenciasPorClase() {
 
 void TDtmNmDelvo::AdvertirRedondeos(const QString& tipo,
                                     const std::map<QString, TRedondeoCuenta>& cuentas) {
-  for (const auto& [cuenta, r] : cuentas) {
+  for (const auto& entrada : cuentas) {
+    const QString& cuenta = entrada.first;
+    const TRedondeoCuenta& r = entrada.second;
     RegistrarAdvertencia(tipo, generator::kMasDeDosDecimales, [&] {
       return generator::kMasDeDosDecimales +
              QStringLiteral(": cuenta %1, %2 movimientos, diferencia de redondeo %3")

@@ -200,6 +200,9 @@ TEST_F(DataServerDb, ProvidersWithoutAStatementUseTheirOwn) {
 }
 
 TEST_F(DataServerDb, ProvidersThatKeepTheDatabasesValuesGiveThemToTheirClients) {
+  // Through ODBC the driver reads (or the server refuses) such values itself before the data
+  // layer sees them; the native readers are the ones that keep them.
+  if (db_->IsOdbc()) GTEST_SKIP() << "the ODBC drivers take the values in their own form";
   const int movement =
       Count(QStringLiteral("SELECT MIN(RMT_MOVI) FROM NM_NCMOV WHERE TIP_CONT = 'N'"));
   // An account past its width (PostgreSQL holds thirty characters of two UTF-16 units
