@@ -7,20 +7,33 @@ _znmdelvo() {
     COMPREPLY=($(compgen -W "export verify demo-db --help --version" -- "$cur"))
     return
   fi
+  # Folder and file names are completed one per line, so that a name with blanks stays one
+  # word; bash then quotes it.
+  local IFS=$'\n'
   case "$prev" in
-    --database|--report|--password-file) COMPREPLY=($(compgen -f -- "$cur")); return ;;
-    --output|--root) COMPREPLY=($(compgen -d -- "$cur")); return ;;
-    --driver) COMPREPLY=($(compgen -W "SQLITE PG MSSQL ORA" -- "$cur")); return ;;
-    --locale) COMPREPLY=($(compgen -W "es_CO es_ES en_US de_DE nl_NL C" -- "$cur")); return ;;
-    --progress) COMPREPLY=($(compgen -W "auto log" -- "$cur")); return ;;
+    --database|--report|--password-file)
+      compopt -o filenames 2>/dev/null
+      COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    --output|--root)
+      compopt -o filenames 2>/dev/null
+      COMPREPLY=($(compgen -d -- "$cur")); return ;;
+    --driver) COMPREPLY=($(compgen -W $'SQLITE\nPG\nMSSQL\nORA' -- "$cur")); return ;;
+    --locale) COMPREPLY=($(compgen -W $'es_CO\nes_ES\nen_US\nde_DE\nnl_NL\nC' -- "$cur")); return ;;
+    --progress) COMPREPLY=($(compgen -W $'auto\nlog' -- "$cur")); return ;;
+    # A value the user types: nothing to offer, and no option in its place.
+    --company|--rate|--server|--port|--alias|--user|--where|--movements|--seed)
+      COMPREPLY=(); return ;;
   esac
+  local opciones
   case "${COMP_WORDS[1]}" in
     export)
-      COMPREPLY=($(compgen -W "--rate --database --driver --server --port --alias --user
-        --password-file --company --locale --root --output --where --report --dry-run --json
-        --quiet --progress=log --verbose --help" -- "$cur")) ;;
-    verify) COMPREPLY=($(compgen -W "--output --help" -- "$cur")) ;;
-    demo-db) COMPREPLY=($(compgen -W "--movements --seed --force --help" -- "$cur")) ;;
+      opciones="--rate --database --driver --server --port --alias --user --password-file
+        --company --all-companies --accept-rate-change --locale --root --output --where
+        --report --dry-run --json --quiet --progress=log --verbose --help" ;;
+    verify) opciones="--output --json --help" ;;
+    demo-db) opciones="--movements --seed --force --help" ;;
   esac
+  IFS=$' \t\n'
+  COMPREPLY=($(compgen -W "$opciones" -- "$cur"))
 }
 complete -F _znmdelvo znmdelvo

@@ -24,6 +24,9 @@ struct ExportOptions {
   QString user;
   int port = 0;
   int company = 1;
+  bool companyOnly = false;       // --company given: that company's movements alone
+  bool allCompanies = false;      // --all-companies: every company's, as the window exports
+  bool acceptRateChange = false;  // a rate far from the last committed run's goes ahead
   QString rate;
   QString locale;
   QString root;
@@ -39,7 +42,8 @@ struct ExportOptions {
 };
 
 struct VerifyOptions {
-  QString output;  // the folder whose files and run record are compared
+  QString output;     // the folder whose files and run record are compared
+  bool json = false;  // the differences as a JSON object
 };
 
 struct DemoDbOptions {

@@ -111,8 +111,10 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
 
   // What the caller asked, for the run record (the rest of it the run fills in).
   struct TSolicitud {
-    QString Usuario;         // empty: the host's user
-    int CodigoEmpresa = -1;  // negative: the host's company
+    QString Usuario;                   // empty: the host's user
+    std::int32_t Sesion = -1;          // negative: the host's session
+    generator::TOrigenCorrida Origen;  // no driver: the session's database
+    int CodigoEmpresa = -1;            // negative: the host's company
     QString NombreEmpresa;
     QString TasaEscrita;  // empty: the rate as a number
     QString Locale;
@@ -154,6 +156,9 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   void DataModuleCreate(QObject* Sender);
 
  private:
+  // What the caller asked, into the run's record: the request's values, or the host's
+  // session where the request leaves them out.
+  void AnotarSolicitud(generator::TRegistroCorrida& c) const;
   struct TReglas {
     bool ManejaCCosto = false;
     bool ManejaTercero = false;
@@ -252,7 +257,7 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
 
   std::unordered_map<TClaveCuenta, TReglas, THashCuenta> reglasCache_;
   std::array<TAtajoCuenta, kAtajosCuenta> atajosCuenta_{};  // into reglasCache_
-  std::map<TClaveRelacion, QString> relacionesCache_;  // per run, like the rules
+  std::map<TClaveRelacion, QString> relacionesCache_;       // per run, like the rules
   std::int64_t preguntasReglas_ = 0;
   bool preguntaPreparada_ = false;
 

@@ -5,6 +5,7 @@
 #include "generator/MovementColumns.h"
 #include "host/core/Application.h"
 #include "host/core/FormaProcesosDatos.h"
+#include "host/core/QbeRestriction.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
 #include "host/core/SessionGlobals.h"
@@ -107,7 +108,7 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
 
   auto* edit = new TEditValorDolar(
       [](const QString& t) {
-        return process_form::FiltrarTextoValorDolar(t, rtl::CurrentFormatSettings());
+        return process_form::TextoPegadoValorDolar(t, rtl::CurrentFormatSettings());
       },
       area);
   EValorPesosDolar = edit;
@@ -118,7 +119,8 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
   // The form hands the focus on to the rate: the host's focus lands where typing starts.
   setFocusProxy(EValorPesosDolar);
   connect(edit, &TEditValorDolar::TextoRechazado, this, [this] {
-    mensajes_->Mostrar(host::TTipoMensaje::Advertencia, process_form::MensajeValorDolarInvalido());
+    mensajes_->Mostrar(host::TTipoMensaje::Advertencia,
+                       process_form::MensajeTasaNoValida(rtl::CurrentFormatSettings()));
   });
   connect(EValorPesosDolar, &QLineEdit::textChanged, this, [this] { MostrarTasa(); });
   connect(EValorPesosDolar, &QLineEdit::returnPressed, this, [this] {
@@ -219,9 +221,12 @@ bool TFrmNmDelvo::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
   const rtl::FormatSettings& fs = rtl::CurrentFormatSettings();
-  const double valor = process_form::ConvertirValorDolar(EValorPesosDolar->text(), fs);
+  const std::optional<double> valor = process_form::LeerTasa(EValorPesosDolar->text(), fs);
+  if (!valor) throw rtl::Exception(process_form::MensajeTasaNoValida(fs));
   if (!generador_) throw rtl::Exception(QStringLiteral("El generador no está cargado"));
-  generador_->SetValorDolar(valor);
+  if (!ConfirmarCambioDeTasa(*valor)) return;
+  generador_->SetValorDolar(*valor);
+  generador_->SetSolicitud(SolicitudDeLaVentana());
   // The progress window lets clicks through while the run goes on: a second Accept then
   // would start a run inside this one, over the same datasets and files. Accept stays
   // off until the run is over, however it ends.
@@ -270,20 +275,46 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
   }
   const process_form::TResultadoProceso r = corrida.Resultado;
   MostrarUltimaCorrida();
-  const QString mensaje =
-      process_form::MensajeResultado(r, corrida.Duracion, fs, TotalesPorArchivo());
-  switch (r) {
-    case process_form::TResultadoProceso::Abortado:
-      mensajes_->Mostrar(host::TTipoMensaje::Advertencia, mensaje);
-      break;
-    case process_form::TResultadoProceso::ConErrores:
-      BitBtnErrores->setEnabled(true);
-      mensajes_->Mostrar(host::TTipoMensaje::Error, mensaje);
-      break;
-    case process_form::TResultadoProceso::Exitoso:
-      mensajes_->Mostrar(host::TTipoMensaje::Informacion, mensaje);
-      break;
-  }
+  // The report says "Proceso sin errores" as well as it lists errors: it is there after
+  // every run.
+  BitBtnErrores->setEnabled(true);
+  QStringList lineas = TotalesPorArchivo();
+  const generator::TRegistroCorrida& registro = generador_->Corrida();
+  const bool confirmada = generador_->Salida() == TDtmNmDelvo::TSalida::Confirmada;
+  lineas =
+      process_form::TextoCarpetaYErrores(
+          generador_->PathArchivoSalida(),
+          confirmada ? std::optional<std::int64_t>(registro.TotalErrores()) : std::nullopt, fs) +
+      lineas;
+  const QString mensaje = process_form::MensajeResultado(r, corrida.Duracion, fs, lineas);
+  host::TTipoMensaje tipo = host::TTipoMensaje::Informacion;
+  if (r == process_form::TResultadoProceso::Abortado) tipo = host::TTipoMensaje::Advertencia;
+  if (r == process_form::TResultadoProceso::ConErrores) tipo = host::TTipoMensaje::Error;
+  mensajes_->MostrarConCarpeta(tipo, mensaje, generador_->PathArchivoSalida());
+}
+
+bool TFrmNmDelvo::ConfirmarCambioDeTasa(double valor) {
+  const double umbral = process_form::UmbralCambioTasa();
+  const std::optional<process_form::TCambioTasa> cambio =
+      process_form::CambioDeTasa(generador_->PathArchivoSalida(), valor, umbral);
+  if (!cambio) return true;
+  return mensajes_->Confirmar(
+      process_form::TextoCambioTasa(*cambio, umbral, rtl::CurrentFormatSettings()) +
+      QStringLiteral("\r\n¿Exportar con la tasa %1?")
+          .arg(process_form::ImporteTasa(valor, rtl::CurrentFormatSettings())));
+}
+
+TDtmNmDelvo::TSolicitud TFrmNmDelvo::SolicitudDeLaVentana() const {
+  // What the clerk asked, as the record keeps it: the suite's user and session, the
+  // restriction of the query-by-example button, the rate as typed.
+  TDtmNmDelvo::TSolicitud s;
+  s.Usuario = host::gStCodiUsua;
+  s.Sesion = host::gInSessionID;
+  s.TasaEscrita = EValorPesosDolar->text();
+  s.Locale = rtl::CurrentFormatSettings().Name;
+  for (const host::TQbeCondicion& c : ZSDBQbe1->Restriccion().Condiciones())
+    s.Restricciones << host::DescribirCondicion(c, c.Campo);
+  return s;
 }
 
 void TFrmNmDelvo::BitBtnErroresClick(QObject* /*Sender*/) {

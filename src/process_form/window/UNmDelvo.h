@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/DNmDelvo.h"
 #include "host/widgets/FormaProcesos.h"
 
 #include <QChar>
@@ -13,7 +14,6 @@ class QPushButton;
 class QTableView;
 class QTranslator;
 class TDtmGnLibre;
-class TDtmNmDelvo;
 
 namespace host {
 class IMensajes;
@@ -78,6 +78,9 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
   void MostrarUltimaCorrida();
   void MostrarResumenGrid();
   QStringList TotalesPorArchivo() const;
+  // True when the rate is close to the last committed run's, or the clerk confirms it.
+  bool ConfirmarCambioDeTasa(double valor);
+  TDtmNmDelvo::TSolicitud SolicitudDeLaVentana() const;
 
   TDtmGnLibre* libre_;
   TDtmNmDelvo* generador_;

@@ -14,6 +14,7 @@
 #include "host/core/SDCOMConnection.h"
 #include "host/core/SessionGlobals.h"
 #include "host/widgets/ErrorDisplay.h"
+#include "host/widgets/MessageBoxes.h"
 #include "host/widgets/ZNotas.h"
 #include "host/widgets/ZSDBQbe.h"
 #include "platform/report/PreviewSink.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -43,6 +45,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTimer>
+#include <QUrl>
 
 #include <memory>
 #include <stdexcept>
@@ -60,7 +64,19 @@ class Grabadora : public host::IMensajes {
   void Mostrar(host::TTipoMensaje tipo, const QString& texto) override {
     vistos.push_back({tipo, texto});
   }
+  bool Confirmar(const QString& texto) override {
+    preguntas << texto;
+    return respuesta;
+  }
+  void MostrarConCarpeta(host::TTipoMensaje tipo, const QString& texto,
+                         const QString& carpeta) override {
+    carpetas << carpeta;
+    Mostrar(tipo, texto);
+  }
   std::vector<Mensaje> vistos;
+  QStringList preguntas;
+  QStringList carpetas;
+  bool respuesta = false;
 };
 
 class PreviewFalso : public report::IReportPreview {
@@ -235,9 +251,11 @@ TEST_F(FrmNmDelvoTest, RateFieldTakesDigitsAndTheDecimalSeparatorOnly) {
 
 TEST_F(FrmNmDelvoTest, AcceptRefusesABadRateAndRunsWithAGoodOne) {
   Crear(dir_);
+  // The refusal names the locale and shows the form it expects.
   const QString mensaje = QStringLiteral(
       "No ha escrito un valor de Pesos por Dolar valido.\r\nDebe escribir el valor de la tasa "
-      "de cambio del Dolar");
+      "de cambio del Dolar\r\nEscriba la tasa como 3950,25 o 3.950,25 (configuración regional "
+      "es_CO)");
   const QChar sep = rtl::CurrentFormatSettings().DecimalSeparator;
   for (const QString& malo : {QString(), QStringLiteral("1") + sep + QStringLiteral("2") + sep}) {
     forma_->EValorPesosDolar->setText(malo);
@@ -262,7 +280,8 @@ TEST_F(FrmNmDelvoTest, AcceptRefusesABadRateAndRunsWithAGoodOne) {
                                         "detalle; pesos: débito .*, crédito .*; dólares: débito"))))
       << mensajes_.vistos[0].texto.toStdString();
   EXPECT_FALSE(dtm_->ArchivosEscritos().empty());
-  EXPECT_FALSE(forma_->BitBtnErrores->isEnabled());
+  // The report can say "Proceso sin errores": Errors is there after a clean run too.
+  EXPECT_TRUE(forma_->BitBtnErrores->isEnabled());
   // The selection is shown again after the run.
   EXPECT_TRUE(dtm_->QryNmNCMov().Active());
 }
@@ -364,7 +383,8 @@ TEST_F(FrmNmDelvoTest, AcceptIsOffWhileTheRunShowsItsProgress) {
   EXPECT_EQ(mensajes_.vistos.size(), 1u);
   EXPECT_TRUE(forma_->BitBtnAcepta->isEnabled());
 
-  // An error that leaves the run: no outcome message, Errors stays off, Accept is back.
+  // An error that leaves the run: no outcome message, Errors as the clean run before left
+  // it (on), Accept is back.
   mensajes_.vistos.clear();
   dtm_->OnInicioDocumento = [](QObject*, const QString&) {
     throw std::runtime_error("fallo del anfitrion");
@@ -372,7 +392,7 @@ TEST_F(FrmNmDelvoTest, AcceptIsOffWhileTheRunShowsItsProgress) {
   forma_->BitBtnAcepta->click();
   EXPECT_EQ(ErroresMostrados(), QStringList{QStringLiteral("fallo del anfitrion")});
   EXPECT_TRUE(mensajes_.vistos.empty());
-  EXPECT_FALSE(forma_->BitBtnErrores->isEnabled());
+  EXPECT_TRUE(forma_->BitBtnErrores->isEnabled());
   EXPECT_TRUE(forma_->BitBtnAcepta->isEnabled());
 }
 
@@ -409,10 +429,11 @@ void Tecla(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
   QApplication::sendEvent(w, &e);
 }
 
-// The editing keys work, the keypad's decimal key types the locale's separator, and a
-// paste goes through the same filter as typing; a paste of which nothing passes is refused
-// with the rate message. Beside the field, the rate as the run will use it.
-TEST_F(FrmNmDelvoTest, RateFieldEditsLikeAnyFieldAndFiltersWhatIsPasted) {
+// The editing keys work, the keypad's decimal key types the locale's separator; a rate
+// typed with another locale's separator stays as typed and is refused, never read as a
+// number a hundred times off; a paste goes in whole or is refused with the rate message.
+// Beside the field, the rate as the run will use it.
+TEST_F(FrmNmDelvoTest, RateFieldEditsLikeAnyFieldAndRefusesWhatIsNoRate) {
   Crear(dir_);
   QLineEdit* e = forma_->EValorPesosDolar;
   Escribir(QStringLiteral("3950"));
@@ -420,48 +441,59 @@ TEST_F(FrmNmDelvoTest, RateFieldEditsLikeAnyFieldAndFiltersWhatIsPasted) {
   Escribir(QStringLiteral("25"));
   EXPECT_EQ(e->text(), QStringLiteral("3950,25"));
   EXPECT_EQ(forma_->LTasaUsada->text(), QStringLiteral("1 USD = 3.950,25 COP"));
-  // The "." of another keyboard is dropped, and the rate beside the field shows it.
+  // The "." of another keyboard stays: no rate is shown, and Accept refuses it.
   e->clear();
   Escribir(QStringLiteral("3950.25"));
-  EXPECT_EQ(e->text(), QStringLiteral("395025"));
-  EXPECT_EQ(forma_->LTasaUsada->text(), QStringLiteral("1 USD = 395.025,00 COP"));
+  EXPECT_EQ(e->text(), QStringLiteral("3950.25"));
+  EXPECT_TRUE(forma_->LTasaUsada->text().isEmpty());
+  forma_->BitBtnAcepta->click();
+  EXPECT_EQ(ErroresMostrados(),
+            QStringList{process_form::MensajeTasaNoValida(rtl::CurrentFormatSettings())});
+  EXPECT_TRUE(dtm_->ArchivosEscritos().empty());
 
   Tecla(e, Qt::Key_Home);
   Tecla(e, Qt::Key_Delete);
-  EXPECT_EQ(e->text(), QStringLiteral("95025"));
+  EXPECT_EQ(e->text(), QStringLiteral("950.25"));
   Tecla(e, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
-  EXPECT_EQ(e->selectedText(), QStringLiteral("95025"));
+  EXPECT_EQ(e->selectedText(), QStringLiteral("950.25"));
   Tecla(e, Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
   EXPECT_TRUE(e->text().isEmpty());
   Tecla(e, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
-  EXPECT_EQ(e->text(), QStringLiteral("95025"));
+  EXPECT_EQ(e->text(), QStringLiteral("950.25"));
 
   const struct {
     const char* portapapeles;
     int tecla;
     Qt::KeyboardModifiers mods;
-    const char* queda;
+    const char* queda;  // empty: refused with the message
   } pegados[] = {
-      {"-4000", Qt::Key_V, Qt::ControlModifier, "4000"},
-      {"1e3", Qt::Key_Insert, Qt::ShiftModifier, "13"},
-      {" 4.100,5 ", Qt::Key_V, Qt::ControlModifier, "4100,5"},
+      {"-4000", Qt::Key_V, Qt::ControlModifier, ""},
+      {"1e3", Qt::Key_Insert, Qt::ShiftModifier, ""},
+      {"$ 3,950.25", Qt::Key_V, Qt::ControlModifier, ""},
+      {" 4.100,5 ", Qt::Key_V, Qt::ControlModifier, "4.100,5"},
   };
   for (const auto& p : pegados) {
     e->clear();
+    mensajes_.vistos.clear();
     QApplication::clipboard()->setText(QString::fromUtf8(p.portapapeles));
     Tecla(e, p.tecla, p.mods, p.tecla == Qt::Key_V ? QStringLiteral("\x16") : QString());
     EXPECT_EQ(e->text(), QString::fromUtf8(p.queda)) << p.portapapeles;
+    if (*p.queda) {
+      EXPECT_TRUE(mensajes_.vistos.empty()) << p.portapapeles;
+    } else {
+      ASSERT_EQ(mensajes_.vistos.size(), 1u) << p.portapapeles;
+      EXPECT_EQ(mensajes_.vistos[0].tipo, host::TTipoMensaje::Advertencia);
+      EXPECT_EQ(mensajes_.vistos[0].texto,
+                process_form::MensajeTasaNoValida(rtl::CurrentFormatSettings()));
+    }
   }
-  EXPECT_TRUE(mensajes_.vistos.empty());
-  QApplication::clipboard()->setText(QStringLiteral("abc"));
-  Tecla(e, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
-  EXPECT_EQ(e->text(), QStringLiteral("4100,5"));
-  ASSERT_EQ(mensajes_.vistos.size(), 1u);
-  EXPECT_EQ(mensajes_.vistos[0].tipo, host::TTipoMensaje::Advertencia);
-  EXPECT_EQ(mensajes_.vistos[0].texto, process_form::MensajeValorDolarInvalido());
-  // Any other way in (an input method, the host setting it) loses what the filter refuses.
+  EXPECT_EQ(forma_->LTasaUsada->text(), QStringLiteral("1 USD = 4.100,50 COP"));
+  // A text set another way that is no rate runs nothing.
   e->setText(QStringLiteral("-1e3,5"));
-  EXPECT_EQ(e->text(), QStringLiteral("13,5"));
+  forma_->BitBtnAcepta->click();
+  EXPECT_EQ(ErroresMostrados(),
+            QStringList{process_form::MensajeTasaNoValida(rtl::CurrentFormatSettings())});
+  EXPECT_TRUE(dtm_->ArchivosEscritos().empty());
 }
 
 // Focus starts in the rate field; Enter there runs Accept.
@@ -576,12 +608,13 @@ TEST_F(FrmNmDelvoTest, GridKeepsItsRowsDuringTheRunAndIsBackForTheOutcome) {
 
 namespace {
 
-// The context menu's paste and a drop from another window go through the same filter.
+// The context menu's paste and a drop from another window go through the same filter: in
+// whole, or refused.
 TEST_F(FrmNmDelvoTest, ContextMenuPasteAndDropAreFilteredToo) {
   Crear(dir_);
   QLineEdit* e = forma_->EValorPesosDolar;
   forma_->show();
-  QApplication::clipboard()->setText(QStringLiteral("-3.950,5"));
+  QApplication::clipboard()->setText(QStringLiteral("3.950,5"));
   QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(e, &menu);
   QAction* pegar = nullptr;
@@ -591,11 +624,11 @@ TEST_F(FrmNmDelvoTest, ContextMenuPasteAndDropAreFilteredToo) {
         if (a->objectName() == QLatin1String("edit-paste")) pegar = a;
   ASSERT_NE(pegar, nullptr);
   pegar->trigger();
-  EXPECT_EQ(e->text(), QStringLiteral("3950,5"));
+  EXPECT_EQ(e->text(), QStringLiteral("3.950,5"));
 
   e->clear();
   QMimeData datos;
-  datos.setText(QStringLiteral("US$ 4.020,10"));
+  datos.setText(QStringLiteral("4.020,10"));
   // A drop lands where the drag entered first.
   auto entrar = [&] {
     QDragEnterEvent llega(QPoint(5, 5), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
@@ -604,15 +637,17 @@ TEST_F(FrmNmDelvoTest, ContextMenuPasteAndDropAreFilteredToo) {
   entrar();
   QDropEvent soltar(QPointF(5, 5), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(e, &soltar);
-  EXPECT_EQ(e->text(), QStringLiteral("4020,10"));
+  EXPECT_EQ(e->text(), QStringLiteral("4.020,10"));
   EXPECT_TRUE(mensajes_.vistos.empty());
-  datos.setText(QStringLiteral("tasa"));
+  // Not a rate's characters: refused whole, not cut down to "4.020,10".
+  datos.setText(QStringLiteral("US$ 4.020,10"));
   entrar();
   QDropEvent nada(QPointF(5, 5), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(e, &nada);
-  EXPECT_EQ(e->text(), QStringLiteral("4020,10"));
+  EXPECT_EQ(e->text(), QStringLiteral("4.020,10"));
   ASSERT_EQ(mensajes_.vistos.size(), 1u);
-  EXPECT_EQ(mensajes_.vistos[0].texto, process_form::MensajeValorDolarInvalido());
+  EXPECT_EQ(mensajes_.vistos[0].texto,
+            process_form::MensajeTasaNoValida(rtl::CurrentFormatSettings()));
 }
 
 }  // namespace
@@ -640,3 +675,180 @@ TEST_F(FrmNmDelvoTest, ReportShowsTheHostsUserAndSession) {
 }
 
 }  // namespace
+
+// Takes the URLs the desktop is asked to open, in place of the file manager.
+class AbridorUrls : public QObject {
+  Q_OBJECT
+ public slots:
+  void Abrir(const QUrl& url) { urls.push_back(url); }
+
+ public:
+  std::vector<QUrl> urls;
+};
+
+namespace {
+
+// The same table of rates as the command line's, typed into the window's field: what Accept
+// runs with, or its refusal naming the locale, for es_CO, en_US and C.
+TEST_F(FrmNmDelvoTest, TheRateFieldReadsARateOneWayInEachLocale) {
+  constexpr double kNo = -1;
+  const struct {
+    const char* locale;
+    const char* texto;
+    double valor;
+  } casos[] = {
+      {"es_CO", "3950,25", 3950.25}, {"es_CO", "3.950,25", 3950.25}, {"es_CO", "3950.25", kNo},
+      {"en_US", "3950.25", 3950.25}, {"en_US", "3,950.25", 3950.25}, {"en_US", "3950,25", kNo},
+      {"en_US", "3.950,25", kNo},    {"C", "3950.25", 3950.25},      {"C", "3.950,25", kNo},
+  };
+  for (const auto& c : casos) {
+    rtl::SetCurrentFormatSettings(rtl::FormatSettings::ForLocale(QString::fromUtf8(c.locale)));
+    const QString salida = testsupport::ScratchDir(QStringLiteral("tasa-ventana"));
+    Crear(salida);
+    Escribir(QString::fromUtf8(c.texto));
+    EXPECT_EQ(forma_->EValorPesosDolar->text(), QString::fromUtf8(c.texto)) << c.texto;
+    forma_->BitBtnAcepta->click();
+    const QStringList errores = ErroresMostrados();
+    if (c.valor == kNo) {
+      ASSERT_EQ(errores.size(), 1) << c.locale << " " << c.texto;
+      EXPECT_TRUE(errores[0].endsWith(
+          QStringLiteral("(configuración regional %1)").arg(QString::fromUtf8(c.locale))))
+          << errores[0].toStdString();
+      EXPECT_TRUE(dtm_->ArchivosEscritos().empty());
+    } else {
+      EXPECT_TRUE(errores.isEmpty()) << c.locale << " " << c.texto;
+      EXPECT_DOUBLE_EQ(dtm_->ValorDolar(), c.valor) << c.locale << " " << c.texto;
+      EXPECT_FALSE(dtm_->ArchivosEscritos().empty());
+      EXPECT_EQ(generator::VerificarCarpeta(salida), QStringList());
+    }
+    forma_.reset();
+  }
+}
+
+// A rate far from the last committed run's is asked about, with both rates and the last
+// run's date; No (the default) runs nothing. The first run into a folder asks nothing.
+TEST_F(FrmNmDelvoTest, ARateFarFromTheLastRunsIsConfirmed) {
+  rtl::SetCurrentFormatSettings(rtl::FormatSettings::ForLocale(QStringLiteral("en_US")));
+  Crear(dir_);
+  forma_->EValorPesosDolar->setText(QStringLiteral("3950.25"));
+  forma_->BitBtnAcepta->click();
+  EXPECT_TRUE(mensajes_.preguntas.isEmpty());
+  ASSERT_EQ(mensajes_.vistos.size(), 1u);
+  const QByteArray antes = testsupport::ReadAll(dir_ + QStringLiteral("/ZNmDelvo - Nomina.txt"));
+
+  // "3.950" typed as the thousands it means is 3.95 here.
+  forma_->EValorPesosDolar->setText(QStringLiteral("3.950"));
+  forma_->BitBtnAcepta->click();
+  ASSERT_EQ(mensajes_.preguntas.size(), 1);
+  const QString hoy = rtl::FormatDateTime(QStringLiteral("ddddd"), rtl::Now());
+  EXPECT_TRUE(mensajes_.preguntas[0].contains(QStringLiteral("3.95")));
+  EXPECT_TRUE(mensajes_.preguntas[0].contains(QStringLiteral("3,950.25")));
+  EXPECT_TRUE(mensajes_.preguntas[0].contains(hoy)) << mensajes_.preguntas[0].toStdString();
+  EXPECT_EQ(mensajes_.vistos.size(), 1u);  // no run, no outcome
+  EXPECT_EQ(testsupport::ReadAll(dir_ + QStringLiteral("/ZNmDelvo - Nomina.txt")), antes);
+  EXPECT_DOUBLE_EQ(process_form::LeerUltimaCorrida(dir_)->Valor, 3950.25);
+
+  // Within the threshold nothing is asked; beyond it, Sí runs.
+  forma_->EValorPesosDolar->setText(QStringLiteral("4100"));
+  forma_->BitBtnAcepta->click();
+  EXPECT_EQ(mensajes_.preguntas.size(), 1);
+  EXPECT_EQ(mensajes_.vistos.size(), 2u);
+  mensajes_.respuesta = true;
+  forma_->EValorPesosDolar->setText(QStringLiteral("3.950"));
+  forma_->BitBtnAcepta->click();
+  EXPECT_EQ(mensajes_.preguntas.size(), 2);
+  EXPECT_EQ(mensajes_.vistos.size(), 3u);
+  EXPECT_DOUBLE_EQ(process_form::LeerUltimaCorrida(dir_)->Valor, 3.95);
+}
+
+// The question box itself: Sí and No, No the default, so that Enter does not confirm.
+TEST_F(FrmNmDelvoTest, TheRateQuestionDefaultsToNo) {
+  host::TMensajesVentana ventana;
+  bool visto = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || w->objectName() != QLatin1String("ZnmPregunta")) continue;
+      visto = true;
+      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      QApplication::sendEvent(box->defaultButton(), &enter);
+      box->defaultButton()->click();
+    }
+  });
+  EXPECT_FALSE(ventana.Confirmar(QStringLiteral("¿Seguro?")));
+  EXPECT_TRUE(visto);
+}
+
+// The outcome says where and what: the folder, the error count and the totals per file,
+// with "Abrir carpeta", which leaves the box open and opens the folder as a file URL.
+TEST_F(FrmNmDelvoTest, TheOutcomeNamesTheFolderAndTheErrors) {
+  testsupport::ExecSqliteFile(
+      db_, QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
+                          "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN) VALUES (999999, 1, 1, 'X', "
+                          "'2021-04-30 00:00:00', '510', 10, 'D')"));
+  Crear(dir_);
+  forma_->EValorPesosDolar->setText(QStringLiteral("4000"));
+  forma_->BitBtnAcepta->click();
+  ASSERT_EQ(mensajes_.vistos.size(), 1u);
+  const QString& m = mensajes_.vistos[0].texto;
+  EXPECT_TRUE(m.contains(QStringLiteral("\r\n\r\nCarpeta de salida: ") +
+                         QDir::toNativeSeparators(dtm_->PathArchivoSalida()) +
+                         QStringLiteral("\r\nErrores: 1\r\nZNmDelvo - ")))
+      << m.toStdString();
+  EXPECT_EQ(mensajes_.carpetas, QStringList{dtm_->PathArchivoSalida()});
+
+  AbridorUrls abridor;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &abridor, "Abrir");
+  host::TMensajesVentana ventana;
+  QString textoCaja;
+  bool abiertaTrasClic = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || w->objectName() != QLatin1String("ZnmResultado")) continue;
+      textoCaja = box->text();
+      auto* abrir = box->findChild<QPushButton*>(QStringLiteral("BAbrirCarpeta"));
+      ASSERT_NE(abrir, nullptr);
+      EXPECT_EQ(abrir->text(), QStringLiteral("Abrir carpeta"));
+      abrir->click();
+      abiertaTrasClic = box->isVisible();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  const QString carpeta = QStringLiteral("/tmp/una carpeta; rm -rf ~");
+  ventana.MostrarConCarpeta(host::TTipoMensaje::Informacion, QStringLiteral("listo"), carpeta);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_EQ(textoCaja, QStringLiteral("listo"));
+  EXPECT_TRUE(abiertaTrasClic);
+  EXPECT_EQ(abridor.urls, std::vector<QUrl>{QUrl::fromLocalFile(carpeta)});
+}
+
+// The record of a window run holds what the clerk asked: the restriction of the
+// query-by-example button, the suite's user and session, the folder and the database.
+TEST_F(FrmNmDelvoTest, TheRecordOfAWindowRunHoldsItsRestrictionAndSession) {
+  Crear(dir_);
+  host::TQbeRestriccion r;
+  r.Agregar(host::TQbeRestriccion::Interpretar(QStringLiteral("TIP_CONT = N")));
+  r.Agregar(host::TQbeRestriccion::Interpretar(QStringLiteral("COD_CUEN EMPIEZA 5")));
+  forma_->ZSDBQbe1->SetRestriccion(r);
+  forma_->EValorPesosDolar->setText(QStringLiteral("4000"));
+  forma_->BitBtnAcepta->click();
+  ASSERT_EQ(mensajes_.vistos.size(), 1u);
+  const auto registro = generator::LeerRegistroCorrida(dir_);
+  ASSERT_TRUE(registro.has_value());
+  EXPECT_EQ(registro->Restricciones, (QStringList{QStringLiteral("TIP_CONT = N"),
+                                                  QStringLiteral("COD_CUEN Empieza por 5")}));
+  EXPECT_LT(registro->Movimientos, MovimientosNoR());
+  EXPECT_EQ(registro->Usuario, QStringLiteral("ana"));
+  EXPECT_EQ(registro->Sesion, 41);
+  EXPECT_EQ(registro->Salida, dtm_->PathArchivoSalida());
+  EXPECT_EQ(registro->Origen.Driver, QStringLiteral("SQLITE"));
+  EXPECT_EQ(registro->Origen.Archivo, db_);
+  EXPECT_EQ(registro->TasaEscrita, QStringLiteral("4000"));
+  EXPECT_EQ(registro->Locale, QStringLiteral("es_CO"));
+}
+
+}  // namespace
+
+#include "tst_unmdelvo.moc"
