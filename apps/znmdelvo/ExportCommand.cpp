@@ -24,6 +24,7 @@
 #include "process_form/core/NmDelvoLogic.h"
 #include "progress/core/InfoP50Logic.h"
 #include "progress/core/InfoP50Terminal.h"
+#include "progress/core/RunProgress.h"
 #include "progress/core/RunProgressTerminal.h"
 
 #include <QFile>
@@ -271,24 +272,33 @@ QString ContrasenaDelServidor(const QString& archivo) {
   return host::SessionPassword(QStringLiteral("Contraseña: "));
 }
 
-// Progress for logs: one line every 10 seconds, and one at the end of each type.
+// Progress for logs: a line every 10 seconds that names the type in progress, where the run
+// stands and the time left: "znmdelvo: avance: tipo N Nómina (2/3): 1.234.567 de 3.800.000
+// movimientos; Tiempo restante: 0h:01m:05s".
 class TVistaRegistro : public progress::IInfoP50View {
  public:
-  explicit TVistaRegistro(progress::TInfoP50Logic& model)
-      : model_(model), ultimaMs_(rtl::MonotonicCoarseMs()) {}
+  TVistaRegistro(progress::TInfoP50Logic& model, const progress::TAvanceCorrida& avance)
+      : model_(model), avance_(avance), ultimaMs_(rtl::MonotonicCoarseMs()) {}
   void Changed(unsigned, bool) override {}
   // Asked at every movement: the coarse clock, as the window paces itself.
   void ProcessMessages(bool) override {
     const qint64 ahora = rtl::MonotonicCoarseMs();
     if (ahora - ultimaMs_ < 10000) return;
     ultimaMs_ = ahora;
-    Err(QStringLiteral("znmdelvo: avance: %1 de %2 movimientos del tipo en proceso\n")
-            .arg(model_.ItemActual())
-            .arg(model_.ItemsAProcesar()));
+    const rtl::FormatSettings& fs = rtl::CurrentFormatSettings();
+    QString tipo = model_.LTipoEnProceso();
+    if (tipo.startsWith(QLatin1String("Tipo: "))) tipo = tipo.mid(6);
+    tipo.replace(QStringLiteral(" — "), QStringLiteral(" "));
+    Err(QStringLiteral("znmdelvo: avance: tipo %1 (%2/%3): %4; %5\n")
+            .arg(tipo)
+            .arg(avance_.Tipo())
+            .arg(avance_.Tipos())
+            .arg(avance_.TextoAvance(fs), avance_.TextoRestante(fs)));
   }
 
  private:
   progress::TInfoP50Logic& model_;
+  const progress::TAvanceCorrida& avance_;
   qint64 ultimaMs_;  // when the last line was written
 };
 
@@ -460,6 +470,8 @@ int RunExport(const ExportOptions& o) {
           },
           columnas, progress::TerminalSupportsTrueColor());
     }
+    // The log's lines read where the whole run stands.
+    progress::TAvanceCorrida avanceRegistro;
     dtm.SetVistaProgreso(
         [&](progress::TInfoP50Logic& model) -> std::unique_ptr<progress::IInfoP50View> {
           std::unique_ptr<progress::IInfoP50View> vista;
@@ -467,9 +479,15 @@ int RunExport(const ExportOptions& o) {
             barra->SetTotales(dtm.MovimientosPorProcesar(), dtm.TiposPorProcesar());
             vista = barra->VistaDeTipo(model);
           }
-          if (o.progressLog) vista = std::make_unique<TVistaRegistro>(model);
+          if (o.progressLog) {
+            avanceRegistro.SetTotales(dtm.MovimientosPorProcesar(), dtm.TiposPorProcesar());
+            vista = std::make_unique<progress::TVistaDeAvance>(
+                avanceRegistro, model, std::make_unique<TVistaRegistro>(model, avanceRegistro));
+          }
           return std::make_unique<TVistaLineaComandos>(std::move(vista), dtm);
         });
+    // The line shows at once: reading the movements of a large run takes seconds.
+    if (barra) barra->Empezar();
     dtm.SetValorDolar(valorDolar);
 
     process_form::TCorrida corrida;

@@ -22,6 +22,7 @@
 #include "process_form/core/IdentidadServidor.h"
 #include "process_form/core/NmDelvoLogic.h"
 #include "process_form/window/EditValorDolar.h"
+#include "progress/window/RunWindows.h"
 #include "progress/window/UINFOP50.h"
 
 #include <QHeaderView>
@@ -262,10 +263,29 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
       host::Protegido([this] { f.ZSDBQbe1->AbrirSiCerrado(); }, &f);
     }
   };
+  // The run's progress windows: each type's shows where the whole run stands, and one says
+  // that the files are being checked and saved after the last type, until the run is over.
+  struct TVentanasDeLaCorrida {
+    TFrmNmDelvo& f;
+    progress::TVentanasCorrida ventanas;
+    explicit TVentanasDeLaCorrida(TFrmNmDelvo& forma)
+        : f(forma), ventanas(&forma, [&forma] {
+            return std::pair<std::int64_t, int>(forma.generador_->MovimientosPorProcesar(),
+                                                forma.generador_->TiposPorProcesar());
+          }) {
+      ventanas.OnVentana = f.OnVentanaProgreso;
+      f.generador_->SetVistaProgreso(ventanas.Fabrica());
+    }
+    ~TVentanasDeLaCorrida() {
+      ventanas.Terminar();
+      f.generador_->SetVistaProgreso(progress::InfoP50WindowFactory(&f));
+    }
+  };
   process_form::TCorrida corrida;
   try {
     TAceptaApagado apagado(*this);
     TGridCongelado congelado(*this);
+    TVentanasDeLaCorrida ventanas(*this);
     corrida = process_form::CorrerProceso(*generador_, libre_);
   } catch (const generator::EFalloFatal& e) {
     // The run left on its way and changed no file: its entry is in the error list.

@@ -6,6 +6,7 @@
 #include <QChar>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -20,6 +21,9 @@ class IMensajes;
 }
 namespace ui {
 class DataSetTableModel;
+}
+namespace progress {
+class TFrmInfoP50;
 }
 
 // The payroll accounting interface's process form (root component FrmNmDelvo): the rate
@@ -51,6 +55,10 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
   void EValorPesosDolarKeyPress(QObject* Sender, QChar& Key);
   void BitBtnAceptaClick(QObject* Sender);
   void BitBtnErroresClick(QObject* Sender);
+
+  // Called with each progress window a run opens (each type's, the closing one), while it
+  // shows: screenshots and tests look at it there.
+  std::function<void(progress::TFrmInfoP50&)> OnVentanaProgreso;
 
   // Where the outcome messages go (the message boxes by default; tests record them).
   void SetMensajes(host::IMensajes* mensajes);

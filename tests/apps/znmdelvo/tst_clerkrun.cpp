@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 namespace {
 
@@ -248,6 +249,44 @@ TEST_F(ClerkRun, CompletionKeepsNamesWithBlanksWhole) {
   EXPECT_TRUE(
       complete({QStringLiteral("znmdelvo"), QStringLiteral("export"), QStringLiteral("--all")})
           .contains(QStringLiteral("--all-companies")));
+}
+
+// On a terminal of 40, 60 or 200 columns the progress line never wraps: each redraw stays
+// within the width, the first line shows before the movements are read, the last says how
+// the run ended.
+TEST_F(ClerkRun, TheProgressLineFitsTheTerminal) {
+  if (QProcess::execute(QStringLiteral("script"), {QStringLiteral("--version")}) != 0)
+    GTEST_SKIP() << "no script(1) for a pseudo-terminal";
+  for (int columnas : {40, 60, 200}) {
+    const QString out = Folder();
+    const QString pantalla = out + QStringLiteral("/pantalla.txt");
+    QStringList exportar;
+    for (const QString& a : Export(out, QStringLiteral("4000"), {}))
+      exportar << QLatin1Char('\'') + a + QLatin1Char('\'');
+    // The summary goes elsewhere: what the terminal shows is the progress line alone.
+    const QString orden = QStringLiteral("stty cols %1; '%2' %3 > /dev/null")
+                              .arg(columnas)
+                              .arg(clirun::Program(), exportar.join(QLatin1Char(' ')));
+    QProcess terminal;
+    terminal.start(QStringLiteral("script"), {QStringLiteral("-qefc"), orden, pantalla});
+    ASSERT_TRUE(terminal.waitForFinished(120000));
+    EXPECT_EQ(terminal.exitCode(), 0) << columnas;
+    QString texto = QString::fromUtf8(testsupport::ReadAll(pantalla));
+    texto.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]")));
+    QStringList lineas;
+    for (const QString& l :
+         texto.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
+      // script(1)'s own first and last lines.
+      if (!l.startsWith(QLatin1String("Script "))) lineas << l;
+    }
+    ASSERT_GE(lineas.size(), 3) << columnas << texto.toStdString();
+    for (const QString& l : lineas)
+      EXPECT_LT(l.size(), columnas) << columnas << ": " << l.toStdString();
+    EXPECT_TRUE(lineas.first().startsWith(QStringLiteral("Leyendo los movimientos"))) << columnas;
+    EXPECT_TRUE(lineas.last().startsWith(QStringLiteral("Proceso Terminado Exitosamente")))
+        << columnas << ": " << lineas.last().toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral(" quedan "))) << columnas;
+  }
 }
 
 }  // namespace
