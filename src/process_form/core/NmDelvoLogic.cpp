@@ -2,6 +2,7 @@
 
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
+#include "generator/WorkFolder.h"
 #include "host/core/QbeRestriction.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Patterns.h"
@@ -48,6 +49,8 @@ QString TextoRestriccion(const host::TQbeRestriccion& restriccion,
 }
 
 TCorrida CorrerProceso(TDtmNmDelvo& generador, TDtmGnLibre* libre) {
+  // On a fresh installation the module's own folder is not there yet.
+  generator::CrearCarpetaTrabajoSiFalta(generador.PathArchivoSalida());
   const rtl::TDateTime t0 = rtl::Now();
   if (libre) libre->IniciarCorridaRpt(t0);
   try {

@@ -36,6 +36,8 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -275,8 +277,12 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
           }) {
       ventanas.OnVentana = f.OnVentanaProgreso;
       f.generador_->SetVistaProgreso(ventanas.Fabrica());
+      // The details of the windows show the run's errors as they come.
+      if (f.libre_)
+        f.libre_->OnErrorCliente = [this](const QString& texto) { ventanas.UltimoError(texto); };
     }
     ~TVentanasDeLaCorrida() {
+      if (f.libre_) f.libre_->OnErrorCliente = nullptr;
       ventanas.Terminar();
       f.generador_->SetVistaProgreso(progress::InfoP50WindowFactory(&f));
     }
@@ -393,6 +399,31 @@ void TFrmNmDelvo::AcomodarGrid() {
   DBGrid->setGeometry(24, 56, ancho, alto);
   LblResumenGrid->setGeometry(24, 56 + alto + 4, ancho, 16);
   AjustarContenido();
+  AjustarTitulos();
+}
+
+void TFrmNmDelvo::AjustarTitulos() {
+  // Every title whole when the grid has the room for all of them (the columns the suite
+  // fixes at 150 grow too if their title needs it); otherwise the designed widths, the
+  // titles ending in "…" with the whole one in their tooltip.
+  auto* h = static_cast<ui::ElidedHeaderView*>(DBGrid->horizontalHeader());
+  const auto disenio = [this, h](int c) {
+    const data::TField* f = DtsNmNCMov->FieldOfColumn(c);
+    const bool fija =
+        f && (f->FieldName().compare(QLatin1String("COD_CUEN"), Qt::CaseInsensitive) == 0 ||
+              f->FieldName() == kNombreCentroCosto);
+    return fija ? 150 : h->defaultSectionSize();
+  };
+  std::vector<std::pair<int, int>> anchos;  // column, designed width
+  int necesario = 0;
+  for (int c = 0; c < DtsNmNCMov->columnCount(); ++c) {
+    if (DBGrid->isColumnHidden(c)) continue;
+    anchos.emplace_back(c, disenio(c));
+    necesario += std::max(anchos.back().second, h->TitleWidth(c));
+  }
+  const bool caben = necesario <= DBGrid->viewport()->width();
+  for (const auto& [c, ancho] : anchos)
+    DBGrid->setColumnWidth(c, caben ? std::max(ancho, h->TitleWidth(c)) : ancho);
 }
 
 void TFrmNmDelvo::resizeEvent(QResizeEvent* event) {
@@ -424,7 +455,6 @@ void TFrmNmDelvo::ConfigurarColumnas() {
       if (!f || f->FieldName().compare(nombre, Qt::CaseInsensitive) != 0) continue;
       DBGrid->setColumnHidden(c, false);
       h->moveSection(h->visualIndex(c), destino++);
-      if (es(C::COD_CUEN) || nombre == kNombreCentroCosto) DBGrid->setColumnWidth(c, 150);
       // Amounts with thousands and two decimals, dates in the locale's short form; the
       // model right-aligns the numbers.
       if (es(C::VAL_TRAN)) {
@@ -435,5 +465,6 @@ void TFrmNmDelvo::ConfigurarColumnas() {
       break;
     }
   }
+  AjustarTitulos();
   MostrarResumenGrid();
 }

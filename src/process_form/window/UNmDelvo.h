@@ -82,6 +82,7 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
  private:
   void ConfigurarColumnas();
   void AcomodarGrid();
+  void AjustarTitulos();
   void MostrarTasa();
   void MostrarUltimaCorrida();
   void MostrarResumenGrid();

@@ -17,7 +17,11 @@ class TVentanasCorrida::Vista : public IInfoP50View {
         avance_(corrida.avance_, modelo, std::unique_ptr<IInfoP50View>(ventana_)) {
     ventana_->SetSobre(corrida_.sobre_.data());
     ventana_->SetAvance(&corrida_.avance_);
+    corrida_.modeloEnCurso_ = &modelo;
     if (corrida_.OnVentana) corrida_.OnVentana(*ventana_);
+  }
+  ~Vista() override {
+    if (corrida_.modeloEnCurso_ == &ventana_->Model()) corrida_.modeloEnCurso_ = nullptr;
   }
   void Changed(unsigned parts, bool repaintNow) override {
     avance_.Changed(parts, repaintNow);
@@ -63,6 +67,7 @@ void TVentanasCorrida::AbrirCierre(const TFrmInfoP50& ultima) {
   w.Inicializar(total, true);
   w.NombreItemActual(QString(), total);  // every movement is done
   w.Model().EmpezarCierre(TextoCierre());
+  w.Model().MostrarErrores(errores_, ultimoError_);
   w.Refrescar();
   // In the last type's place, so that the window seems to stay and say what follows.
   w.move(ultima.pos());
@@ -70,5 +75,15 @@ void TVentanasCorrida::AbrirCierre(const TFrmInfoP50& ultima) {
 }
 
 void TVentanasCorrida::Terminar() { cierre_.reset(); }
+
+void TVentanasCorrida::UltimoError(const QString& texto) {
+  ++errores_;
+  if (!modeloEnCurso_) {
+    ultimoError_ = texto;
+    return;
+  }
+  modeloEnCurso_->UltimoError(texto);
+  ultimoError_ = modeloEnCurso_->LUltimoError();
+}
 
 }  // namespace progress

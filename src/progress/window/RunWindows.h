@@ -35,6 +35,9 @@ class TVentanasCorrida {
   InfoP50ViewFactory Fabrica();
   // The run is over: the closing window goes.
   void Terminar();
+  // An error the run recorded: shown in the window of the type in progress (its count, the
+  // last one), and counted for the run's closing window.
+  void UltimoError(const QString& texto);
 
   const TAvanceCorrida& Avance() const { return avance_; }
   // The window after the last type, while it shows; nullptr otherwise.
@@ -53,6 +56,9 @@ class TVentanasCorrida {
   Totales totales_;
   TAvanceCorrida avance_;
   std::unique_ptr<TFrmInfoP50> cierre_;
+  TInfoP50Logic* modeloEnCurso_ = nullptr;
+  int errores_ = 0;
+  QString ultimoError_;  // as the type's window showed it
 };
 
 }  // namespace progress

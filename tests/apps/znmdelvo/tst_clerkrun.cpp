@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -199,6 +200,24 @@ TEST_F(ClerkRun, TheRecordIsCompleteAndTheReportReplacesTheOldOne) {
   EXPECT_TRUE(testsupport::ReadAll(report).startsWith("%PDF"));
   for (const QString& f : QDir(out).entryList(QDir::Files | QDir::Hidden))
     EXPECT_FALSE(f.endsWith(QLatin1String(".tmp"))) << f.toStdString();
+}
+
+// On a fresh installation the module's own work folder is made by the first run; a folder
+// the user names must exist.
+TEST_F(ClerkRun, TheModulesWorkFolderIsMadeWhenMissing) {
+  const QString root = Folder() + QStringLiteral("/instalacion");
+  const QStringList args{
+      QStringLiteral("export"), QStringLiteral("--database"), Db(), QStringLiteral("--rate"),
+      QStringLiteral("4000"),   QStringLiteral("--root"),     root};
+  Result r = RunCli(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(QFile::exists(root + QStringLiteral("/Zuzo/nm/wrk/ZNmDelvo - Nomina.txt")));
+  const QString named = Folder() + QStringLiteral("/no-existe");
+  r = RunCli(args + QStringList{QStringLiteral("--output"), named});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("La carpeta de salida no existe")))
+      << r.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(named));
 }
 
 // verify --json: the folder, whether it agrees, the differences, for a script to read.

@@ -21,7 +21,9 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Patterns.h"
 #include "platform/ui/DataSetTableModel.h"
+#include "platform/ui/ElidedHeaderView.h"
 #include "process_form/core/NmDelvoLogic.h"
+#include "progress/window/RunWindows.h"
 #include "progress/window/UINFOP50.h"
 #include "support/TestSupport.h"
 
@@ -847,6 +849,79 @@ TEST_F(FrmNmDelvoTest, TheRecordOfAWindowRunHoldsItsRestrictionAndSession) {
   EXPECT_EQ(registro->Origen.Archivo, db_);
   EXPECT_EQ(registro->TasaEscrita, QStringLiteral("4000"));
   EXPECT_EQ(registro->Locale, QStringLiteral("es_CO"));
+}
+
+}  // namespace
+
+namespace {
+
+// The progress windows of a run from the window: each type's shows where the whole run
+// stands; their details show the run's errors as they come (the last one and the count);
+// after the last type a window says the files are being checked and saved, with the run's
+// errors, and goes when the outcome comes.
+TEST_F(FrmNmDelvoTest, TheProgressWindowsShowTheWholeRunAndItsErrors) {
+  testsupport::ExecSqliteFile(
+      db_, QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
+                          "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN) VALUES (999998, 1, 1, 'N', "
+                          "'2000-01-03 00:00:00', '', 10, 'D')"));
+  Crear(dir_);
+  std::vector<progress::TFrmInfoP50*> ventanas;
+  QStringList avances, errores;
+  QString erroresCierre, ultimoCierre;
+  forma_->OnVentanaProgreso = [&](progress::TFrmInfoP50& w) {
+    ventanas.push_back(&w);
+    if (w.LMensajeDelProceso->text() != progress::TVentanasCorrida::TextoCierre()) return;
+    EXPECT_FALSE(w.BDetenerProceso->isEnabled());
+    erroresCierre = w.LNumeroDeErroresProducidos->text();
+    ultimoCierre = w.LUltimoError->text();
+  };
+  dtm_->OnFinalDocumento = [&](QObject*) {
+    progress::TFrmInfoP50* w = ventanas.empty() ? nullptr : ventanas.back();
+    if (!w) return;
+    w->Refrescar();
+    avances << w->LAvanceCorrida->text();
+    errores << w->LNumeroDeErroresProducidos->text();
+  };
+  forma_->EValorPesosDolar->setText(QStringLiteral("4000"));
+  forma_->BitBtnAcepta->click();
+  ASSERT_EQ(mensajes_.vistos.size(), 1u);
+  ASSERT_FALSE(avances.isEmpty());
+  const QString total = rtl::FormatFloat(QStringLiteral("#,##0"), MovimientosNoR() + 1);
+  EXPECT_EQ(avances.first(), QStringLiteral("1 de ") + total + QStringLiteral(" movimientos"));
+  EXPECT_TRUE(errores.contains(QStringLiteral("1"))) << errores.join(u' ').toStdString();
+
+  // The window after the last type holds the run's errors.
+  EXPECT_EQ(erroresCierre, QStringLiteral("1"));
+  EXPECT_TRUE(ultimoCierre.contains(QStringLiteral("Movimiento sin Código de Cuenta")))
+      << ultimoCierre.toStdString();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<progress::TFrmInfoP50*>(w) && w->isVisible())
+        << "a progress window outlived the run";
+}
+
+}  // namespace
+
+namespace {
+
+// With room to spare every title reads whole; at the designed size the columns keep their
+// designed widths and a long title ends in "…".
+TEST_F(FrmNmDelvoTest, GridTitlesAreWholeWhenTheWidthAllows) {
+  Crear(dir_);
+  forma_->show();
+  auto* h = static_cast<ui::ElidedHeaderView*>(forma_->DBGrid->horizontalHeader());
+  auto cortados = [&] {
+    QStringList out;
+    for (int c = 0; c < forma_->DtsNmNCMov->columnCount(); ++c) {
+      if (forma_->DBGrid->isColumnHidden(c)) continue;
+      const QString titulo = forma_->DtsNmNCMov->headerData(c, Qt::Horizontal).toString();
+      if (h->ShownText(c, forma_->DBGrid->columnWidth(c)) != titulo) out << titulo;
+    }
+    return out;
+  };
+  EXPECT_FALSE(cortados().isEmpty());  // 585 pixels hold no nine whole titles
+  forma_->CambiarTamano(1900, 900);
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(cortados(), QStringList());
 }
 
 }  // namespace
