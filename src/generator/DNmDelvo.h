@@ -2,7 +2,9 @@
 
 #include "generator/JournalRecords.h"
 #include "generator/MovementColumns.h"
+#include "generator/Reconciliation.h"
 #include "generator/RunRecord.h"
+#include "host/core/DataServer.h"
 #include "platform/data/DataSet.h"
 #include "progress/core/InfoP50View.h"
 
@@ -201,11 +203,17 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   std::int64_t RegistrarMovimientosSinTipo(const QStringList& tipos);
   void GenerarRegistrosTipo(const QString& pStTipo, generator::OutputSet& salida);
   void TerminarProceso();
+  void PreguntarTotalesBaseDatos();
+  void RecogerTotalesBaseDatos();
+  void Conciliar();
   void RegistrarError(const QString& tipo, const QString& causa, const QString& mensaje);
   [[noreturn]] void FalloFatal(const QString& tipo, const rtl::Exception& e);
   bool EsFatal(const rtl::Exception& e) const;
   bool ConexionPerdida() const;
   QString FallaDelMovimiento(const generator::TMovimiento& m, QString& causa) const;
+  // What the account set-up makes of a movement that could be written: a null third party
+  // where its account handles third parties.
+  QString FallaDeLasReglas(const generator::TMovimiento& m, QString& causa);
   QString DescripcionMovimiento() const;
   static QString EtiquetaMovimiento(const QString& campo);
   void ConfirmarSalida(generator::OutputSet& salida);
@@ -272,6 +280,9 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   QStringList textosError_;  // this run's entries, for the error file
   std::uint64_t generacionConexion_ = 0;
   std::int64_t movimientosPorProcesar_ = 0;
+  std::unique_ptr<host::DataServer::TPreguntaAparte> preguntaTotales_;
+  std::vector<generator::TTotalBaseDatos> totalesBase_;
+  std::map<generator::TClaveTipo, generator::TCuentaTipo> cuentasTipo_;
   int tiposPorProcesar_ = 0;
 };
 

@@ -203,5 +203,9 @@ generator::TMovimiento TDtmNmDelvo::MovimientoActual() const {
   Texto(celda(C::NAT_TRAN), m.NAT_TRAN);
   m.COD_TERC = Real(celda(C::COD_TERC), false);
   m.COD_CCOS = Entero16(celda(C::COD_CCOS));
+  static_assert(n <= 32, "one bit of TMovimiento::Nulos per column");
+  for (std::size_t i = 0; i < n; ++i) {
+    if (c[i].leida ? c[i].nula : c[i].campo->IsNull()) m.Nulos |= 1u << i;
+  }
   return m;
 }

@@ -3,6 +3,7 @@
 #include "generator/DNmDelvo.h"
 
 #include "general_library/UGnLibre.h"
+#include "generator/MovementChecks.h"
 #include "generator/OutputSet.h"
 #include "generator/RunText.h"
 #include "host/core/Application.h"
@@ -39,19 +40,6 @@ QString Ahora() {
   return ahora.toOffsetFromUtc(ahora.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
-// A value as an error entry shows it: control characters by their code, so that the entry
-// itself stays one line.
-QString Visible(const QString& texto) {
-  QString out;
-  for (const QChar c : texto) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-    else
-      out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 void TDtmNmDelvo::IniciarProceso() {
@@ -76,6 +64,7 @@ void TDtmNmDelvo::IniciarProceso() {
     generacionConexion_ = servicios_.DCOMCnction->AppServer().Database().Generation();
   if (OnInicioProceso) OnInicioProceso(this);
   ProcesarTipos(salida);
+  if (FContinuarProceso && !ConexionPerdida()) RecogerTotalesBaseDatos();
   if (ConexionPerdida()) {
     FalloFatal(QString(), rtl::EDatabaseError(QStringLiteral(
                               "Se perdió la conexión con la base de datos durante el proceso")));
@@ -102,6 +91,9 @@ void TDtmNmDelvo::IniciarCorrida() {
   preguntasReglas_ = 0;
   erroresPorCausa_.clear();
   textosError_.clear();
+  preguntaTotales_.reset();
+  totalesBase_.clear();
+  cuentasTipo_.clear();
   salida_ = TSalida::SinCorrer;
 
   generator::TRegistroCorrida c;
@@ -124,6 +116,9 @@ void TDtmNmDelvo::ValidarAntesDeEmpezar() const {
 }
 
 void TDtmNmDelvo::PrepararConsultas() {
+  // The database's totals first: where they can be summed beside the run's reads, they are
+  // summed while the movements are read and written.
+  PreguntarTotalesBaseDatos();
   CDSNmNCMov().Close();
   CDSNmNCMov().SetFiltered(false);
   CDSNmNCMov().SetIndexFieldNames(QString());
@@ -142,6 +137,37 @@ void TDtmNmDelvo::PrepararConsultas() {
 
   CDSMovPorTipo().Close();
   CDSMovPorTipo().Open();
+}
+
+void TDtmNmDelvo::PreguntarTotalesBaseDatos() {
+  // The database's own count and sums, on the state of it the run reads, with the same
+  // restriction and values: what the files and the errors must account for. Asked beside the
+  // run's reads where the database can, taken before the read transaction ends.
+  if (!servicios_.DCOMCnction) return;
+  const QStringList lineas(QryNmNCMov().SQL().Items().begin(), QryNmNCMov().SQL().Items().end());
+  preguntaTotales_ = servicios_.DCOMCnction->AppServer().PreguntarSumasAparte(
+      lineas.join(QStringLiteral("\r\n")), QryNmNCMov().Params(),
+      generator::SentenciaTotalesPorTipo(), 1);
+}
+
+void TDtmNmDelvo::RecogerTotalesBaseDatos() {
+  if (!preguntaTotales_) return;
+  const std::unique_ptr<host::DataServer::TPreguntaAparte> pregunta = std::move(preguntaTotales_);
+  for (const std::vector<rtl::Variant>& fila : pregunta->Filas()) {
+    if (fila.size() < 6) continue;
+    const auto suma = [&fila](std::size_t enteros) {
+      generator::TSuma s;
+      if (!fila[enteros].IsEmptyOrNull()) s.Enteros = std::llround(fila[enteros].ToDouble());
+      if (!fila[enteros + 1].IsEmptyOrNull()) s.Fracciones = fila[enteros + 1].ToDouble();
+      return s;
+    };
+    generator::TTotalBaseDatos t;
+    t.Tipo = {fila[0].IsEmptyOrNull(), fila[0].IsEmptyOrNull() ? QString() : fila[0].ToString()};
+    t.Movimientos = fila[1].ToInt64();
+    t.Debito = suma(2);
+    t.Credito = suma(4);
+    totalesBase_.push_back(t);
+  }
 }
 
 void TDtmNmDelvo::RegistrarError(const QString& tipo, const QString& causa,
@@ -184,17 +210,6 @@ QStringList TDtmNmDelvo::TiposDeLosArchivos() {
   return tipos;
 }
 
-QString TDtmNmDelvo::DescripcionMovimiento() const {
-  auto texto = [](const data::TField* f) {
-    return f->IsNull() ? QStringLiteral("(nulo)") : Visible(f->AsString());
-  };
-  return QStringLiteral(
-             "empresa %1, contabilización %2, cuenta %3, fecha %4, valor %5, "
-             "naturaleza %6")
-      .arg(texto(campos_.COD_EMPR), texto(campos_.COD_CONT), texto(campos_.COD_CUEN),
-           texto(campos_.FEC_PROC), texto(campos_.VAL_TRAN), texto(campos_.NAT_TRAN));
-}
-
 std::int64_t TDtmNmDelvo::RegistrarMovimientosSinTipo(const QStringList& tipos) {
   const QString causa = QStringLiteral("Movimiento sin tipo de contabilización válido");
   data::TDataSet& movs = CDSNmNCMov();
@@ -208,36 +223,22 @@ std::int64_t TDtmNmDelvo::RegistrarMovimientosSinTipo(const QStringList& tipos) 
   for (movs.First(); !movs.Eof(); movs.Next()) {
     ++sinTipo;
     const bool nulo = campos_.TIP_CONT->IsNull();
-    RegistrarError(nulo ? QStringLiteral("(nulo)") : Visible(campos_.TIP_CONT->AsString()), causa,
-                   causa + QStringLiteral(": ") + DescripcionMovimiento());
+    const QString tipo = nulo ? QString() : campos_.TIP_CONT->AsString();
+    generator::TCuentaTipo& cuenta = cuentasTipo_[{nulo, tipo}];
+    ++cuenta.Errores;
+    cuenta.Contar(campos_.VAL_TRAN->IsNull(), campos_.VAL_TRAN->AsFloat(),
+                  campos_.NAT_TRAN->AsString());
+    // A type longer than its column is no type the suite could have meant.
+    const QString ancho = generator::FallaDeAncho(generator::TColumnaMovimiento::TIP_CONT, tipo);
+    const QString causaTipo =
+        ancho.isEmpty() ? causa
+                        : generator::CausaDeCampo(generator::kMasLargoQueSuColumna,
+                                                  generator::TColumnaMovimiento::TIP_CONT);
+    RegistrarError(nulo ? QStringLiteral("(nulo)") : generator::TextoVisible(tipo), causaTipo,
+                   causaTipo + QStringLiteral(": ") + DescripcionMovimiento() + ancho);
   }
   movs.SetFiltered(false);
   return sinTipo;
-}
-
-QString TDtmNmDelvo::FallaDelMovimiento(const generator::TMovimiento& m, QString& causa) const {
-  // A null number or date reads as zero and a null text as empty: only those are asked.
-  const char* campo = nullptr;
-  bool caracter = false;
-  if (m.FEC_PROC == 0 && campos_.FEC_PROC->IsNull())
-    campo = "FEC_PROC";
-  else if (m.COD_CUEN.isEmpty())
-    campo = "COD_CUEN";
-  else if (m.VAL_TRAN == 0 && campos_.VAL_TRAN->IsNull())
-    campo = "VAL_TRAN";
-  else if (m.NAT_TRAN.isEmpty())
-    campo = "NAT_TRAN";
-  // A separator or a line break would make fields or records of its own.
-  else if ((caracter = !generator::CampoValido(m.COD_CUEN)))
-    campo = "COD_CUEN";
-  else if ((caracter = !generator::CampoValido(m.NAT_TRAN)))
-    campo = "NAT_TRAN";
-  if (!campo) return {};
-  const QString nombre = QLatin1String(campo);
-  causa =
-      (caracter ? QStringLiteral("Carácter no permitido en ") : QStringLiteral("Movimiento sin ")) +
-      QStringLiteral("%1 (%2)").arg(EtiquetaMovimiento(nombre), nombre);
-  return causa + QStringLiteral(": ") + DescripcionMovimiento();
 }
 
 void TDtmNmDelvo::ProcesarTipos(generator::OutputSet& salida) {
@@ -265,6 +266,8 @@ void TDtmNmDelvo::ProcesarTipos(generator::OutputSet& salida) {
     } catch (const rtl::Exception& e) {
       if (EsFatal(e)) FalloFatal(tipo, e);
       RegistrarError(tipo, e.Message(), e.Message());
+      // The type's entry stands for its movements: none of them reached a file.
+      cuentasTipo_[{false, tipo}].FallaDelTipo = true;
     }
   }
   cierre.terminado = true;
@@ -306,16 +309,20 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
     ~TFinalizar() { v.Finalizar(); }
   } finalizar{ventana};
 
+  generator::TCuentaTipo& cuenta = cuentasTipo_[{false, pStTipo}];
   movs.First();
   while (!movs.Eof() && FContinuarProceso) {
     const generator::TMovimiento m = MovimientoActual();
+    cuenta.Contar(m.Nulo(generator::TColumnaMovimiento::VAL_TRAN), m.VAL_TRAN, m.NAT_TRAN);
     ventana.EmpleadoActual(m.COD_CONT, kCuenta, m.COD_CUEN);
     try {
       if (OnInicioDocumento) OnInicioDocumento(this, QStringLiteral("Cuenta: ") + m.COD_CUEN);
       QString causa;
-      const QString falla = FallaDelMovimiento(m, causa);
+      QString falla = FallaDelMovimiento(m, causa);
+      if (falla.isEmpty()) falla = FallaDeLasReglas(m, causa);
       if (!falla.isEmpty()) {
         RegistrarError(pStTipo, causa, falla);
+        ++cuenta.Errores;
       } else {
         if (m.FEC_PROC != ultimaFechaProceso_) {
           ultimaFechaProceso_ = m.FEC_PROC;
@@ -328,6 +335,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
     } catch (const rtl::Exception& e) {
       if (EsFatal(e)) FalloFatal(pStTipo, e);
       RegistrarError(pStTipo, e.Message(), e.Message());
+      ++cuenta.Errores;
     }
     ventana.EmpleadoActualTerminado();
     movs.Next();
@@ -338,6 +346,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
   registros.Balancear();
   const QString nombre = generator::NombreArchivoPlano(pStTipo);
   salida.Append(nombre, lista.Bytes());
+  cuenta.Lineas = registros.Resumen().Detalles;
   auto it = std::find_if(corrida_.Archivos.begin(), corrida_.Archivos.end(),
                          [&](const generator::TArchivoCorrida& a) { return a.Nombre == nombre; });
   if (it == corrida_.Archivos.end()) {
@@ -359,7 +368,20 @@ void TDtmNmDelvo::ConfirmarSalida(generator::OutputSet& salida) {
     archivosEscritos_.push_back({FPathArchivoSalida + a.Nombre, a.Asientos(), a.Detalles()});
 }
 
+void TDtmNmDelvo::Conciliar() {
+  if (!servicios_.DCOMCnction) return;  // no database to ask
+  const QStringList diferencias = generator::Conciliar(totalesBase_, cuentasTipo_);
+  corrida_.TotalesBaseDatos = totalesBase_;
+  corrida_.Conciliado = diferencias.isEmpty();
+  if (!diferencias.isEmpty())
+    throw generator::EFalloFatal(
+        QStringLiteral("Los archivos no concilian con la base de datos: ") +
+        diferencias.join(QStringLiteral("; ")) + QStringLiteral(". ") + kNadaCambio);
+}
+
 void TDtmNmDelvo::VerificarYConfirmar(generator::OutputSet& salida) {
+  // Every movement the database counts is a line or an error entry, and its pesos are there.
+  Conciliar();
   // Every file read back from disk and checked before it takes the place of the old one.
   std::vector<QByteArray> leidos;
   for (const generator::TArchivoCorrida& a : corrida_.Archivos)

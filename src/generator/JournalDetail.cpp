@@ -28,6 +28,12 @@ TRespuestas Preguntar(const TMovimiento& mov, IReglasCuenta& reglas) {
   TRespuestas r;
   r.centroCosto = reglas.ManejaCentroDeCosto(mov.COD_EMPR, mov.COD_CONT, mov.COD_CUEN);
   r.tercero = reglas.ManejaTercero(mov.COD_EMPR, mov.COD_CONT, mov.COD_CUEN);
+  // A null third party would be written as 0: the record is not the database's.
+  if (r.tercero && mov.Nulo(TColumnaMovimiento::COD_TERC))
+    throw rtl::Exception(
+        QStringLiteral("La cuenta %1 maneja terceros y el movimiento no tiene Código de Tercero "
+                       "(COD_TERC)")
+            .arg(mov.COD_CUEN));
   if (r.centroCosto) {
     r.relacion = reglas.CodigoRelacionCentroCosto(mov.COD_EMPR, mov.COD_CONT, mov.COD_CCOS);
     // A comma or a line break in the code would make fields or records of its own.
@@ -89,6 +95,8 @@ struct SalidaBytes {
     }
     if (alto < 0x80) return;
     p = desde;
+    const qsizetype falta = rtl::FirstUnencodable(s, codePage);
+    if (falta >= 0) RaiseUnencodable(s, falta, codePage);
     const QByteArray bytes = rtl::EncodeText(s, codePage);
     if (bytes.size() > kPorUnidad * s.size())
       throw rtl::Exception(QStringLiteral("El texto no cabe en el registro: ") + s);

@@ -158,6 +158,11 @@ void TRegistrosTipo::Balancear() {
   ultimoInicio_ = -1;
 }
 
+void RaiseUnencodable(QStringView texto, qsizetype en, const QString& codePage) {
+  throw rtl::Exception(QStringLiteral("La página de códigos %1 no tiene el carácter %2 de \"%3\"")
+                           .arg(codePage, rtl::CharacterName(texto, en), texto.toString()));
+}
+
 TListaRegistros::TListaRegistros(const QString& codePage)
     : codePage_(codePage.isEmpty() ? CodePageArchivos() : codePage) {
   cp1252_ = codePage_.compare(QLatin1String("windows-1252"), Qt::CaseInsensitive) == 0 ||
@@ -189,6 +194,9 @@ void TListaRegistros::Encode(const QString& registro, QByteArray& out) const {
       return;
     }
   }
+  // A character the code page lacks would be written as another: the record is refused.
+  const qsizetype falta = rtl::FirstUnencodable(registro, codePage_);
+  if (falta >= 0) RaiseUnencodable(registro, falta, codePage_);
   out += rtl::EncodeText(registro, codePage_);
   out += kFinDeLinea;
 }

@@ -2,6 +2,7 @@
 
 #include "generator/AccountingTypes.h"
 #include "generator/JournalFormat.h"
+#include "generator/MovementColumns.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FastFormat.h"
 #include "platform/rtl/FormatSettings.h"
@@ -22,7 +23,8 @@
 namespace generator {
 
 // The fields of one payroll accounting movement as the movement dataset gives them
-// (a null field reads as zero or the empty text, as the dataset's As... accessors do).
+// (a null field reads as zero or the empty text, as the dataset's As... accessors do, and
+// is marked in Nulos).
 struct TMovimiento {
   std::int16_t COD_EMPR = 0;
   std::int16_t COD_CONT = 0;
@@ -33,6 +35,10 @@ struct TMovimiento {
   QString NAT_TRAN;
   double COD_TERC = 0;
   std::int16_t COD_CCOS = 0;
+  std::uint32_t Nulos = 0;  // bit i: column i of kColumnasMovimiento was null
+
+  bool Nulo(TColumnaMovimiento c) const { return (Nulos >> Indice(c)) & 1u; }
+  void MarcarNulo(TColumnaMovimiento c) { Nulos |= 1u << Indice(c); }
 };
 
 // The per-account rules and the relation look-up the detail record asks, in the order it
@@ -98,6 +104,9 @@ TDetalle ConstruirDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double 
 TDetalle AgregarDetalleBytes(QByteArray& destino, const TMovimiento& mov, IReglasCuenta& reglas,
                              double valorDolar, const rtl::FastSeparators& separadores,
                              const QString& codePage);
+
+// Raises the failure of a text with a character the code page lacks, at `en`.
+[[noreturn]] void RaiseUnencodable(QStringView texto, qsizetype en, const QString& codePage);
 
 // A type's records, each followed by CR LF, already in the bytes of the file's code page:
 // a million-movement type is held once, as bytes, not as texts and then bytes again.

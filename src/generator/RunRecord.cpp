@@ -37,6 +37,26 @@ TTotales TotalesDe(const QJsonValue& v) {
   return {Centavos(o.value(QStringLiteral("debit"))), Centavos(o.value(QStringLiteral("credit")))};
 }
 
+// The database's totals of a type: the null type as JSON's null.
+QJsonObject TotalBaseJson(const TTotalBaseDatos& t) {
+  return {{QStringLiteral("type"), t.Tipo.Nulo ? QJsonValue() : QJsonValue(t.Tipo.Texto)},
+          {QStringLiteral("movements"), static_cast<double>(t.Movimientos)},
+          {QStringLiteral("pesos"),
+           TotalesJson({CentavosDeSuma(t.Debito), CentavosDeSuma(t.Credito)})}};
+}
+
+TTotalBaseDatos TotalBaseDe(const QJsonObject& o) {
+  TTotalBaseDatos t;
+  const QJsonValue tipo = o.value(QStringLiteral("type"));
+  t.Tipo = {tipo.isNull(), tipo.toString()};
+  t.Movimientos = o.value(QStringLiteral("movements")).toInteger();
+  // Kept to the cent, as the record writes them.
+  const TTotales pesos = TotalesDe(o.value(QStringLiteral("pesos")));
+  t.Debito = {pesos.Debito / 100, static_cast<long double>(pesos.Debito % 100) / 100};
+  t.Credito = {pesos.Credito / 100, static_cast<long double>(pesos.Credito % 100) / 100};
+  return t;
+}
+
 QJsonObject TipoJson(const TResumenTipo& t) {
   return {{QStringLiteral("type"), t.Tipo},
           {QStringLiteral("entries"), static_cast<double>(t.Asientos)},
@@ -126,6 +146,8 @@ QJsonObject TRegistroCorrida::ToJson() const {
     causas.append(QJsonObject{{QStringLiteral("cause"), e.Causa},
                               {QStringLiteral("count"), static_cast<double>(e.Cantidad)}});
   }
+  QJsonArray totalesBase;
+  for (const TTotalBaseDatos& t : TotalesBaseDatos) totalesBase.append(TotalBaseJson(t));
   QJsonObject errores{{QStringLiteral("total"), static_cast<double>(TotalErrores())},
                       {QStringLiteral("by_cause"), causas}};
   if (!ArchivoErrores.isEmpty()) {
@@ -151,6 +173,8 @@ QJsonObject TRegistroCorrida::ToJson() const {
           {QStringLiteral("movements"), static_cast<double>(Movimientos)},
           {QStringLiteral("files"), archivos},
           {QStringLiteral("errors"), errores},
+          {QStringLiteral("database_totals"), totalesBase},
+          {QStringLiteral("reconciled"), Conciliado},
           {QStringLiteral("outcome"), QJsonObject{{QStringLiteral("code"), Resultado},
                                                   {QStringLiteral("message"), MensajeResultado}}}};
 }
@@ -199,6 +223,9 @@ TRegistroCorrida TRegistroCorrida::FromJson(const QJsonObject& o) {
     r.Errores.push_back({c.value(QStringLiteral("cause")).toString(),
                          c.value(QStringLiteral("count")).toInteger()});
   }
+  for (const QJsonValue& v : o.value(QStringLiteral("database_totals")).toArray())
+    r.TotalesBaseDatos.push_back(TotalBaseDe(v.toObject()));
+  r.Conciliado = o.value(QStringLiteral("reconciled")).toBool();
   const QJsonObject archivo = errores.value(QStringLiteral("file")).toObject();
   r.ArchivoErrores = archivo.value(QStringLiteral("name")).toString();
   r.Sha256Errores = archivo.value(QStringLiteral("sha256")).toString();

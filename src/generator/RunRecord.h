@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/JournalRecords.h"
+#include "generator/Reconciliation.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -68,7 +69,11 @@ struct TRegistroCorrida {
   QString ArchivoErrores;  // empty when the run had no error
   QString Sha256Errores;
   std::vector<TCausaError> Errores;  // largest first
-  QString Resultado;                 // "exitoso" or "con_errores"
+  // The database's count and sums per type, and whether the files and errors account for
+  // them to the cent.
+  std::vector<TTotalBaseDatos> TotalesBaseDatos;
+  bool Conciliado = false;
+  QString Resultado;  // "exitoso" or "con_errores"
   QString MensajeResultado;
 
   std::int64_t TotalErrores() const;

@@ -37,4 +37,17 @@ QString SentenciaReglasCuenta() {
       "AND COD_CONT = :PSM_COD_CONT AND COD_CUEN = :PST_COD_CUEN");
 }
 
+QString TextoVisible(const QString& texto) {
+  constexpr qsizetype kMostrados = 60;
+  QString out;
+  for (const QChar c : QStringView(texto).left(kMostrados)) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    else
+      out += c;
+  }
+  if (texto.size() > kMostrados) out += QStringLiteral("… (%1 caracteres)").arg(texto.size());
+  return out;
+}
+
 }  // namespace generator

@@ -21,4 +21,8 @@ QStringList SentenciaMovPorTipo(const QStringList& sentenciaMovimientos);
 // The rule question: both flags of an account in one statement, with three parameters.
 QString SentenciaReglasCuenta();
 
+// A value as an error entry shows it: control characters by their code, so that the entry
+// itself stays one line, and a very long text by its start and its length.
+QString TextoVisible(const QString& texto);
+
 }  // namespace generator

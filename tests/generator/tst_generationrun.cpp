@@ -7,6 +7,7 @@
 #include "host/core/DataServer.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "progress/core/InfoP50Logic.h"
@@ -213,6 +214,13 @@ TEST_F(GenerationRunDb, WorkedExampleByteForByte) {
   EXPECT_EQ(c.Archivos[0].Sha256, generator::Sha256Hex(Bytes(kNomina)));
   EXPECT_EQ(c.Movimientos, 2);
   EXPECT_EQ(c.Resultado, QStringLiteral("exitoso"));
+  // The database's own totals, and the files and errors accounting for them.
+  EXPECT_TRUE(c.Conciliado);
+  ASSERT_EQ(c.TotalesBaseDatos.size(), 1u);
+  EXPECT_EQ(c.TotalesBaseDatos[0].Tipo.Texto, QStringLiteral("N"));
+  EXPECT_EQ(c.TotalesBaseDatos[0].Movimientos, 2);
+  EXPECT_EQ(generator::CentavosDeSuma(c.TotalesBaseDatos[0].Debito), 25000);
+  EXPECT_EQ(generator::CentavosDeSuma(c.TotalesBaseDatos[0].Credito), 25000);
   EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty())
       << generator::VerificarCarpeta(out_).join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(dtm_->ResumenSalida(),
@@ -344,9 +352,13 @@ TEST_F(GenerationRunDb, EveryMovementEndsInOneLineOrOneError) {
   EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty());
 }
 
-TEST_F(GenerationRunDb, TypesTheFileShowsAlikeAreOneType) {
+// Types the data layer would cut to one character ("N ", "NX", "N" and a NUL) are not the
+// database's "N": the database's own totals tell them apart, and the run changes nothing.
+TEST_F(GenerationRunDb, TypesTheFileWouldShowAlikeAreNotOneType) {
   if (db_->IsPg()) GTEST_SKIP() << "PostgreSQL keeps VARCHAR(1) to one character";
   Cuenta(1, 1, "1", "'N'", "'N'");
+  OldSet();
+  const auto antes = Snapshot();
   Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D");
   Mov(1, 1, "N ", "2021-04-30 00:00:00", "1", 4, "C");
   Mov(1, 1, "NX", "2021-04-30 00:00:00", "1", 8, "D");
@@ -355,13 +367,17 @@ TEST_F(GenerationRunDb, TypesTheFileShowsAlikeAreOneType) {
                      "COD_CUEN, VAL_TRAN, NAT_TRAN) VALUES (901, 1, 1, 'N' || char(0), "
                      "'2021-04-30 00:00:00', '1', 8, 'C')"));
   Mov(1, 1, "n", "2021-04-30 00:00:00", "1", 4, "D");  // lower case keeps a type of its own
-  dtm_->IniciarProceso();
-  EXPECT_FALSE(dtm_->HuboError()) << Errors().join(QLatin1Char('\n')).toStdString();
-  const QByteArray bytes = Bytes(kNomina);
-  // Five movements, five detail lines: N's four once, then n's own entry.
-  EXPECT_EQ(bytes.count("NOMINA,"), 5) << bytes.toStdString();
-  EXPECT_EQ(bytes.count("0000000001,71,"), 1);
-  EXPECT_EQ(bytes.count("0000000001,,"), 1);
+  try {
+    dtm_->IniciarProceso();
+    ADD_FAILURE() << "the run took the four movements for one type";
+  } catch (const generator::EFalloFatal& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("no concilian con la base de datos")))
+        << e.Message().toStdString();
+    EXPECT_TRUE(
+        e.Message().contains(QStringLiteral("tipo NX: la base de datos tiene 1 movimientos")))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(Snapshot(), antes);
 }
 
 TEST_F(GenerationRunDb, MovementsThatCannotMakeASoundRecordAreErrors) {
@@ -403,6 +419,114 @@ TEST_F(GenerationRunDb, MovementsThatCannotMakeASoundRecordAreErrors) {
                                        "01.02.003,1,04/2021,NOMINA,4.00,1.00,0,D,ND\r\n"
                                        "01.02.003,1,04/2021,NOMINA,4.00,1.00,0,C,ND\r\n"));
   EXPECT_TRUE(generator::VerificarCarpeta(out_).isEmpty());
+}
+
+// A value the file could only carry changed is an error of its movement, named with the
+// field; the file holds the sound movements only, and never a "?" in place of a character.
+TEST_F(GenerationRunDb, ValuesTheFileCannotCarryAsTheyAreAreErrors) {
+  MovimientosSinRestricciones();
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  Cuenta(1, 1, "3", "'N'", "'S'");  // handles third parties
+  struct Caso {
+    const char* empresa;
+    const char* contabilizacion;
+    const char* cuenta;  // UTF-8
+    const char* tercero;
+    const char* causa;  // empty: sound
+  } casos[] = {
+      {"1", "1", "1", "NULL", ""},
+      {"1", "1", "5105中6", "NULL",
+       "Carácter fuera de la página de códigos en Código de Cuenta (COD_CUEN)"},
+      {"1", "1", "5105😀6", "NULL",
+       "Carácter fuera de la página de códigos en Código de Cuenta (COD_CUEN)"},
+      {"1", "1", "5105Ω6", "NULL",
+       "Carácter fuera de la página de códigos en Código de Cuenta (COD_CUEN)"},
+      {"1", "1", "5105\u20286", "NULL",
+       "Carácter fuera de la página de códigos en Código de Cuenta (COD_CUEN)"},
+      {"1", "1", "3", "NULL",
+       "Movimiento sin Código de Tercero (COD_TERC) en una cuenta que maneja terceros"},
+      {"1", "1", "3", "900", ""},
+      {"NULL", "1", "1", "NULL", "Movimiento sin Código de Empresa (COD_EMPR)"},
+      {"-1", "1", "1", "NULL", "Valor fuera de rango en Código de Empresa (COD_EMPR)"},
+      {"1", "NULL", "1", "NULL", "Movimiento sin Codigo de Contabilización (COD_CONT)"},
+      {"1", "-2", "1", "NULL", "Valor fuera de rango en Codigo de Contabilización (COD_CONT)"},
+  };
+  int rmt = 0;
+  for (const Caso& c : casos)
+    db_->Exec(
+        QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
+                       "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN, COD_TERC) VALUES (%1, %2, %3, "
+                       "'N', '2021-04-30 00:00:00', '%4', 4, 'D', %5)")
+            .arg(++rmt)
+            .arg(QLatin1String(c.empresa), QLatin1String(c.contabilizacion),
+                 QString::fromUtf8(c.cuenta), QLatin1String(c.tercero)));
+  dtm_->IniciarProceso();
+  const QStringList errores = Errors();
+  const QString todos = errores.join(QLatin1Char('\n'));
+  int sanos = 0;
+  for (const Caso& c : casos) {
+    if (!*c.causa) {
+      ++sanos;
+      continue;
+    }
+    EXPECT_TRUE(todos.contains(QString::fromUtf8(c.causa) + QStringLiteral(": empresa ")))
+        << c.cuenta << " " << c.causa << "\n"
+        << todos.toStdString();
+  }
+  EXPECT_EQ(errores.size(), static_cast<qsizetype>(std::size(casos)) - sanos)
+      << todos.toStdString();
+  // The entry names the character and the code page.
+  EXPECT_TRUE(
+      todos.contains(QStringLiteral("U+4E2D (中) no existe en la página de códigos windows-1252")))
+      << todos.toStdString();
+  EXPECT_TRUE(todos.contains(QStringLiteral("U+2028 no existe"))) << todos.toStdString();
+  const QByteArray bytes = Bytes(kNomina);
+  EXPECT_EQ(bytes.count("NOMINA,"), sanos) << bytes.toStdString();
+  EXPECT_FALSE(bytes.contains('?'));
+  EXPECT_TRUE(bytes.contains(",D,,900\r\n"));
+
+  // Another code page lacks other characters: "€" has no place in ISO-8859-1, "Ñ" has.
+  db_->Exec(QStringLiteral("DELETE FROM NM_NCMOV"));
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "€1", 4, "D");
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "Ñ1", 4, "C");
+  rtl::SetCurrentCodePage(QStringLiteral("ISO-8859-1"));
+  dtm_->IniciarProceso();
+  rtl::SetCurrentCodePage(QString());
+  const QStringList otra = Errors();
+  EXPECT_TRUE(
+      otra.join(QLatin1Char('\n'))
+          .contains(QStringLiteral("U+20AC (€) no existe en la página de códigos ISO-8859-1")))
+      << otra.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(
+      Bytes(kNomina).contains(",\xD1"
+                              "1,04/2021,NOMINA,4.00,"));
+}
+
+// Many large amounts with a third decimal: the database's sums and the run's agree to the
+// cent (read beside the run in ranges on SQLite, on the run's connection elsewhere).
+TEST_F(GenerationRunDb, ManyLargeAmountsReconcileToTheCent) {
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  const QString valores =
+      db_->IsPg()
+          ? QStringLiteral(
+                "SELECT x, 1, 1, CASE WHEN x % 3 = 0 THEN 'P' ELSE 'N' END, "
+                "TIMESTAMP '2021-04-30 00:00:00', '1', ((x * 7919) % 9999999999991) / 1000.0, "
+                "CASE WHEN x % 2 = 0 THEN 'D' ELSE 'C' END FROM generate_series(1, 70000) AS x")
+          : QStringLiteral(
+                "WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < "
+                "70000) SELECT x, 1, 1, CASE WHEN x % 3 = 0 THEN 'P' ELSE 'N' END, "
+                "'2021-04-30 00:00:00', '1', ((x * 7919) % 9999999999991) / 1000.0, "
+                "CASE WHEN x % 2 = 0 THEN 'D' ELSE 'C' END FROM s");
+  db_->Exec(QStringLiteral("INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, "
+                           "FEC_PROC, COD_CUEN, VAL_TRAN, NAT_TRAN) ") +
+            valores);
+  dtm_->IniciarProceso();
+  EXPECT_FALSE(dtm_->HuboError()) << Errors().join(QLatin1Char('\n')).toStdString();
+  const generator::TRegistroCorrida& c = dtm_->Corrida();
+  EXPECT_TRUE(c.Conciliado);
+  std::int64_t movimientos = 0;
+  for (const auto& t : c.TotalesBaseDatos) movimientos += t.Movimientos;
+  EXPECT_EQ(movimientos, 70000);
 }
 
 TEST_F(GenerationRunDb, ASelectionWithoutMovementsChangesNothing) {

@@ -213,6 +213,62 @@ int DataServer::Call(const QString& method, rtl::Variant& input, rtl::Variant& o
       QStringLiteral("El servidor de datos no tiene el método \"%1\"").arg(method));
 }
 
+std::unique_ptr<DataServer::TPreguntaAparte> DataServer::PreguntarAparte(
+    const QString& statement, const data::TParams& params) {
+  auto p = std::make_unique<TPreguntaAparte>();
+  p->server_ = this;
+  p->statement_ = statement;
+  p->params_.Assign(params);
+  if (readTransaction_) {
+    SQuery& q = MethodQuery(QStringLiteral("aparte"), statement);
+    q.Params().Assign(params);
+    p->aside_ = q.AnswerAside();
+  }
+  return p;
+}
+
+std::unique_ptr<DataServer::TPreguntaAparte> DataServer::PreguntarSumasAparte(
+    const QString& selection, const data::TParams& params, const QString& sums, int keys) {
+  auto p = std::make_unique<TPreguntaAparte>();
+  p->server_ = this;
+  p->statement_ = sums.arg(selection);
+  p->params_.Assign(params);
+  if (readTransaction_) {
+    SQuery& q = MethodQuery(QStringLiteral("aparte"), selection);
+    q.Params().Assign(params);
+    p->aside_ = q.SumAside(sums, keys);
+  }
+  return p;
+}
+
+DataServer::TPreguntaAparte::~TPreguntaAparte() = default;
+
+std::vector<std::vector<rtl::Variant>> DataServer::TPreguntaAparte::Filas() {
+  if (aside_) {
+    try {
+      auto filas = aside_->Take();
+      aside_.reset();
+      return filas;
+    } catch (const rtl::EDatabaseError&) {
+      // A connection of its own could not answer (busy, say): the server's own answers.
+      aside_.reset();
+    }
+  }
+  std::vector<std::vector<rtl::Variant>> filas;
+  SQuery& q = server_->MethodQuery(QStringLiteral("aparte"), statement_);
+  q.Params().Assign(params_);
+  server_->Reading([&] {
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+      std::vector<rtl::Variant> fila;
+      for (int i = 0; i < q.FieldCount(); ++i) fila.push_back(q.Fields(i).Value());
+      filas.push_back(std::move(fila));
+    }
+    q.Close();
+  });
+  return filas;
+}
+
 SQuery& DataServer::MethodQuery(const QString& key, const QString& statement) {
   std::unique_ptr<SQuery>& q = methodQueries_[key];
   if (!q) q = std::make_unique<SQuery>(&database_);

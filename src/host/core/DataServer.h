@@ -1,7 +1,9 @@
 #pragma once
 
 #include "host/core/SProvider.h"
+#include "platform/data/Param.h"
 #include "platform/data/sql/SDatabase.h"
+#include "platform/data/sql/SqliteAside.h"
 #include "platform/rtl/Variant.h"
 
 #include <QString>
@@ -9,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class SClientDataSet;
 class SQuery;
@@ -65,6 +68,32 @@ class DataServer {
   // gn_paise and gn_divip; "NO EXISTE" for a code not found (a locality of 0 gives the
   // empty text). Answers 0, or 1 with a message.
   int DiviPol(const rtl::Variant& input, rtl::Variant& output, QString& message);
+
+  // --- a question beside the run's reads
+  // Inside the run's read transaction on a SQLite file the question is asked at once, on a
+  // connection and a thread of its own that see the run's state; elsewhere it is asked on
+  // the server's connection when its rows are taken. Take them before the read transaction
+  // ends.
+  class TPreguntaAparte {
+   public:
+    ~TPreguntaAparte();
+    std::vector<std::vector<rtl::Variant>> Filas();
+
+   private:
+    friend class DataServer;
+    DataServer* server_ = nullptr;
+    QString statement_;
+    data::TParams params_;
+    std::unique_ptr<sql::SqliteAside> aside_;
+  };
+  std::unique_ptr<TPreguntaAparte> PreguntarAparte(const QString& statement,
+                                                   const data::TParams& params);
+  // Sums over a selection, `sums` a statement over "%1" that stands for the selection: where
+  // it can, the selection's ranges are summed on connections of their own and the rows with
+  // equal first `keys` cells added up; elsewhere the whole statement is asked.
+  std::unique_ptr<TPreguntaAparte> PreguntarSumasAparte(const QString& selection,
+                                                        const data::TParams& params,
+                                                        const QString& sums, int keys);
 
   // --- one read transaction for a run (see TReadTransactionGuard)
   // Starts it where the driver allows (SQLite, PostgreSQL) and none is active; true when

@@ -126,6 +126,48 @@ QByteArray EncodeText(const QString& text, const QString& codePage) {
 
 QByteArray EncodeText(const QString& text) { return EncodeText(text, CurrentCodePage()); }
 
+qsizetype FirstUnencodable(QStringView text, const QString& codePage) {
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n && text[i].unicode() < 0x80) ++i;
+  if (i == n) return -1;
+  const bool cp1252 = Is1252(codePage);
+  for (; i < n;) {
+    const char16_t c = text[i].unicode();
+    qsizetype len = 1;
+    if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) len = 2;
+    if (c >= 0x80) {
+      bool held;
+      if (cp1252) {
+        held = len == 1 && (Encode1252(text.mid(i, 1).toString()) != "?");
+      } else {
+        QStringEncoder single(codePage.toUtf8().constData());
+        if (!single.isValid()) RaiseUnknown(codePage);
+        const QByteArray one = single(text.mid(i, len));
+        held = !single.hasError() && !one.isEmpty();
+      }
+      if (!held) return i;
+    }
+    i += len;
+  }
+  return -1;
+}
+
+QString CharacterName(QStringView text, qsizetype at) {
+  const bool pair =
+      text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+  const char32_t code = pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
+  const QString hex =
+      QString::number(static_cast<uint>(code), 16).toUpper().rightJustified(4, u'0');
+  // A character that cannot be shown (a lone surrogate, a line break) goes by its code alone.
+  const QChar c = text[at];
+  if ((!pair && c.isSurrogate()) || c.category() == QChar::Separator_Line ||
+      c.category() == QChar::Separator_Paragraph || c.category() == QChar::Other_Control ||
+      c.category() == QChar::Other_Format)
+    return QStringLiteral("U+") + hex;
+  return QStringLiteral("U+%1 (%2)").arg(hex, text.mid(at, pair ? 2 : 1).toString());
+}
+
 QString DecodeText(const QByteArray& bytes, const QString& codePage) {
   if (Is1252(codePage)) return Decode1252(bytes);
   QStringDecoder dec(codePage.toUtf8().constData(), QStringConverter::Flag::Stateless);

@@ -16,6 +16,11 @@ void SetCurrentCodePage(const QString& codePage);
 // code page nobody knows.
 QByteArray EncodeText(const QString& text, const QString& codePage);
 QByteArray EncodeText(const QString& text);  // in CurrentCodePage()
+// Where the first character the code page cannot hold starts in the text (a surrogate pair
+// is one character); -1 when it holds them all. Raises EConvertError for an unknown code page.
+qsizetype FirstUnencodable(QStringView text, const QString& codePage);
+// "U+4E2D (中)": a character as a message names it.
+QString CharacterName(QStringView text, qsizetype at);
 
 // Bytes in the code page to text; a byte-order mark is not looked for.
 QString DecodeText(const QByteArray& bytes, const QString& codePage);

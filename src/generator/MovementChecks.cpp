@@ -1,0 +1,90 @@
+// Whether a movement can be written as the database holds it, and the error entry when not.
+#include "generator/MovementChecks.h"
+
+#include "generator/DNmDelvo.h"
+#include "generator/RunText.h"
+#include "platform/rtl/CodePage.h"
+
+namespace generator {
+
+QString CausaDeCampo(const char* clase, TColumnaMovimiento columna) {
+  return QString::fromUtf8(clase) +
+         QStringLiteral("%1 (%2)").arg(EtiquetaColumnaMovimiento(columna),
+                                       NombreColumnaMovimiento(columna));
+}
+
+QString FallaDeAncho(TColumnaMovimiento columna, const QString& texto) {
+  const int ancho = ColumnaMovimiento(columna).ancho;
+  if (ancho <= 0 || texto.size() <= ancho) return {};
+  return QStringLiteral("; %1 caracteres, la columna admite %2").arg(texto.size()).arg(ancho);
+}
+
+QString FallaDePagina(const QString& texto, const QString& codePage) {
+  const qsizetype en = rtl::FirstUnencodable(texto, codePage);
+  if (en < 0) return {};
+  return QStringLiteral("; %1 no existe en la página de códigos %2")
+      .arg(rtl::CharacterName(texto, en), codePage);
+}
+
+}  // namespace generator
+
+QString TDtmNmDelvo::DescripcionMovimiento() const {
+  auto texto = [](const data::TField* f) {
+    return f->IsNull() ? QStringLiteral("(nulo)") : generator::TextoVisible(f->AsString());
+  };
+  return QStringLiteral(
+             "empresa %1, contabilización %2, cuenta %3, fecha %4, valor %5, "
+             "naturaleza %6")
+      .arg(texto(campos_.COD_EMPR), texto(campos_.COD_CONT), texto(campos_.COD_CUEN),
+           texto(campos_.FEC_PROC), texto(campos_.VAL_TRAN), texto(campos_.NAT_TRAN));
+}
+
+QString TDtmNmDelvo::FallaDelMovimiento(const generator::TMovimiento& m, QString& causa) const {
+  using C = generator::TColumnaMovimiento;
+  QString detalle;
+  const auto falla = [&](const char* clase, C columna, const QString& d = QString()) {
+    causa = generator::CausaDeCampo(clase, columna);
+    detalle = d;
+    return true;
+  };
+  const auto ancho = [&](C columna, const QString& texto) {
+    const QString d = generator::FallaDeAncho(columna, texto);
+    return !d.isEmpty() && falla(generator::kMasLargoQueSuColumna, columna, d);
+  };
+  const auto pagina = [&](C columna, const QString& texto) {
+    const QString d = generator::FallaDePagina(texto, corrida_.CodePage);
+    return !d.isEmpty() && falla(generator::kFueraDeLaPagina, columna, d);
+  };
+  const auto rango = [&](C columna, std::int16_t valor) {
+    return valor < 0 && falla(generator::kFueraDeRango, columna, QStringLiteral("; %1").arg(valor));
+  };
+  using generator::kCaracterNoPermitido;
+  using generator::kFaltaCampo;
+  // What is missing first, then what the file could not carry as it is: a separator or a
+  // line break would make fields or records of its own, a longer text would not be the
+  // database's, a character of no code page would become another.
+  const bool hay =
+      (m.Nulo(C::FEC_PROC) && falla(kFaltaCampo, C::FEC_PROC)) ||
+      (m.COD_CUEN.isEmpty() && falla(kFaltaCampo, C::COD_CUEN)) ||
+      (m.Nulo(C::VAL_TRAN) && falla(kFaltaCampo, C::VAL_TRAN)) ||
+      (m.NAT_TRAN.isEmpty() && falla(kFaltaCampo, C::NAT_TRAN)) ||
+      (!generator::CampoValido(m.COD_CUEN) && falla(kCaracterNoPermitido, C::COD_CUEN)) ||
+      (!generator::CampoValido(m.NAT_TRAN) && falla(kCaracterNoPermitido, C::NAT_TRAN)) ||
+      (m.Nulo(C::COD_EMPR) && falla(kFaltaCampo, C::COD_EMPR)) ||
+      (m.Nulo(C::COD_CONT) && falla(kFaltaCampo, C::COD_CONT)) || rango(C::COD_EMPR, m.COD_EMPR) ||
+      rango(C::COD_CONT, m.COD_CONT) || ancho(C::COD_CUEN, m.COD_CUEN) ||
+      ancho(C::NAT_TRAN, m.NAT_TRAN) || pagina(C::COD_CUEN, m.COD_CUEN) ||
+      pagina(C::NAT_TRAN, m.NAT_TRAN);
+  if (!hay) return {};
+  return causa + QStringLiteral(": ") + DescripcionMovimiento() + detalle;
+}
+
+QString TDtmNmDelvo::FallaDeLasReglas(const generator::TMovimiento& m, QString& causa) {
+  using C = generator::TColumnaMovimiento;
+  // Only a null third party asks (the answer is the run's cached one): a zero would be
+  // written in its place.
+  if (!m.Nulo(C::COD_TERC) || !ManejaTercero(m.COD_EMPR, m.COD_CONT, m.COD_CUEN)) return {};
+  causa = generator::CausaDeCampo(generator::kFaltaCampo, C::COD_TERC) +
+          QStringLiteral(" en una cuenta que maneja terceros");
+  return causa + QStringLiteral(": ") + DescripcionMovimiento();
+}
