@@ -8,6 +8,7 @@
 #include "host/core/SessionPassword.h"
 #include "host/widgets/Idioma.h"
 #include "platform/rtl/Memory.h"
+#include "platform/rtl/SystemUser.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -208,8 +209,8 @@ int main(int argc, char** argv) {
 
   host::Application().SetTag(codigoEmpresa);
   // The user and the session the report names, as the suite hands them to its modules.
-  host::Application().SetSesion(
-      cli.isSet(usuario) ? cli.value(usuario) : qEnvironmentVariable("USER"), sesion);
+  host::Application().SetSesion(cli.isSet(usuario) ? cli.value(usuario) : rtl::UsuarioDelSistema(),
+                                sesion);
   MainWindow ventana(modulo);
 
   const std::u16string p2 = U16(cli.value(protocolo)), p3 = U16(cli.value(alias)),

@@ -17,6 +17,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/SystemUser.h"
 #include "platform/ui/DataSetTableModel.h"
 #include "platform/ui/ElidedHeaderView.h"
 #include "process_form/core/IdentidadServidor.h"
@@ -346,7 +347,8 @@ TDtmNmDelvo::TSolicitud TFrmNmDelvo::SolicitudDeLaVentana() const {
 void TFrmNmDelvo::BitBtnErroresClick(QObject* /*Sender*/) {
   if (!libre_) throw rtl::Exception(QStringLiteral("La librería general no está cargada"));
   libre_->gSmCodigoEmpresa = static_cast<std::int16_t>(host::Application().Tag());
-  libre_->gStCodUsua = host::gStCodiUsua;
+  // The user the run record names: the suite's, or the account the session runs as.
+  libre_->gStCodUsua = host::gStCodiUsua.isEmpty() ? rtl::UsuarioDelSistema() : host::gStCodiUsua;
   libre_->gStCodProg = host::gStNombProg;
   libre_->gStRptDefinicion = QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora");
   if (!Datos())
