@@ -29,8 +29,8 @@ _znmdelvo() {
     export)
       opciones="--rate --database --driver --server --port --alias --user --password-file
         --company --all-companies --accept-rate-change --locale --root --output --where
-        --report --dry-run --json --quiet --progress=log --verbose --help" ;;
-    verify) opciones="--output --json --help" ;;
+        --report --dry-run --strict --json --quiet --progress=log --verbose --help" ;;
+    verify) opciones="--output --json --repair --help" ;;
     demo-db) opciones="--movements --seed --force --help" ;;
   esac
   IFS=$' \t\n'

@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
         QStringLiteral("El código de empresa debe ser un número: %1").arg(cli.value(empresa)));
 
   QString clave = qEnvironmentVariable("ZELMAR_PASSWORD");
+  if (!clave.isEmpty()) host::ProtegerMemoriaConSecreto();
   if (!qEnvironmentVariableIsSet("ZELMAR_PASSWORD") &&
       cli.value(protocolo).compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) != 0) {
     clave = host::ReadPasswordFromTerminal(QStringLiteral("Contraseña: "));

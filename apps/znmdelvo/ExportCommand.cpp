@@ -4,6 +4,7 @@
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
 #include "generator/MovementColumns.h"
+#include "generator/OutputSet.h"
 #include "generator/RunRecord.h"
 #include "host/core/Application.h"
 #include "host/core/FormaProcesosDatos.h"
@@ -40,6 +41,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <atomic>
@@ -53,23 +55,50 @@ namespace {
 
 std::atomic<bool> gStopRequested{false};
 
-extern "C" void OnInterrupt(int signal) {
-  gStopRequested.store(true);
-  // A second Ctrl+C (or SIGTERM, SIGHUP) ends the program at once.
-  std::signal(signal, SIG_DFL);
+// How long a run that was asked to stop may take to notice: one that waits on the system (a
+// statement on a locked database, a server that does not answer) never reaches its next test.
+constexpr unsigned kSegundosParaDetenerse = 2;
+
+// Ends the program at once from a signal handler: only async-signal-safe calls. Before the
+// commit point nothing of the folder changed (the next run removes the temporaries); after
+// it the journal is there and the next run finishes the commit.
+void EndAtOnce() {
+  static const char antes[] = "znmdelvo: detenido de inmediato; no se cambió ningún archivo\n";
+  static const char durante[] =
+      "znmdelvo: detenido de inmediato durante la confirmación; la próxima corrida en la "
+      "carpeta la termina\n";
+  const bool confirmando = generator::OutputSet::CommitUnderWay();
+  const char* m = confirmando ? durante : antes;
+  const size_t n = confirmando ? sizeof durante - 1 : sizeof antes - 1;
+  [[maybe_unused]] const ssize_t escritos = ::write(STDERR_FILENO, m, n);
+  ::_exit(kExitAborted);
 }
+
+extern "C" void OnInterrupt(int) {
+  // A second Ctrl+C (or SIGTERM, SIGHUP) ends the program at once.
+  if (gStopRequested.exchange(true)) EndAtOnce();
+  ::alarm(kSegundosParaDetenerse);
+}
+
+extern "C" void OnStopTimeout(int) { EndAtOnce(); }
 
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Ctrl+C, SIGTERM and SIGHUP stop the run at its next test: nothing is changed then.
+// Ctrl+C, SIGTERM and SIGHUP stop the run at its next test: nothing is changed then. A run
+// that does not reach that test within a few seconds, or a second signal, ends at once.
 struct TStopSignals {
   TStopSignals() {
     gStopRequested.store(false);
+    std::signal(SIGALRM, OnStopTimeout);
     for (int s : kStopSignals) std::signal(s, OnInterrupt);
   }
   ~TStopSignals() {
     for (int s : kStopSignals) std::signal(s, SIG_DFL);
+    ::alarm(0);
+    std::signal(SIGALRM, SIG_DFL);
   }
+  // The run took the request: it stops at its own pace.
+  static void Acknowledge() { ::alarm(0); }
 };
 
 void Out(const QString& text) {
@@ -103,7 +132,10 @@ class TVistaLineaComandos : public progress::IInfoP50View {
   }
   void ProcessMessages(bool force) override {
     if (terminal_) terminal_->ProcessMessages(force);
-    if (gStopRequested.load()) dtm_.SetContinuarProceso(false);
+    if (gStopRequested.load()) {
+      TStopSignals::Acknowledge();
+      dtm_.SetContinuarProceso(false);
+    }
   }
 
  private:
@@ -258,9 +290,12 @@ QString ContrasenaDelServidor(const QString& archivo) {
     QFile f(archivo);
     if (!f.open(QIODevice::ReadOnly))
       throw rtl::Exception(QStringLiteral("--password-file: no se puede leer %1").arg(archivo));
+    host::ProtegerMemoriaConSecreto();
     QByteArray linea = f.readLine();
     while (linea.endsWith('\n') || linea.endsWith('\r')) linea.chop(1);
-    return QString::fromLocal8Bit(linea);
+    const QString clave = QString::fromLocal8Bit(linea);
+    linea.fill('\0');
+    return clave;
   }
   if (!qEnvironmentVariableIsSet("ZELMAR_PASSWORD")) {
     const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
@@ -403,6 +438,8 @@ int RunExport(const ExportOptions& o) {
   }
 
   try {
+    // From the connection to the run's end: a stop signal ends it whatever it waits for.
+    std::optional<TStopSignals> senales(std::in_place);
     if (!o.report.isEmpty()) ComprobarCarpetaReporte(o.report);
 
     // The base form's non-visual part, without its window: the connection, the company
@@ -412,7 +449,7 @@ int RunExport(const ExportOptions& o) {
     cnx.SetServerGUID(process_form::ServidorDatosGUID());
     cnx.SetServerName(process_form::ServidorDatosNombre());
     cnx.SetDatabase(o.driver, params);
-    params.Password.fill(QLatin1Char('\0'));
+    host::OlvidarSecreto(params.Password);
     datos.Abrir();
 
     host::Application().SetTag(o.company);
@@ -455,6 +492,7 @@ int RunExport(const ExportOptions& o) {
       Err(QStringLiteral("znmdelvo: --where: %1\n").arg(Lines(e.Message())));
       return kExitUsage;
     }
+    if (o.strict) solicitud.Estricto = true;
     dtm.SetSolicitud(solicitud);
     dtm.SetEnsayo(o.dryRun);
 
@@ -492,9 +530,9 @@ int RunExport(const ExportOptions& o) {
 
     process_form::TCorrida corrida;
     try {
-      TStopSignals senales;
       // As the form runs and times it: the run alone, not the connection before it.
       corrida = process_form::CorrerProceso(dtm, &lib);
+      senales.reset();
     } catch (const rtl::Exception& e) {
       // The run left before its end: its error entries, then why nothing was changed.
       barra.reset();
@@ -555,6 +593,15 @@ int RunExport(const ExportOptions& o) {
 }
 
 int RunVerify(const VerifyOptions& o) {
+  if (o.repair) {
+    try {
+      // Under the lock, as a run would: the commit is finished and the temporaries go.
+      generator::OutputSet carpeta(o.output);
+    } catch (const rtl::Exception& e) {
+      Err(QStringLiteral("znmdelvo: verify --repair: %1\n").arg(Lines(e.Message())));
+      return kExitNotStarted;
+    }
+  }
   const QStringList diferencias = generator::VerificarCarpeta(o.output);
   if (o.json) {
     // {"folder": ..., "agrees": true|false, "differences": [...]} for a script to read.

@@ -110,6 +110,8 @@ ExportOptions ParseExport(Reader& r) {
       o.quiet = true;
     } else if (r.Flag(QStringLiteral("--dry-run"))) {
       o.dryRun = true;
+    } else if (r.Flag(QStringLiteral("--strict"))) {
+      o.strict = true;
     } else if (r.Flag(QStringLiteral("--json"))) {
       o.json = true;
     } else if (r.Flag(QStringLiteral("--verbose"))) {
@@ -152,6 +154,8 @@ VerifyOptions ParseVerify(Reader& r) {
       o.output = v;
     } else if (r.Flag(QStringLiteral("--json"))) {
       o.json = true;
+    } else if (r.Current() == QLatin1String("--repair")) {
+      o.repair = true;
     } else {
       Unknown(r.Current());
     }
@@ -238,8 +242,9 @@ QString UsageText(Command::Kind helpFor) {
       "                  [--company N | --all-companies] [--accept-rate-change]\n"
       "                  [--locale NOMBRE] [--root CARPETA] [--output CARPETA]\n"
       "                  [--where \"COLUMNA OP VALOR\"]... [--report ARCHIVO.pdf]\n"
-      "                  [--dry-run] [--json] [--quiet | --progress=log] [--verbose]\n");
-  const QString verificar = QStringLiteral("  znmdelvo verify --output CARPETA [--json]\n");
+      "                  [--dry-run] [--strict] [--json] [--quiet | --progress=log] [--verbose]\n");
+  const QString verificar =
+      QStringLiteral("  znmdelvo verify --output CARPETA [--json] [--repair]\n");
   const QString demo =
       QStringLiteral("  znmdelvo demo-db ARCHIVO [--movements N] [--seed N] [--force]\n");
   // Each subcommand's help speaks of its own options and exit codes only.
@@ -261,6 +266,8 @@ QString UsageText(Command::Kind helpFor) {
                  "CONTIENE o ENTRE a Y b\n"
                  "  --dry-run   todo menos reemplazar los archivos; el registro de la corrida va "
                  "a la salida\n"
+                 "  --strict    cada advertencia es un error de su movimiento, que no se "
+                 "escribe\n"
                  "  --json      el registro de la corrida en lugar del resumen\n"
                  "  --quiet     solo los errores\n"
                  "  --progress=log  una línea de avance cada 10 segundos\n"
@@ -276,7 +283,9 @@ QString UsageText(Command::Kind helpFor) {
                  "\nCompara los archivos de la carpeta con su registro de corrida "
                  "ZNmDelvo.json.\n"
                  "  --json      las diferencias como un objeto JSON\n"
-                 "Códigos de salida: 0 coinciden, 1 difieren, 2 uso no válido.\n");
+                 "  --repair    antes termina la confirmación que una corrida dejó a medias\n"
+                 "Códigos de salida: 0 coinciden, 1 difieren, 2 uso no válido, 4 --repair no "
+                 "pudo tomar la carpeta.\n");
     case Command::DemoDb:
       return t + demo +
              QStringLiteral(

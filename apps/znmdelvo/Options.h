@@ -36,14 +36,16 @@ struct ExportOptions {
   QString passwordFile;      // a file holding the password, readable by its owner alone
   bool quiet = false;        // nothing but errors
   bool dryRun = false;       // everything but putting the files in place
+  bool strict = false;       // each warning an error of its movement
   bool json = false;         // the run record instead of the text summary
   bool verbose = false;      // the SQL of each error entry
   bool progressLog = false;  // a progress line every 10 seconds, for logs
 };
 
 struct VerifyOptions {
-  QString output;     // the folder whose files and run record are compared
-  bool json = false;  // the differences as a JSON object
+  QString output;       // the folder whose files and run record are compared
+  bool json = false;    // the differences as a JSON object
+  bool repair = false;  // first finish a commit a run left half done, under the folder's lock
 };
 
 struct DemoDbOptions {

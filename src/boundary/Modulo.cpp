@@ -8,6 +8,7 @@
 #include "host/core/FormaProcesosDatos.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SessionGlobals.h"
+#include "host/core/SessionPassword.h"
 #include "host/widgets/WindowHandle.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Text.h"
@@ -102,6 +103,7 @@ std::uint32_t Cargar(const ParametrosCarga& p) {
   host::gStParSrv = p.servidor;
   host::gStParUsu = p.usuario;
   host::gStParPas = p.clave;
+  if (!p.clave.isEmpty()) host::ProtegerMemoriaConSecreto();
   host::gStParEmp = p.empresa;
   host::gStParHpv = p.extra;
   host::gStAliasCnx = p.alias;

@@ -123,6 +123,7 @@ struct TDtmGnLibre::TRptErrores {
     rtl::TDateTime Inicio = 0;
     int PrimeraFila = 0;  // its first entry in the error list
     QString Resultado;    // empty while it goes on
+    std::vector<gnlibre::TCausaError> Advertencias;
   };
 
   report::Report RptErrores{DefinicionRptErrores()};
@@ -196,6 +197,11 @@ void TDtmGnLibre::IniciarCorridaRpt(rtl::TDateTime pTDInicio) {
 void TDtmGnLibre::TerminarCorridaRpt(const QString& pStResultado) {
   TRptErrores& parts = RptErroresParts();
   if (!parts.corridas.empty()) parts.corridas.back().Resultado = pStResultado;
+}
+
+void TDtmGnLibre::AdvertenciasCorridaRpt(const std::vector<gnlibre::TCausaError>& pPorCausa) {
+  TRptErrores& parts = RptErroresParts();
+  if (!parts.corridas.empty()) parts.corridas.back().Advertencias = pPorCausa;
 }
 
 namespace {
@@ -276,6 +282,16 @@ std::shared_ptr<const report::PreparedReport> TDtmGnLibre::PrepararRptErrores(
   } else {
     parts.resumen.AddRow({QStringLiteral("Errores en el reporte: ") +
                           Cuenta(static_cast<int>(todas.size())) + QStringLiteral(". Por causa:")});
+  }
+  // The last run's warnings, apart: its movements were written as the suite writes them.
+  if (!corridas.empty() && !corridas.back().Advertencias.empty()) {
+    int total = 0;
+    for (const gnlibre::TCausaError& a : corridas.back().Advertencias) total += a.Cantidad;
+    parts.resumen.AddRow({QStringLiteral("<b>Advertencias</b> del último proceso: ") +
+                          Cuenta(total) + QStringLiteral(". Por causa:")});
+    for (const gnlibre::TCausaError& a : corridas.back().Advertencias)
+      parts.resumen.AddRow(
+          {QStringLiteral("    ") + Cuenta(a.Cantidad) + QStringLiteral("  ") + a.Causa});
   }
   parts.causas.Clear();
   for (const gnlibre::TCausaError& c : gnlibre::AgruparCausas(todas))

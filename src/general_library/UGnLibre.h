@@ -1,5 +1,6 @@
 #pragma once
 
+#include "general_library/ErrorReportSummary.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/TextFile.h"
@@ -216,6 +217,9 @@ class TDtmGnLibre : public QObject {
   // outcome text; the report's summary counts the errors of each (ErrorReport.cpp).
   void IniciarCorridaRpt(rtl::TDateTime pTDInicio);
   void TerminarCorridaRpt(const QString& pStResultado);
+  // The warnings of the run that just ended, by cause: the report's summary shows them apart
+  // from the errors.
+  void AdvertenciasCorridaRpt(const std::vector<gnlibre::TCausaError>& pPorCausa);
 
  private:
   struct TRptErrores;  // the report and its data sources frxDtsErrorres, frxDtsGnDloge,

@@ -56,6 +56,7 @@ const TDtmNmDelvo::TReglas& TDtmNmDelvo::ReglasDeCuenta(std::int16_t empresa,
   TReglas reglas;
   if (!q.IsEmpty()) {
     q.First();
+    reglas.Conocida = true;
     // Only an upper-case "S" means yes; null, "s" or anything else is no.
     const data::TField& ccos = q.FieldByName(QStringLiteral("MAN_CCOS"));
     const data::TField& terc = q.FieldByName(QStringLiteral("MAN_TERC"));
@@ -95,9 +96,7 @@ QString TDtmNmDelvo::CodigoRelacionCentroCosto(std::int16_t pSmCodEmpr, std::int
   return resultado;
 }
 
-double TDtmNmDelvo::Redondea(double pDoNumero) {
-  return generator::Redondea(pDoNumero);
-}
+double TDtmNmDelvo::Redondea(double pDoNumero) { return generator::Redondea(pDoNumero); }
 
 void TDtmNmDelvo::QryNmNCMovCalcFields(data::TDataSet& DataSet) {
   data::TField& nombre = DataSet.FieldByName(QStringLiteral("DtfNmbCCosto"));

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -121,6 +122,9 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
     QString TasaEscrita;  // empty: the rate as a number
     QString Locale;
     QStringList Restricciones;
+    // Each warning an error of its movement (the movement is not written). Unset: the
+    // installation's setting.
+    std::optional<bool> Estricto;
   };
   void SetSolicitud(const TSolicitud& solicitud) { solicitud_ = solicitud; }
   // A dry run does everything but put the files in place.
@@ -142,6 +146,8 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
     std::int64_t Detalles = 0;  // detail lines
   };
   const std::vector<TArchivoEscrito>& ArchivosEscritos() const { return archivosEscritos_; }
+  // This run's warnings, one text each ("Tipo: N: <causa>: <movimiento>").
+  const QStringList& Advertencias() const { return textosAdvertencia_; }
   // Questions sent to the server for the account rules during the last run.
   std::int64_t PreguntasReglas() const { return preguntasReglas_; }
 
@@ -164,6 +170,7 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   struct TReglas {
     bool ManejaCCosto = false;
     bool ManejaTercero = false;
+    bool Conocida = false;  // the account set-up has a row for it
   };
   struct TClaveCuenta {
     std::int16_t empresa;
@@ -214,6 +221,23 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   // What the account set-up makes of a movement that could be written: a null third party
   // where its account handles third parties.
   QString FallaDeLasReglas(const generator::TMovimiento& m, QString& causa);
+  // What a movement written as it is leaves for an accountant to see.
+  struct TAdvertencia {
+    QString Causa;
+    QString Texto;
+  };
+  std::vector<TAdvertencia> AdvertenciasDelMovimiento(const generator::TMovimiento& m);
+  void RegistrarAdvertencia(const QString& tipo, const QString& causa, const QString& mensaje);
+  // The amounts with more than two decimals of a type, per account: how many and what their
+  // rounding took or gave.
+  struct TRedondeoCuenta {
+    std::int64_t Movimientos = 0;
+    long double Diferencia = 0;
+  };
+  void AdvertirRedondeos(const QString& tipo, const std::map<QString, TRedondeoCuenta>& cuentas);
+  void AdvertirDescuadre(const QString& tipo, const generator::TResumenTipo& resumen);
+  // The installation's setting: "Estricto=S" in the section ZNmDelvo of Textos.ini.
+  static bool EstrictoPorInstalacion();
   QString DescripcionMovimiento() const;
   static QString EtiquetaMovimiento(const QString& campo);
   void ConfirmarSalida(generator::OutputSet& salida);
@@ -277,6 +301,9 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   TSalida salida_ = TSalida::SinCorrer;
   generator::TRegistroCorrida corrida_;
   std::map<QString, std::int64_t> erroresPorCausa_;
+  std::map<QString, std::int64_t> advertenciasPorCausa_;
+  QStringList textosAdvertencia_;  // this run's warnings
+  bool estricto_ = false;
   QStringList textosError_;  // this run's entries, for the error file
   std::uint64_t generacionConexion_ = 0;
   std::int64_t movimientosPorProcesar_ = 0;
@@ -290,7 +317,8 @@ namespace generator {
 
 // A failure that ends the run at once: a lost connection, a file that cannot be written or
 // put in place, a check of the written files that fails. Nothing of the previous set has
-// changed when it is raised.
+// changed when it is raised, unless the commit had passed its point: then its message names
+// the files replaced and those still old.
 class EFalloFatal : public rtl::Exception {
  public:
   using rtl::Exception::Exception;

@@ -8,6 +8,8 @@
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/InstallRoot.h"
 
 #include <algorithm>
 #include <array>
@@ -85,6 +87,14 @@ void TDtmNmDelvo::CrearComponentes() {
   CDSGnCCost_ = Dataset(QStringLiteral("CDSGnCCost"), QStringLiteral("DSPGnCCost"), cnx);
   CDSGnCCost_->Params().CreateParam(data::TFieldType::Integer, QStringLiteral("P_COD_EMPR"),
                                     data::TParamType::Input);
+}
+
+bool TDtmNmDelvo::EstrictoPorInstalacion() {
+  const rtl::IniFile ini(
+      rtl::UnderInstallationRoot(QStringLiteral("C:\\Zelmar\\Version\\Textos.ini")));
+  return ini.ReadString(QStringLiteral("ZNmDelvo"), QStringLiteral("Estricto"), QStringLiteral("N"))
+             .trimmed()
+             .compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
 }
 
 void TDtmNmDelvo::DataModuleCreate(QObject* /*Sender*/) {

@@ -92,6 +92,9 @@ void TDtmNmDelvo::IniciarCorrida() {
   erroresPorCausa_.clear();
   textosError_.clear();
   preguntaTotales_.reset();
+  advertenciasPorCausa_.clear();
+  textosAdvertencia_.clear();
+  estricto_ = solicitud_.Estricto.value_or(EstrictoPorInstalacion());
   totalesBase_.clear();
   cuentasTipo_.clear();
   salida_ = TSalida::SinCorrer;
@@ -102,6 +105,7 @@ void TDtmNmDelvo::IniciarCorrida() {
   c.Inicio = Ahora();
   AnotarSolicitud(c);
   c.CodePage = generator::CodePageArchivos();
+  c.Estricto = estricto_;
   corrida_ = std::move(c);
 }
 
@@ -195,6 +199,9 @@ bool TDtmNmDelvo::EsFatal(const rtl::Exception& e) const {
 void TDtmNmDelvo::FalloFatal(const QString& tipo, const rtl::Exception& e) {
   if (dynamic_cast<const generator::EFalloFatal*>(&e)) throw generator::EFalloFatal(e.Message());
   RegistrarError(tipo, e.Message(), e.Message());
+  // After the commit point the message itself says what was replaced.
+  if (dynamic_cast<const generator::EConfirmacionIncompleta*>(&e))
+    throw generator::EFalloFatal(e.Message());
   throw generator::EFalloFatal(e.Message() + QStringLiteral(". ") + kNadaCambio);
 }
 
@@ -310,6 +317,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
   } finalizar{ventana};
 
   generator::TCuentaTipo& cuenta = cuentasTipo_[{false, pStTipo}];
+  std::map<QString, TRedondeoCuenta> redondeos;  // per account
   movs.First();
   while (!movs.Eof() && FContinuarProceso) {
     const generator::TMovimiento m = MovimientoActual();
@@ -329,7 +337,23 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
           ++FCodigoAsiento;
           registros.AgregarEncabezado(FCodigoAsiento, m.FEC_PROC);
         }
-        registros.AgregarDetalle(m, *this, FValorDolar);
+        // Asked with the entry open, as the record's own questions are.
+        const std::vector<TAdvertencia> avisos = AdvertenciasDelMovimiento(m);
+        if (estricto_ && !avisos.empty()) {
+          // A strict run keeps out of the files what it would warn of.
+          RegistrarError(pStTipo, avisos.front().Causa, avisos.front().Texto);
+          ++cuenta.Errores;
+          ventana.EmpleadoActualTerminado();
+          movs.Next();
+          continue;
+        }
+        const std::int64_t centavos = registros.AgregarDetalle(m, *this, FValorDolar);
+        for (const TAdvertencia& a : avisos) RegistrarAdvertencia(pStTipo, a.Causa, a.Texto);
+        if (static_cast<double>(centavos) / 100 != m.VAL_TRAN) {
+          TRedondeoCuenta& r = redondeos[m.COD_CUEN];
+          ++r.Movimientos;
+          r.Diferencia += m.VAL_TRAN - static_cast<long double>(centavos) / 100;
+        }
         if (OnFinalDocumento) OnFinalDocumento(this);
       }
     } catch (const rtl::Exception& e) {
@@ -344,6 +368,8 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
   if (!FContinuarProceso || lista.Count() == 0) return;
 
   registros.Balancear();
+  AdvertirDescuadre(pStTipo, registros.Resumen());
+  AdvertirRedondeos(pStTipo, redondeos);
   const QString nombre = generator::NombreArchivoPlano(pStTipo);
   salida.Append(nombre, lista.Bytes());
   cuenta.Lineas = registros.Resumen().Detalles;
@@ -411,6 +437,10 @@ void TDtmNmDelvo::VerificarYConfirmar(generator::OutputSet& salida) {
     corrida_.Errores.push_back({causa, cantidad});
   std::stable_sort(corrida_.Errores.begin(), corrida_.Errores.end(),
                    [](const auto& a, const auto& b) { return a.Cantidad > b.Cantidad; });
+  for (const auto& [causa, cantidad] : advertenciasPorCausa_)
+    corrida_.Advertencias.push_back({causa, cantidad});
+  std::stable_sort(corrida_.Advertencias.begin(), corrida_.Advertencias.end(),
+                   [](const auto& a, const auto& b) { return a.Cantidad > b.Cantidad; });
   corrida_.Resultado = FHuboError ? QStringLiteral("con_errores") : QStringLiteral("exitoso");
   corrida_.MensajeResultado = FHuboError ? QStringLiteral("Proceso Terminado con Errores")
                                          : QStringLiteral("Proceso Terminado Exitosamente");
@@ -425,10 +455,15 @@ void TDtmNmDelvo::VerificarYConfirmar(generator::OutputSet& salida) {
 QStringList TDtmNmDelvo::ResumenSalida() const {
   switch (salida_) {
     case TSalida::Confirmada:
-      return generator::ResumenArchivos(corrida_, rtl::CurrentFormatSettings());
-    case TSalida::Ensayo:
-      return generator::ResumenArchivos(corrida_, rtl::CurrentFormatSettings())
-             << QStringLiteral("Ensayo: no se escribió ningún archivo en la carpeta de salida.");
+    case TSalida::Ensayo: {
+      const rtl::FormatSettings& fs = rtl::CurrentFormatSettings();
+      QStringList lineas = generator::ResumenArchivos(corrida_, fs);
+      const QString advertencias = generator::ResumenAdvertencias(corrida_, fs);
+      if (!advertencias.isEmpty()) lineas << advertencias;
+      if (salida_ == TSalida::Ensayo)
+        lineas << QStringLiteral("Ensayo: no se escribió ningún archivo en la carpeta de salida.");
+      return lineas;
+    }
     case TSalida::Abortada:
       return {kNadaCambio};
     case TSalida::SinMovimientos:

@@ -105,6 +105,7 @@ struct SalidaBytes {
   }
   // The type tables' texts, ASCII all of them.
   void Texto(QLatin1String s) {
+    if (s.isEmpty()) return;  // an empty text may have no data at all
     std::memcpy(p, s.data(), static_cast<std::size_t>(s.size()));
     p += s.size();
   }

@@ -93,8 +93,8 @@ void TRegistrosTipo::AgregarEncabezado(std::int32_t codigoAsiento, rtl::TDateTim
   ++resumen_.Asientos;
 }
 
-void TRegistrosTipo::AgregarDetalle(const TMovimiento& mov, IReglasCuenta& reglas,
-                                    double valorDolar) {
+std::int64_t TRegistrosTipo::AgregarDetalle(const TMovimiento& mov, IReglasCuenta& reglas,
+                                            double valorDolar) {
   // The totals first: a movement whose amount would not fit them is not written.
   if (bytes_) {
     TDetalle d;
@@ -102,13 +102,16 @@ void TRegistrosTipo::AgregarDetalle(const TMovimiento& mov, IReglasCuenta& regla
       d = AgregarDetalleBytes(bytes, mov, reglas, valorDolar, separadores_, lista_.CodePage());
       SumarTotales(d);
     });
+    const std::int64_t centavos = d.CentavosPesos;
     Agregado(std::move(d), inicio);
-  } else {
-    TDetalle d = ConstruirDetalle(mov, reglas, valorDolar, fs_);
-    SumarTotales(d);
-    const qsizetype inicio = lista_.Add(d.Texto);
-    Agregado(std::move(d), inicio);
+    return centavos;
   }
+  TDetalle d = ConstruirDetalle(mov, reglas, valorDolar, fs_);
+  SumarTotales(d);
+  const qsizetype inicio = lista_.Add(d.Texto);
+  const std::int64_t centavos = d.CentavosPesos;
+  Agregado(std::move(d), inicio);
+  return centavos;
 }
 
 void TRegistrosTipo::SumarTotales(const TDetalle& d) {

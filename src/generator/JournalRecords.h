@@ -194,7 +194,8 @@ class TRegistrosTipo {
 
   void AgregarEncabezado(std::int32_t codigoAsiento, rtl::TDateTime fecProc);
   // Builds the movement's record and adds it; a failure adds nothing and counts nothing.
-  void AgregarDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar);
+  // Returns the cents of pesos the record carries.
+  std::int64_t AgregarDetalle(const TMovimiento& mov, IReglasCuenta& reglas, double valorDolar);
   // The last debit or credit line takes up the difference of the dollar credits and debits.
   void Balancear();
   const TResumenTipo& Resumen() const { return resumen_; }

@@ -2,6 +2,7 @@
 #include "generator/MovementChecks.h"
 
 #include "generator/DNmDelvo.h"
+#include "generator/JournalFormat.h"
 #include "generator/RunText.h"
 #include "platform/rtl/CodePage.h"
 
@@ -11,6 +12,11 @@ QString CausaDeCampo(const char* clase, TColumnaMovimiento columna) {
   return QString::fromUtf8(clase) +
          QStringLiteral("%1 (%2)").arg(EtiquetaColumnaMovimiento(columna),
                                        NombreColumnaMovimiento(columna));
+}
+
+bool MasDeDosDecimales(double valor) {
+  const TImporte i = ImporteDe(valor);
+  return i.Valido && static_cast<double>(i.Centavos) / 100 != valor;
 }
 
 QString FallaDeAncho(TColumnaMovimiento columna, const QString& texto) {
@@ -87,4 +93,65 @@ QString TDtmNmDelvo::FallaDeLasReglas(const generator::TMovimiento& m, QString& 
   causa = generator::CausaDeCampo(generator::kFaltaCampo, C::COD_TERC) +
           QStringLiteral(" en una cuenta que maneja terceros");
   return causa + QStringLiteral(": ") + DescripcionMovimiento();
+}
+
+std::vector<TDtmNmDelvo::TAdvertencia> TDtmNmDelvo::AdvertenciasDelMovimiento(
+    const generator::TMovimiento& m) {
+  using C = generator::TColumnaMovimiento;
+  std::vector<TAdvertencia> avisos;
+  const auto advertir = [&](const QString& causa, const QString& detalle = QString()) {
+    avisos.push_back({causa, causa + QStringLiteral(": ") + DescripcionMovimiento() + detalle});
+  };
+  if (m.NAT_TRAN != QLatin1String("D") && m.NAT_TRAN != QLatin1String("C"))
+    advertir(QStringLiteral("Naturaleza distinta de D y C en ") +
+             generator::CausaDeCampo("", C::NAT_TRAN));
+  const TReglas& reglas = ReglasDeCuenta(m.COD_EMPR, m.COD_CONT, m.COD_CUEN);
+  if (!reglas.Conocida)
+    advertir(QStringLiteral("Cuenta que la configuración contable (NM_NCMCO) no tiene"));
+  else if (reglas.ManejaCCosto &&
+           CodigoRelacionCentroCosto(m.COD_EMPR, m.COD_CONT, m.COD_CCOS).isEmpty())
+    advertir(
+        QStringLiteral("Cuenta con centro de costo sin relación (NM_NCRCO)"),
+        QStringLiteral("; centro de costo %1")
+            .arg(m.Nulo(C::COD_CCOS) ? QStringLiteral("(nulo)") : QString::number(m.COD_CCOS)));
+  if (m.COD_EMPR != corrida_.CodigoEmpresa)
+    advertir(QStringLiteral("Movimiento de otra empresa"),
+             QStringLiteral("; la sesión es de la empresa %1").arg(corrida_.CodigoEmpresa));
+  // In a strict run a rounded amount is a movement's own fault; otherwise the run states the
+  // rounding per account at the end of the type.
+  if (estricto_ && generator::MasDeDosDecimales(m.VAL_TRAN))
+    advertir(generator::kMasDeDosDecimales);
+  return avisos;
+}
+
+void TDtmNmDelvo::RegistrarAdvertencia(const QString& tipo, const QString& causa,
+                                       const QString& mensaje) {
+  ++advertenciasPorCausa_[causa];
+  textosAdvertencia_ << QStringLiteral("Tipo: ") + tipo + QStringLiteral(": ") + mensaje;
+}
+
+void TDtmNmDelvo::AdvertirRedondeos(const QString& tipo,
+                                    const std::map<QString, TRedondeoCuenta>& cuentas) {
+  for (const auto& [cuenta, r] : cuentas) {
+    RegistrarAdvertencia(
+        tipo, generator::kMasDeDosDecimales,
+        generator::kMasDeDosDecimales +
+            QStringLiteral(": cuenta %1, %2 movimientos, diferencia de redondeo %3")
+                .arg(generator::TextoVisible(cuenta))
+                .arg(r.Movimientos)
+                .arg(static_cast<double>(r.Diferencia), 0, 'f', 6));
+  }
+}
+
+void TDtmNmDelvo::AdvertirDescuadre(const QString& tipo, const generator::TResumenTipo& resumen) {
+  const generator::TTotales& p = resumen.Pesos;
+  if (p.Debito == p.Credito) return;
+  const QString causa = QStringLiteral("Débitos y créditos en pesos del tipo no cuadran");
+  const QString mensaje =
+      causa + QStringLiteral(": débito %1, crédito %2, diferencia %3")
+                  .arg(generator::TextoCentavos(p.Debito), generator::TextoCentavos(p.Credito),
+                       generator::TextoCentavos(p.Debito - p.Credito));
+  // A strict run writes no type that does not balance.
+  if (estricto_) throw rtl::Exception(mensaje);
+  RegistrarAdvertencia(tipo, causa, mensaje);
 }

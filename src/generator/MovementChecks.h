@@ -16,6 +16,12 @@ inline constexpr char kFueraDeRango[] = "Valor fuera de rango en ";
 inline constexpr char kMasLargoQueSuColumna[] = "Texto más largo que su columna en ";
 inline constexpr char kFueraDeLaPagina[] = "Carácter fuera de la página de códigos en ";
 
+// The cause of an amount with more than two decimals, which the files round.
+inline const QString kMasDeDosDecimales =
+    QStringLiteral("Valor con más de dos decimales en Valor Transacción (VAL_TRAN)");
+// Whether the amount is not its own rounding to cents.
+bool MasDeDosDecimales(double valor);
+
 // "Movimiento sin Código de Cuenta (COD_CUEN)": the kind and the field, its label and name.
 QString CausaDeCampo(const char* clase, TColumnaMovimiento columna);
 // "; 31 caracteres, la columna admite 30" when the text is longer than the column the suite

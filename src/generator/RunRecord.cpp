@@ -1,5 +1,6 @@
 #include "generator/RunRecord.h"
 
+#include "generator/FolderFiles.h"
 #include "generator/OutputSet.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Patterns.h"
@@ -9,14 +10,20 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <openssl/evp.h>
+
+#include <sys/stat.h>
 
 #include <future>
 
 namespace generator {
 
 namespace {
+
+// The error file holds a line per failing movement: large, but bounded.
+constexpr qint64 kMaximoArchivoErrores = qint64(2) * 1024 * 1024 * 1024;
 
 // Amounts travel as the file writes them ("1234.50"): exact, whatever their size.
 QJsonObject TotalesJson(const TTotales& t) {
@@ -126,6 +133,35 @@ std::int64_t TRegistroCorrida::TotalErrores() const {
   return n;
 }
 
+std::int64_t TRegistroCorrida::TotalAdvertencias() const {
+  std::int64_t n = 0;
+  for (const auto& e : Advertencias) n += e.Cantidad;
+  return n;
+}
+
+namespace {
+
+QJsonArray CausasJson(const std::vector<TCausaError>& causas) {
+  QJsonArray a;
+  for (const auto& e : causas) {
+    a.append(QJsonObject{{QStringLiteral("cause"), e.Causa},
+                         {QStringLiteral("count"), static_cast<double>(e.Cantidad)}});
+  }
+  return a;
+}
+
+std::vector<TCausaError> CausasDe(const QJsonValue& v) {
+  std::vector<TCausaError> causas;
+  for (const QJsonValue& c : v.toArray()) {
+    const QJsonObject o = c.toObject();
+    causas.push_back({o.value(QStringLiteral("cause")).toString(),
+                      o.value(QStringLiteral("count")).toInteger()});
+  }
+  return causas;
+}
+
+}  // namespace
+
 QJsonObject TRegistroCorrida::ToJson() const {
   QJsonArray archivos;
   for (const auto& a : Archivos) {
@@ -141,11 +177,7 @@ QJsonObject TRegistroCorrida::ToJson() const {
                                 {QStringLiteral("bytes"), static_cast<double>(a.Bytes)},
                                 {QStringLiteral("sha256"), a.Sha256}});
   }
-  QJsonArray causas;
-  for (const auto& e : Errores) {
-    causas.append(QJsonObject{{QStringLiteral("cause"), e.Causa},
-                              {QStringLiteral("count"), static_cast<double>(e.Cantidad)}});
-  }
+  const QJsonArray causas = CausasJson(Errores);
   QJsonArray totalesBase;
   for (const TTotalBaseDatos& t : TotalesBaseDatos) totalesBase.append(TotalBaseJson(t));
   QJsonObject errores{{QStringLiteral("total"), static_cast<double>(TotalErrores())},
@@ -173,6 +205,10 @@ QJsonObject TRegistroCorrida::ToJson() const {
           {QStringLiteral("movements"), static_cast<double>(Movimientos)},
           {QStringLiteral("files"), archivos},
           {QStringLiteral("errors"), errores},
+          {QStringLiteral("warnings"),
+           QJsonObject{{QStringLiteral("total"), static_cast<double>(TotalAdvertencias())},
+                       {QStringLiteral("by_cause"), CausasJson(Advertencias)},
+                       {QStringLiteral("strict"), Estricto}}},
           {QStringLiteral("database_totals"), totalesBase},
           {QStringLiteral("reconciled"), Conciliado},
           {QStringLiteral("outcome"), QJsonObject{{QStringLiteral("code"), Resultado},
@@ -218,11 +254,10 @@ TRegistroCorrida TRegistroCorrida::FromJson(const QJsonObject& o) {
     r.Archivos.push_back(std::move(a));
   }
   const QJsonObject errores = o.value(QStringLiteral("errors")).toObject();
-  for (const QJsonValue& v : errores.value(QStringLiteral("by_cause")).toArray()) {
-    const QJsonObject c = v.toObject();
-    r.Errores.push_back({c.value(QStringLiteral("cause")).toString(),
-                         c.value(QStringLiteral("count")).toInteger()});
-  }
+  r.Errores = CausasDe(errores.value(QStringLiteral("by_cause")));
+  const QJsonObject advertencias = o.value(QStringLiteral("warnings")).toObject();
+  r.Advertencias = CausasDe(advertencias.value(QStringLiteral("by_cause")));
+  r.Estricto = advertencias.value(QStringLiteral("strict")).toBool();
   for (const QJsonValue& v : o.value(QStringLiteral("database_totals")).toArray())
     r.TotalesBaseDatos.push_back(TotalBaseDe(v.toObject()));
   r.Conciliado = o.value(QStringLiteral("reconciled")).toBool();
@@ -306,16 +341,18 @@ std::vector<TArchivoReleido> ReleerArchivos(const std::vector<TArchivoCorrida>& 
 }
 
 std::optional<TRegistroCorrida> LeerRegistroCorrida(const QString& carpeta, QString* falla) {
-  QFile f(QDir(carpeta).filePath(NombreRegistroCorrida()));
-  // A record is a few kilobytes; anything far larger is not ours.
-  if (!f.open(QIODevice::ReadOnly) || f.size() > 16 * 1024 * 1024) {
+  const TLecturaCarpeta leido =
+      LeerArchivoCarpeta(QDir(carpeta).filePath(NombreRegistroCorrida()), kMaximoRegistro);
+  if (!leido.Falla.isEmpty()) {
     if (falla)
-      *falla = QStringLiteral("No hay registro de corrida %1 en la carpeta")
-                   .arg(NombreRegistroCorrida());
+      *falla = leido.Existe ? QStringLiteral("El registro de corrida %1 no se puede leer: %2")
+                                  .arg(NombreRegistroCorrida(), leido.Falla)
+                            : QStringLiteral("No hay registro de corrida %1 en la carpeta")
+                                  .arg(NombreRegistroCorrida());
     return std::nullopt;
   }
   QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+  const QJsonDocument doc = QJsonDocument::fromJson(leido.Bytes, &error);
   try {
     if (!doc.isObject()) throw rtl::Exception(error.errorString());
     return TRegistroCorrida::FromJson(doc.object());
@@ -327,6 +364,62 @@ std::optional<TRegistroCorrida> LeerRegistroCorrida(const QString& carpeta, QStr
   }
 }
 
+QByteArray RegistroConfirmacionEnCurso(const QStringList& reemplaza, const QStringList& borra) {
+  const QJsonObject o{
+      {QStringLiteral("program"), QStringLiteral("ZNmDelvo")},
+      {QStringLiteral("files"), QJsonArray()},
+      {QStringLiteral("commit"),
+       QJsonObject{{QStringLiteral("replaces"), QJsonArray::fromStringList(reemplaza)},
+                   {QStringLiteral("removes"), QJsonArray::fromStringList(borra)}}},
+      {QStringLiteral("outcome"),
+       QJsonObject{{QStringLiteral("code"), kResultadoConfirmando},
+                   {QStringLiteral("message"),
+                    QStringLiteral("Confirmación en curso: los archivos de la carpeta se están "
+                                   "reemplazando; no los importe todavía")}}}};
+  return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+namespace {
+
+// A type file read as the record describes it: no larger than its recorded size, which
+// verify then compares.
+QByteArray LeerPlanoRegistrado(const QString& ruta, const TArchivoCorrida& a, QStringList& d,
+                               bool& falta) {
+  const TLecturaCarpeta leido = LeerArchivoCarpeta(ruta, a.Bytes);
+  falta = !leido.Falla.isEmpty();
+  if (!falta) return leido.Bytes;
+  struct stat st {};
+  if (leido.Existe && ::lstat(QFile::encodeName(ruta).constData(), &st) == 0 &&
+      S_ISREG(st.st_mode) && st.st_size != a.Bytes)
+    d << QStringLiteral("%1: mide %2 bytes; la corrida escribió %3")
+             .arg(a.Nombre)
+             .arg(static_cast<qint64>(st.st_size))
+             .arg(a.Bytes);
+  else
+    d << leido.Falla;
+  return {};
+}
+
+// The files an import that takes the folder's names would post and the record does not name.
+QStringList ArchivosAjenos(const QString& dir, const QStringList& registrados) {
+  static const QRegularExpression deLaExportacion(QStringLiteral("^ZNmDelvo - .*\\.txt$"));
+  QStringList d;
+  const QStringList gestionados = OutputSet::ManagedNames();
+  for (const QString& nombre : QDir(dir).entryList(
+           QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+    if (registrados.contains(nombre)) continue;
+    if (gestionados.contains(nombre))
+      d << nombre + QStringLiteral(": no es de la última corrida");
+    else if (deLaExportacion.match(nombre).hasMatch())
+      d << nombre + QStringLiteral(
+                        ": tiene nombre de archivo de la exportación y no es de la última "
+                        "corrida; una importación de «ZNmDelvo - *.txt» lo tomaría");
+  }
+  return d;
+}
+
+}  // namespace
+
 QStringList VerificarCarpeta(const QString& carpeta) {
   QString dir = carpeta;
   if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
@@ -334,8 +427,8 @@ QStringList VerificarCarpeta(const QString& carpeta) {
   if (!QFileInfo(dir).isDir()) return {QStringLiteral("La carpeta no existe: ") + carpeta};
   if (OutputSet::HasPendingJournal(dir)) {
     d << QStringLiteral(
-             "Una confirmación quedó a medias (%1); la próxima exportación en esta carpeta la "
-             "termina")
+             "Una confirmación quedó a medias (%1); la próxima exportación en esta carpeta (o "
+             "verify --repair) la termina")
              .arg(OutputSet::JournalName());
   }
   QString falla;
@@ -345,6 +438,14 @@ QStringList VerificarCarpeta(const QString& carpeta) {
     return d;
   }
   const TRegistroCorrida& r = *leido;
+  if (r.Resultado == kResultadoConfirmando) {
+    d << QStringLiteral(
+             "Confirmación en curso: el registro %1 dice que los archivos se están reemplazando; "
+             "la "
+             "carpeta no tiene todavía un conjunto completo")
+             .arg(NombreRegistroCorrida());
+    return d;
+  }
 
   QStringList registrados{NombreRegistroCorrida()};
   // The files there are checked together, as the run checks what it wrote.
@@ -353,36 +454,36 @@ QStringList VerificarCarpeta(const QString& carpeta) {
   std::vector<bool> falta;
   for (const TArchivoCorrida& a : r.Archivos) {
     registrados << a.Nombre;
-    QFile plano(dir + a.Nombre);
-    falta.push_back(!plano.open(QIODevice::ReadOnly));
-    if (falta.back()) continue;
+    bool f = false;
+    QByteArray b = LeerPlanoRegistrado(dir + a.Nombre, a, d, f);
+    falta.push_back(f);
+    if (f) continue;
     presentes.push_back(a);
-    bytes.push_back(plano.readAll());
+    bytes.push_back(std::move(b));
   }
   const std::vector<TArchivoReleido> releidos = ReleerArchivos(presentes, bytes);
   for (std::size_t i = 0, j = 0; i < r.Archivos.size(); ++i) {
     const TArchivoCorrida& a = r.Archivos[i];
-    if (falta[i]) {
-      d << a.Nombre + QStringLiteral(": falta el archivo");
-      continue;
-    }
-    if (releidos[j].Sha256 != a.Sha256 || bytes[j].size() != a.Bytes)
+    if (falta[i]) continue;
+    if (bytes[j].size() != a.Bytes)
+      d << QStringLiteral("%1: mide %2 bytes; la corrida escribió %3")
+               .arg(a.Nombre)
+               .arg(bytes[j].size())
+               .arg(a.Bytes);
+    else if (releidos[j].Sha256 != a.Sha256)
       d << a.Nombre + QStringLiteral(": su contenido no es el que escribió la corrida (SHA-256)");
     d << releidos[j].Diferencias;
     ++j;
   }
   if (!r.ArchivoErrores.isEmpty()) {
     registrados << r.ArchivoErrores;
-    QFile err(dir + r.ArchivoErrores);
-    if (!err.open(QIODevice::ReadOnly))
-      d << r.ArchivoErrores + QStringLiteral(": falta el archivo");
-    else if (Sha256Hex(err.readAll()) != r.Sha256Errores)
+    const TLecturaCarpeta err = LeerArchivoCarpeta(dir + r.ArchivoErrores, kMaximoArchivoErrores);
+    if (!err.Falla.isEmpty())
+      d << err.Falla;
+    else if (Sha256Hex(err.Bytes) != r.Sha256Errores)
       d << r.ArchivoErrores + QStringLiteral(": su contenido no es el que escribió la corrida");
   }
-  for (const QString& nombre : OutputSet::ManagedNames()) {
-    if (!registrados.contains(nombre) && QFileInfo::exists(dir + nombre))
-      d << nombre + QStringLiteral(": no es de la última corrida");
-  }
+  d << ArchivosAjenos(dir, registrados);
   return d;
 }
 
@@ -401,6 +502,18 @@ QStringList ResumenArchivos(const TRegistroCorrida& corrida, const rtl::FormatSe
                     Importe(u.Credito, fs));
   }
   return out;
+}
+
+QString ResumenAdvertencias(const TRegistroCorrida& corrida, const rtl::FormatSettings& fs) {
+  if (corrida.Advertencias.empty()) return {};
+  const auto cuenta = [&fs](std::int64_t n) {
+    return rtl::FormatFloat(QStringLiteral("#,##0"), static_cast<double>(n), fs);
+  };
+  QStringList causas;
+  for (const TCausaError& c : corrida.Advertencias)
+    causas << QStringLiteral("%1: %2").arg(c.Causa, cuenta(c.Cantidad));
+  return QStringLiteral("Advertencias: %1 — %2")
+      .arg(cuenta(corrida.TotalAdvertencias()), causas.join(QStringLiteral("; ")));
 }
 
 }  // namespace generator

@@ -68,7 +68,9 @@ struct TRegistroCorrida {
   std::vector<TArchivoCorrida> Archivos;
   QString ArchivoErrores;  // empty when the run had no error
   QString Sha256Errores;
-  std::vector<TCausaError> Errores;  // largest first
+  std::vector<TCausaError> Errores;       // largest first
+  std::vector<TCausaError> Advertencias;  // largest first
+  bool Estricto = false;                  // warnings were errors of their movements
   // The database's count and sums per type, and whether the files and errors account for
   // them to the cent.
   std::vector<TTotalBaseDatos> TotalesBaseDatos;
@@ -77,6 +79,7 @@ struct TRegistroCorrida {
   QString MensajeResultado;
 
   std::int64_t TotalErrores() const;
+  std::int64_t TotalAdvertencias() const;
   QJsonObject ToJson() const;
   QByteArray ToJsonBytes() const;
   // Raises rtl::Exception when the object is no run record.
@@ -105,16 +108,29 @@ struct TArchivoReleido {
 std::vector<TArchivoReleido> ReleerArchivos(const std::vector<TArchivoCorrida>& esperados,
                                             const std::vector<QByteArray>& bytes);
 
+// The outcome code of the record that stands in the folder while a commit replaces the files:
+// the files of the folder are then no set, neither the old one nor the new.
+inline const QString kResultadoConfirmando = QStringLiteral("confirmando");
+// That record's bytes: the names about to be replaced and removed.
+QByteArray RegistroConfirmacionEnCurso(const QStringList& reemplaza, const QStringList& borra);
+
+// A record is a few kilobytes; one far larger was never a run's.
+inline constexpr qint64 kMaximoRegistro = 16 * 1024 * 1024;
+
 // The run record of `carpeta`; nothing when there is none or it is no run record (then
 // `falla`, when given, says which).
 std::optional<TRegistroCorrida> LeerRegistroCorrida(const QString& carpeta,
                                                     QString* falla = nullptr);
 
 // The verify command: the files and the run record of `carpeta`, compared. Empty when they
-// agree; otherwise one line per difference.
+// agree; otherwise one line per difference: a commit under way or left half done, a file that
+// is missing, is no regular file, or whose size or content is not the recorded one, and every
+// file of the names an import takes ("ZNmDelvo - *.txt", the set's own) the record lacks.
 QStringList VerificarCarpeta(const QString& carpeta);
 
 // Lines for the user: per file its entries, detail lines and the peso and dollar totals.
 QStringList ResumenArchivos(const TRegistroCorrida& corrida, const rtl::FormatSettings& fs);
+// The warnings by cause in one line ("Advertencias: 3 — causa: 2; causa: 1"); empty without.
+QString ResumenAdvertencias(const TRegistroCorrida& corrida, const rtl::FormatSettings& fs);
 
 }  // namespace generator

@@ -59,7 +59,8 @@ TEST_F(ModuloTest, LoadFillsTheSessionAndMakesTheObjectsInOrder) {
   EXPECT_EQ(host::gStAliasCnx, DemoDb());
   EXPECT_EQ(host::gStParSrv, QStringLiteral("srv1"));
   EXPECT_EQ(host::gStParUsu, QStringLiteral("ana"));
-  EXPECT_EQ(host::gStParPas, QStringLiteral("s3creta"));
+  // The password reached the connection, which let it go once the session was open.
+  EXPECT_TRUE(host::gStParPas.isEmpty());
   EXPECT_EQ(host::gStParEmp, QStringLiteral("2"));
   EXPECT_EQ(host::gStParHpv, QStringLiteral("AND A = 1"));
   ASSERT_TRUE(host::gSlParams);

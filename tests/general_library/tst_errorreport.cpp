@@ -454,6 +454,28 @@ TEST(ErrorReport, EachRunStartsUnderAHeaderLineWithItsTime) {
   rtl::SetCurrentFormatSettings(rtl::FormatSettings());
 }
 
+// The last run's warnings are counted apart from the errors, by cause.
+TEST(ErrorReport, TheSummaryShowsTheLastRunsWarningsApart) {
+  Modulo m;
+  Empresa empresa;
+  rtl::SetCurrentFormatSettings(rtl::FormatSettings::ForLocale(QStringLiteral("es_CO")));
+  m.lib.IniciarCorridaRpt(rtl::EncodeDateTime(2026, 12, 24, 10, 0, 0, 0));
+  m.lib.TerminarCorridaRpt(QStringLiteral("Proceso Terminado Exitosamente"));
+  m.lib.AdvertenciasCorridaRpt({{QStringLiteral("Movimiento de otra empresa"), 1200},
+                                {QStringLiteral("Cuenta con centro de costo sin relación"), 3}});
+  const auto prepared = m.lib.PrepararRptErrores(&empresa.ds, nullptr);
+  const QStringList resumen = TodosLosTextos(*prepared, "Resumen");
+  const QString todo = resumen.join(QLatin1Char('|'));
+  EXPECT_TRUE(
+      todo.contains(QStringLiteral("<b>Advertencias</b> del último proceso: 1.203. Por causa:")))
+      << todo.toStdString();
+  EXPECT_TRUE(todo.contains(QStringLiteral("1.200  Movimiento de otra empresa")))
+      << todo.toStdString();
+  // Warnings are no errors: the run stays without errors.
+  EXPECT_TRUE(todo.contains(QStringLiteral("Proceso sin errores"))) << todo.toStdString();
+  rtl::SetCurrentFormatSettings(rtl::FormatSettings());
+}
+
 // A record stays on one page: a page never starts with the tail of an entry.
 TEST(ErrorReport, AnEntryIsKeptOnOnePage) {
   Modulo m;

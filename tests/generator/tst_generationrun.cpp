@@ -25,6 +25,8 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -47,6 +49,8 @@ class GenerationRunDb : public ::testing::Test {
     qryGeneral_.SetProviderName(QStringLiteral("DtsPTemporal"));
     qryGeneral_.SetRemoteServer(&cnx_);
     lib_.InicLog();
+    // The session's company is the company of the movements the tests insert.
+    host::Application().SetTag(1);
     Recreate();
   }
 
@@ -529,6 +533,62 @@ TEST_F(GenerationRunDb, ManyLargeAmountsReconcileToTheCent) {
   EXPECT_EQ(movimientos, 70000);
 }
 
+// What the suite writes as it is but an accountant must see is a warning: counted by cause,
+// the movement written. A strict run makes each an error of its movement (or its type).
+TEST_F(GenerationRunDb, WarningsLeaveTheMovementAsTheSuiteWritesItUnlessStrict) {
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  Cuenta(1, 1, "2", "'S'", "'N'");  // handles cost centres; centre 9 has no relation row
+  Cuenta(2, 1, "1", "'N'", "'N'");
+  const char* fecha = "2021-04-30 00:00:00";
+  Mov(1, 1, "N", fecha, "1", 10, "D");
+  Mov(1, 1, "N", fecha, "1", 10, "C");
+  Mov(1, 1, "N", fecha, "1", 3, "X");               // a nature of neither kind
+  Mov(1, 1, "N", fecha, "999", 5, "D");             // an account the set-up lacks
+  Mov(1, 1, "N", fecha, "2", 5, "C", "NULL", "9");  // no relation for its cost centre
+  Mov(2, 1, "N", fecha, "1", 6, "D");               // another company's
+  Mov(1, 1, "N", fecha, "1", 4, "D");               // more than two decimals
+  db_->Exec(QStringLiteral("UPDATE NM_NCMOV SET VAL_TRAN = VAL_TRAN + 0.005 WHERE RMT_MOVI >= %1")
+                .arg(rmt_ - 1));
+  Mov(1, 1, "P", fecha, "1", 7, "D");  // a type whose pesos do not balance
+  Mov(1, 1, "P", fecha, "1", 3, "C");
+  const QStringList causas = {
+      "Naturaleza distinta de D y C en Naturaleza de la Transacción (NAT_TRAN)",
+      "Cuenta que la configuración contable (NM_NCMCO) no tiene",
+      "Cuenta con centro de costo sin relación (NM_NCRCO)",
+      "Movimiento de otra empresa",
+      "Valor con más de dos decimales en Valor Transacción (VAL_TRAN)",
+      "Débitos y créditos en pesos del tipo no cuadran"};
+
+  dtm_->IniciarProceso();
+  EXPECT_FALSE(dtm_->HuboError()) << Errors().join(QLatin1Char('\n')).toStdString();
+  const generator::TRegistroCorrida& c = dtm_->Corrida();
+  QStringList vistas;
+  for (const auto& a : c.Advertencias) vistas << a.Causa;
+  for (const QString& causa : causas) EXPECT_TRUE(vistas.contains(causa)) << causa.toStdString();
+  EXPECT_EQ(Bytes(kNomina).count("NOMINA,"), 7);
+  EXPECT_EQ(Bytes(kProvisiones).count("PROVISIONES,"), 2);
+  EXPECT_TRUE(
+      dtm_->ResumenSalida().join(QLatin1Char('\n')).contains(QStringLiteral("Advertencias: ")));
+  EXPECT_TRUE(dtm_->Advertencias()
+                  .join(QLatin1Char('\n'))
+                  .contains(QStringLiteral("cuenta 1, 2 movimientos, diferencia de redondeo")))
+      << dtm_->Advertencias().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(c.Conciliado);
+
+  TDtmNmDelvo::TSolicitud estricta;
+  estricta.Estricto = true;
+  dtm_->SetSolicitud(estricta);
+  dtm_->IniciarProceso();
+  EXPECT_TRUE(dtm_->HuboError());
+  const QString errores = Errors().join(QLatin1Char('\n'));
+  for (const QString& causa : causas) EXPECT_TRUE(errores.contains(causa)) << causa.toStdString();
+  EXPECT_EQ(Bytes(kNomina).count("NOMINA,"), 2);
+  EXPECT_FALSE(QFile::exists(Path(kProvisiones)));
+  EXPECT_TRUE(dtm_->Corrida().Advertencias.empty());
+  EXPECT_TRUE(dtm_->Corrida().Estricto);
+  EXPECT_TRUE(dtm_->Corrida().Conciliado);
+}
+
 TEST_F(GenerationRunDb, ASelectionWithoutMovementsChangesNothing) {
   OldSet();
   const auto before = Snapshot();
@@ -598,6 +658,101 @@ TEST_F(GenerationRunDb, AFullDiskChangesNothing) {
     EXPECT_EQ(Snapshot(), before) << allowed;
     EXPECT_EQ(Errors().size(), 1) << allowed;
   }
+}
+
+// Killed (here: failed) at each rename of its commit, a run never leaves a folder that a
+// reader who checks the record first takes for a finished set: the record says "confirmando"
+// or describes the files there; the next run finishes the commit.
+TEST_F(GenerationRunDb, AReaderThatChecksTheRecordNeverSeesAMixedSet) {
+  WorkedExample();
+  Mov(1, 1, "P", "2021-04-30 00:00:00", "250", 4, "D");
+  dtm_->IniciarProceso();
+  auto reader = [&](const char* when) {
+    const auto r = generator::LeerRegistroCorrida(out_);
+    ASSERT_TRUE(r) << when;
+    if (r->Resultado == generator::kResultadoConfirmando) return;
+    QStringList d =
+        generator::VerificarCarpeta(out_).filter(QStringLiteral("a medias"), Qt::CaseSensitive);
+    EXPECT_EQ(generator::VerificarCarpeta(out_).size(), d.size())
+        << when << generator::VerificarCarpeta(out_).join(u'\n').toStdString();
+  };
+  dtm_->SetValorDolar(5.0);
+  // Renames: the journal, the record that says a commit goes on, two type files, the record.
+  for (int falla = 0; falla <= 5; ++falla) {
+    int renames = 0;
+    generator::OutputSet::FileOpHookForTests = [&](generator::OutputSet::FileOp op, const QString&,
+                                                   const QString&) {
+      if (op != generator::OutputSet::FileOp::Rename) return 0;
+      reader("before a rename");
+      return ++renames == falla ? EIO : 0;
+    };
+    lib_.InicLog();
+    try {
+      dtm_->IniciarProceso();
+      EXPECT_EQ(falla, 0);
+    } catch (const generator::EFalloFatal& e) {
+      // Past the commit point the message says what changed, never that nothing did.
+      EXPECT_EQ(e.Message().contains(QStringLiteral("No se cambió ningún archivo")), falla <= 2)
+          << falla << e.Message().toStdString();
+      EXPECT_EQ(Errors().size(), 1);
+    }
+    generator::OutputSet::FileOpHookForTests = nullptr;
+    reader("after the run");
+    { generator::OutputSet next(out_); }
+    EXPECT_EQ(generator::VerificarCarpeta(out_), QStringList()) << falla;
+    dtm_->SetValorDolar(falla % 2 ? 5.0 : 4.0);
+  }
+}
+
+// The read-back check reads the disk: a staged file changed between its writing and the
+// check fails the run, and nothing of the previous set changes.
+TEST_F(GenerationRunDb, AStagedFileCorruptedBeforeTheCheckFailsTheRun) {
+  WorkedExample();
+  OldSet();
+  const auto before = Snapshot();
+  dtm_->OnFinalProceso = [&](QObject*) {
+    // The staged files are open in this process, named or not yet.
+    const QByteArray carpeta = QFile::encodeName(QDir(out_).canonicalPath()) + '/';
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System)) {
+      char destino[4096] = {};
+      const QByteArray ruta = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+      if (::readlink(ruta.constData(), destino, sizeof destino - 1) <= 0 ||
+          !QByteArray(destino).startsWith(carpeta))
+        continue;
+      QFile f(QString::fromLocal8Bit(ruta));
+      if (f.open(QIODevice::ReadWrite) && f.size() > 20 && f.seek(20)) f.write("#");
+    }
+  };
+  try {
+    dtm_->IniciarProceso();
+    ADD_FAILURE() << "no error";
+  } catch (const generator::EFalloFatal& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("La verificación del archivo escrito falló")))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// Verify compares each file's size with the record's, and names every file an import of the
+// folder's names would take that the record lacks.
+TEST_F(GenerationRunDb, VerifyChecksSizesAndNamesStrayFiles) {
+  WorkedExample();
+  dtm_->IniciarProceso();
+  danado_ = true;
+  QByteArray record = Bytes(generator::NombreRegistroCorrida());
+  const QByteArray bytes = "\"bytes\": " + QByteArray::number(Bytes(kNomina).size());
+  ASSERT_TRUE(record.contains(bytes));
+  Touch(generator::NombreRegistroCorrida(), record.replace(bytes, "\"bytes\": 7"));
+  Touch(QStringLiteral("ZNmDelvo - Nomina (2).txt"));
+  Touch(QStringLiteral("ZNmDelvo - Otro.txt"));
+  Touch(QStringLiteral("notas.txt"));
+  const QStringList d = generator::VerificarCarpeta(out_);
+  EXPECT_EQ(d.filter(QStringLiteral("ZNmDelvo - Nomina.txt: mide ")).size(), 1)
+      << d.join(u'\n').toStdString();
+  EXPECT_EQ(d.filter(QStringLiteral("ZNmDelvo - Nomina (2).txt: tiene nombre")).size(), 1);
+  EXPECT_EQ(d.filter(QStringLiteral("ZNmDelvo - Otro.txt: tiene nombre")).size(), 1);
+  EXPECT_TRUE(d.filter(QStringLiteral("notas.txt")).isEmpty());
 }
 
 TEST_F(GenerationRunDb, RunsThatCannotStartTouchNothing) {

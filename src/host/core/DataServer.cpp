@@ -1,5 +1,7 @@
 #include "host/core/DataServer.h"
 
+#include "host/core/SessionPassword.h"
+
 #include "host/core/SClientDataSet.h"
 #include "host/core/SProvider.h"
 #include "platform/data/sql/SQuery.h"
@@ -49,6 +51,8 @@ void DataServer::Connect(const QString& driverName, const SConnectionParams& par
   readTransaction_ = false;
   readLost_ = false;
   database_.Open();
+  // The driver has logged in; the caller lets its own copy go.
+  OlvidarSecreto(database_.Params().Password);
   if (resume) BeginReadTransaction();
 }
 

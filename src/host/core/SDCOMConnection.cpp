@@ -1,5 +1,7 @@
 #include "host/core/SDCOMConnection.h"
 
+#include "host/core/SessionPassword.h"
+
 #include "host/core/DataServer.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SessionGlobals.h"
@@ -42,6 +44,9 @@ void SDCOMConnection::Open() {
   if (Connected()) return;
   if (explicitDatabase_) {
     server_->Connect(driverName_, params_);
+    // The session is open: the password is needed no more.
+    sinClave_ = !params_.Password.isEmpty();
+    host::OlvidarSecreto(params_.Password);
     return;
   }
   SConnectionParams p;
@@ -56,6 +61,9 @@ void SDCOMConnection::Open() {
   p.UserName = host::gStParUsu;
   p.Password = host::gStParPas;
   server_->Connect(DriverForProtocol(host::gStProtocolo), p);
+  sinClave_ = !p.Password.isEmpty();
+  host::OlvidarSecreto(p.Password);
+  host::OlvidarSecreto(host::gStParPas);
 }
 
 // Client datasets keep the rows they fetched; only the server lets go of the database.
@@ -71,7 +79,8 @@ void SDCOMConnection::SetConnected(bool value) {
 }
 
 host::DataServer& SDCOMConnection::AppServer() {
-  Open();
+  // A session whose password was let go is not opened again unseen: a lost one stays lost.
+  if (!sinClave_) Open();
   return *server_;
 }
 

@@ -58,6 +58,7 @@ class SDCOMConnection {
   QString serverGUID_;
   QString serverName_;
   bool explicitDatabase_ = false;
+  bool sinClave_ = false;  // the session was opened with a password, let go since
   QString driverName_;
   SConnectionParams params_;
   std::unique_ptr<host::DataServer> server_;

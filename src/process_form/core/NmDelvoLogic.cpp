@@ -61,7 +61,13 @@ TCorrida CorrerProceso(TDtmNmDelvo& generador, TDtmGnLibre* libre) {
   }
   TCorrida c;
   c.Resultado = ResultadoDelProceso(generador.ContinuarProceso(), generador.HuboError());
-  if (libre) libre->TerminarCorridaRpt(TextoResultado(c.Resultado));
+  if (libre) {
+    libre->TerminarCorridaRpt(TextoResultado(c.Resultado));
+    std::vector<gnlibre::TCausaError> advertencias;
+    for (const generator::TCausaError& a : generador.Corrida().Advertencias)
+      advertencias.push_back({a.Causa, static_cast<int>(a.Cantidad)});
+    libre->AdvertenciasCorridaRpt(advertencias);
+  }
   c.Duracion = rtl::Now() - t0;
   return c;
 }
@@ -91,12 +97,15 @@ QString DuracionTexto(rtl::TDateTime span, const rtl::FormatSettings& fs) {
   return rtl::FormatDateTime(QStringLiteral("h\"h\":nn\"m\":ss\"s\":zzz\"ms\""), span, fs);
 }
 
-QStringList TextoCarpetaYErrores(const QString& carpeta, std::optional<std::int64_t> errores,
+QStringList TextoCarpetaYErrores(const QString& carpeta, std::optional<TCuentasCorrida> cuentas,
                                  const rtl::FormatSettings& fs) {
   QStringList l{QStringLiteral("Carpeta de salida: ") + QDir::toNativeSeparators(carpeta)};
-  if (errores)
-    l << QStringLiteral("Errores: ") +
-             rtl::FormatFloat(QStringLiteral("#,##0"), static_cast<double>(*errores), fs);
+  const auto cuenta = [&fs](std::int64_t n) {
+    return rtl::FormatFloat(QStringLiteral("#,##0"), static_cast<double>(n), fs);
+  };
+  if (cuentas)
+    l << QStringLiteral("Errores: %1; advertencias: %2")
+             .arg(cuenta(cuentas->Errores), cuenta(cuentas->Advertencias));
   return l;
 }
 

@@ -68,9 +68,12 @@ struct TCorrida {
 TCorrida CorrerProceso(TDtmNmDelvo& generador, TDtmGnLibre* libre);
 
 // The lines that say where and what: "Carpeta de salida: /ruta" and, when the run's record
-// counts them, "Errores: 1.234". Warnings will stand beside the errors once the record
-// counts them.
-QStringList TextoCarpetaYErrores(const QString& carpeta, std::optional<std::int64_t> errores,
+// counts them, "Errores: 1.234; advertencias: 12".
+struct TCuentasCorrida {
+  std::int64_t Errores = 0;
+  std::int64_t Advertencias = 0;
+};
+QStringList TextoCarpetaYErrores(const QString& carpeta, std::optional<TCuentasCorrida> cuentas,
                                  const rtl::FormatSettings& fs);
 
 // Outcome text, CR LF, "Tiempo de Ejecución: " and the duration; then, when given, a

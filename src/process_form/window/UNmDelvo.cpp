@@ -308,11 +308,10 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
   QStringList lineas = TotalesPorArchivo();
   const generator::TRegistroCorrida& registro = generador_->Corrida();
   const bool confirmada = generador_->Salida() == TDtmNmDelvo::TSalida::Confirmada;
+  std::optional<process_form::TCuentasCorrida> cuentas;
+  if (confirmada) cuentas = {registro.TotalErrores(), registro.TotalAdvertencias()};
   lineas =
-      process_form::TextoCarpetaYErrores(
-          generador_->PathArchivoSalida(),
-          confirmada ? std::optional<std::int64_t>(registro.TotalErrores()) : std::nullopt, fs) +
-      lineas;
+      process_form::TextoCarpetaYErrores(generador_->PathArchivoSalida(), cuentas, fs) + lineas;
   const QString mensaje = process_form::MensajeResultado(r, corrida.Duracion, fs, lineas);
   host::TTipoMensaje tipo = host::TTipoMensaje::Informacion;
   if (r == process_form::TResultadoProceso::Abortado) tipo = host::TTipoMensaje::Advertencia;

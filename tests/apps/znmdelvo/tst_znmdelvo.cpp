@@ -213,6 +213,25 @@ TEST_F(ZnmdelvoCli, ErrorsGiveExitOneAndTheErrorFile) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// A warning leaves the exit code alone and is counted in the summary; --strict makes it an
+// error of its movement.
+TEST_F(ZnmdelvoCli, WarningsAreCountedAndStrictMakesThemErrors) {
+  QStringList args = Export(QStringLiteral("4"));
+  args[2] = ChangedDb(QStringLiteral("naturaleza.sqlite"),
+                      QStringLiteral("UPDATE NM_NCMOV SET NAT_TRAN = 'X' WHERE RMT_MOVI = "
+                                     "(SELECT MIN(RMT_MOVI) FROM NM_NCMOV WHERE TIP_CONT = 'N' AND "
+                                     "COD_EMPR = 1)"));
+  const Result r = RunCli(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(
+      QStringLiteral("Naturaleza distinta de D y C en Naturaleza de la Transacción (NAT_TRAN): 1")))
+      << r.out.toStdString();
+  const Result estricta = RunCli(args << QStringLiteral("--strict"));
+  EXPECT_EQ(estricta.exitCode, 1) << estricta.err.toStdString();
+  EXPECT_TRUE(estricta.err.contains(QStringLiteral("Naturaleza distinta de D y C")))
+      << estricta.err.toStdString();
+}
+
 TEST_F(ZnmdelvoCli, AZeroRateIsRefused) {
   const Result r = RunCli(Export(QStringLiteral("0")));
   EXPECT_EQ(r.exitCode, 2);

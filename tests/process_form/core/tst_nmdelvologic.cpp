@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -218,6 +220,15 @@ TEST(NmDelvoLogicTasa, LastRunHintComesFromTheRunRecordOrNotAtAll) {
   EXPECT_EQ(c->Resultado, QStringLiteral("committed"));
   EXPECT_EQ(process_form::TextoUltimaCorrida(*c, Locale("es_CO")),
             QStringLiteral("Última corrida: 3.950,25 el 24/12/2026 17:40"));
+
+  // The module folder is shared ground: a FIFO or a link to an endless device there gives no
+  // hint, at once, and never holds the window back.
+  QFile::remove(ruta);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(ruta).constData(), 0644), 0);
+  EXPECT_FALSE(process_form::LeerUltimaCorrida(dir).has_value());
+  QFile::remove(ruta);
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), ruta));
+  EXPECT_FALSE(process_form::LeerUltimaCorrida(dir).has_value());
   QDir(dir).removeRecursively();
 }
 

@@ -129,9 +129,13 @@ TEST_F(FrmNmDelvoTest, TheOutcomeNamesTheFolderAndTheErrors) {
   forma_->BitBtnAcepta->click();
   ASSERT_EQ(mensajes_.vistos.size(), 1u);
   const QString& m = mensajes_.vistos[0].texto;
-  EXPECT_TRUE(m.contains(QStringLiteral("\r\n\r\nCarpeta de salida: ") +
-                         QDir::toNativeSeparators(dtm_->PathArchivoSalida()) +
-                         QStringLiteral("\r\nErrores: 1\r\nZNmDelvo - ")))
+  EXPECT_TRUE(
+      m.contains(QStringLiteral("\r\n\r\nCarpeta de salida: ") +
+                 QDir::toNativeSeparators(dtm_->PathArchivoSalida()) +
+                 QStringLiteral("\r\nErrores: 1; advertencias: ") +
+                 rtl::FormatFloat(QStringLiteral("#,##0"),
+                                  static_cast<double>(dtm_->Corrida().TotalAdvertencias())) +
+                 QStringLiteral("\r\nZNmDelvo - ")))
       << m.toStdString();
   EXPECT_EQ(mensajes_.carpetas, QStringList{dtm_->PathArchivoSalida()});
 
