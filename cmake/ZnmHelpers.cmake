@@ -80,7 +80,7 @@ endfunction()
 
 # One test executable per folder of tests/: every tst_*.cpp in it, with GoogleTest's main.
 function(znm_add_test_dir name)
-  cmake_parse_arguments(T "PG" "LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "PG;ODBC" "LABEL" "LIBS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _srcs)
     return()
@@ -104,5 +104,15 @@ function(znm_add_test_dir name)
     set_tests_properties(${name}_pg PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ZNM_TEST_BACKEND=PG"
         LABELS pg TIMEOUT 900)
+  endif()
+  # The same through unixODBC's drivers: MariaDB's, psqlODBC and SQLite's.
+  if(T_ODBC)
+    foreach(_backend MARIADB PG SQLITE)
+      string(TOLOWER ${_backend} _suffix)
+      add_test(NAME ${name}_odbc_${_suffix} COMMAND ${_exe})
+      set_tests_properties(${name}_odbc_${_suffix} PROPERTIES
+          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ZNM_TEST_BACKEND=ODBC_${_backend}"
+          LABELS "odbc;pg" TIMEOUT 900)
+    endforeach()
   endif()
 endfunction()

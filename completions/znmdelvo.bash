@@ -17,7 +17,9 @@ _znmdelvo() {
     --output|--root)
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -d -- "$cur")); return ;;
-    --driver) COMPREPLY=($(compgen -W $'SQLITE\nPG\nMSSQL\nORA' -- "$cur")); return ;;
+    --driver) COMPREPLY=($(compgen -W $'SQLITE\nPG\nMSSQL\nORA\nODBC' -- "$cur")); return ;;
+    --odbc-driver) COMPREPLY=($(compgen -W "$(odbcinst -q -d 2>/dev/null | tr -d '[]')" -- "$cur")); return ;;
+    --dsn) COMPREPLY=($(compgen -W "$(odbcinst -q -s 2>/dev/null | tr -d '[]')" -- "$cur")); return ;;
     --locale) COMPREPLY=($(compgen -W $'es_CO\nes_ES\nen_US\nde_DE\nnl_NL\nC' -- "$cur")); return ;;
     --progress) COMPREPLY=($(compgen -W $'auto\nlog' -- "$cur")); return ;;
     # A value the user types: nothing to offer, and no option in its place.
@@ -27,11 +29,12 @@ _znmdelvo() {
   local opciones
   case "${COMP_WORDS[1]}" in
     export)
-      opciones="--rate --database --driver --server --port --alias --user --password-file
-        --company --all-companies --accept-rate-change --locale --root --output --where
-        --report --dry-run --strict --json --quiet --progress=log --verbose --help" ;;
+      opciones="--rate --database --driver --server --port --alias --user --odbc-driver --dsn
+        --password-file --company --all-companies --accept-rate-change --locale --root --output
+        --where --report --dry-run --strict --json --quiet --progress=log --verbose --help" ;;
     verify) opciones="--output --json --repair --help" ;;
-    demo-db) opciones="--movements --seed --force --help" ;;
+    demo-db) opciones="--movements --seed --force --driver --server --port --alias --user
+        --odbc-driver --dsn --password-file --help" ;;
   esac
   IFS=$' \t\n'
   COMPREPLY=($(compgen -W "$opciones" -- "$cur"))

@@ -7,6 +7,7 @@
 #include "host/core/Application.h"
 #include "host/core/SessionPassword.h"
 #include "host/widgets/Idioma.h"
+#include "platform/data/sql/Dialect.h"
 #include "platform/rtl/Memory.h"
 #include "platform/rtl/SystemUser.h"
 
@@ -195,8 +196,11 @@ int main(int argc, char** argv) {
 
   QString clave = qEnvironmentVariable("ZELMAR_PASSWORD");
   if (!clave.isEmpty()) host::ProtegerMemoriaConSecreto();
-  if (!qEnvironmentVariableIsSet("ZELMAR_PASSWORD") &&
-      cli.value(protocolo).compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) != 0) {
+  // The embedded database has no password to ask for.
+  const std::unique_ptr<sql::Dialect> dialecto =
+      sql::MakeDialect(cli.value(protocolo).trimmed().toUpper());
+  const bool embebida = dialecto && dialecto->EngineKind() == sql::Engine::Sqlite;
+  if (!qEnvironmentVariableIsSet("ZELMAR_PASSWORD") && !embebida) {
     clave = host::ReadPasswordFromTerminal(QStringLiteral("Contraseña: "));
   }
 

@@ -13,6 +13,7 @@
 #include "host/core/SDCOMConnection.h"
 #include "host/core/SessionGlobals.h"
 #include "host/core/SessionPassword.h"
+#include "platform/data/sql/Dialect.h"
 #include "platform/report/PreviewSink.h"
 #include "platform/report/RichText.h"
 #include "platform/rtl/CodePage.h"
@@ -393,6 +394,36 @@ generator::TOrigenCorrida OrigenDe(const ExportOptions& o) {
 
 }  // namespace
 
+int ParametrosConexion(const ConnectionOptions& o, SConnectionParams& params, bool nueva) {
+  params = SConnectionParams();
+  const std::unique_ptr<sql::Dialect> dialect = sql::MakeDialect(o.driver);
+  if (dialect->EngineKind() == sql::Engine::Sqlite) {
+    params.Database = o.database;
+    // SQLite would make an empty database of a missing file: that is no suite database.
+    if (!nueva && dialect->WouldCreateDatabase(params)) {
+      Err(QStringLiteral("znmdelvo: no se encontró el archivo de base de datos: %1\n")
+              .arg(o.database));
+      return kExitNotStarted;
+    }
+    return kExitOk;
+  }
+  params.Database = o.alias;
+  params.Server = o.server;
+  params.Port = o.port;
+  params.UserName = o.user;
+  params.OdbcDriver = o.odbcDriver;
+  params.Dsn = o.dsn;
+  try {
+    // Nothing is asked of the user for a connection that cannot be tried.
+    dialect->CheckParams(params);
+    params.Password = ContrasenaDelServidor(o.passwordFile);
+  } catch (const rtl::Exception& e) {
+    Err(QStringLiteral("znmdelvo: %1\n").arg(Lines(e.Message()).replace(u'\n', u' ')));
+    return kExitNotStarted;
+  }
+  return kExitOk;
+}
+
 int RunExport(const ExportOptions& o) {
   // --- what can be checked before anything is touched
   try {
@@ -416,26 +447,7 @@ int RunExport(const ExportOptions& o) {
   if (!o.root.isEmpty()) rtl::SetInstallationRoot(o.root);
 
   SConnectionParams params;
-  if (o.driver == QLatin1String("SQLITE")) {
-    params.Database = o.database;
-    // SQLite would make an empty database of a missing file: that is no suite database.
-    if (!rtl::FileExists(o.database)) {
-      Err(QStringLiteral("znmdelvo: no se encontró el archivo de base de datos: %1\n")
-              .arg(o.database));
-      return kExitNotStarted;
-    }
-  } else {
-    params.Database = o.alias;
-    params.Server = o.server;
-    params.Port = o.port;
-    params.UserName = o.user;
-    try {
-      params.Password = ContrasenaDelServidor(o.passwordFile);
-    } catch (const rtl::Exception& e) {
-      Err(QStringLiteral("znmdelvo: %1\n").arg(e.Message()));
-      return kExitNotStarted;
-    }
-  }
+  if (const int code = ParametrosConexion(o, params); code != kExitOk) return code;
 
   try {
     // From the connection to the run's end: a stop signal ends it whatever it waits for.

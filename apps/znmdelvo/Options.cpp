@@ -1,5 +1,8 @@
 #include "Options.h"
 
+#include "platform/data/sql/Dialect.h"
+
+#include <memory>
 #include <set>
 
 namespace znmdelvo {
@@ -63,22 +66,72 @@ int ToInt(const QString& name, const QString& text, int min, int max) {
   Fail(QStringLiteral("argumento desconocido '%1'").arg(a));
 }
 
+// True for the embedded database, whose database is a file (the default driver).
+bool IsFileDriver(const QString& driver) {
+  if (driver.isEmpty()) return true;
+  const std::unique_ptr<sql::Dialect> dialect = sql::MakeDialect(driver);
+  return dialect && dialect->EngineKind() == sql::Engine::Sqlite;
+}
+
+// One connection option at the reader, if it is one.
+bool ReadConnection(Reader& r, ConnectionOptions& o) {
+  QString v;
+  if (r.Value(QStringLiteral("--database"), v)) {
+    o.database = v;
+  } else if (r.Value(QStringLiteral("--driver"), v)) {
+    o.driver = v.toUpper();
+  } else if (r.Value(QStringLiteral("--server"), v)) {
+    o.server = v;
+  } else if (r.Value(QStringLiteral("--alias"), v)) {
+    o.alias = v;
+  } else if (r.Value(QStringLiteral("--user"), v)) {
+    o.user = v;
+  } else if (r.Value(QStringLiteral("--port"), v)) {
+    o.port = ToInt(QStringLiteral("--port"), v, 1, 65535);
+  } else if (r.Value(QStringLiteral("--odbc-driver"), v)) {
+    if (v.trimmed().isEmpty()) Fail(QStringLiteral("--odbc-driver no puede ser vacío"));
+    o.odbcDriver = v;
+  } else if (r.Value(QStringLiteral("--dsn"), v)) {
+    if (v.trimmed().isEmpty()) Fail(QStringLiteral("--dsn no puede ser vacío"));
+    o.dsn = v;
+  } else if (r.Value(QStringLiteral("--password-file"), v)) {
+    o.passwordFile = v;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// What the options must say together for the driver. A driver or data source that
+// unixODBC does not know, and Oracle without one, are the connection's refusals.
+void CheckConnection(ConnectionOptions& o) {
+  if (o.driver.isEmpty()) o.driver = QString::fromLatin1(sql::kDriverSqlite);
+  const std::unique_ptr<sql::Dialect> dialect = sql::MakeDialect(o.driver);
+  if (!dialect)
+    Fail(QStringLiteral("controlador desconocido '%1' (%2)")
+             .arg(o.driver, sql::KnownDriverNames().join(QStringLiteral(", "))));
+  const bool odbc = dialect->EngineKind() == sql::Engine::Odbc;
+  if (!odbc && (!o.odbcDriver.isEmpty() || !o.dsn.isEmpty()))
+    Fail(QStringLiteral("--odbc-driver y --dsn son de los controladores ODBC (MSSQL, ORA, ODBC)"));
+  if (!o.odbcDriver.isEmpty() && !o.dsn.isEmpty())
+    Fail(QStringLiteral("--odbc-driver y --dsn se excluyen"));
+  if (IsFileDriver(o.driver)) {
+    if (o.database.isEmpty()) Fail(QStringLiteral("--database ARCHIVO es necesario para SQLite"));
+    return;
+  }
+  if (!o.database.isEmpty())
+    Fail(QStringLiteral("--database es el archivo de SQLite: con --driver %1 use --alias")
+             .arg(o.driver));
+  if (o.alias.isEmpty() && o.dsn.isEmpty())
+    Fail(QStringLiteral("--alias NOMBRE es necesario para un servidor"));
+}
+
 ExportOptions ParseExport(Reader& r) {
   ExportOptions o;
   for (; !r.AtEnd(); r.Next()) {
     QString v;
-    if (r.Value(QStringLiteral("--database"), v)) {
-      o.database = v;
-    } else if (r.Value(QStringLiteral("--driver"), v)) {
-      o.driver = v.toUpper();
-    } else if (r.Value(QStringLiteral("--server"), v)) {
-      o.server = v;
-    } else if (r.Value(QStringLiteral("--alias"), v)) {
-      o.alias = v;
-    } else if (r.Value(QStringLiteral("--user"), v)) {
-      o.user = v;
-    } else if (r.Value(QStringLiteral("--port"), v)) {
-      o.port = ToInt(QStringLiteral("--port"), v, 1, 65535);
+    if (ReadConnection(r, o)) {
+      continue;
     } else if (r.Value(QStringLiteral("--company"), v)) {
       o.company = ToInt(QStringLiteral("--company"), v, -32768, 32767);
       o.companyOnly = true;
@@ -100,8 +153,6 @@ ExportOptions ParseExport(Reader& r) {
     } else if (r.Value(QStringLiteral("--report"), v)) {
       if (v.trimmed().isEmpty()) Fail(QStringLiteral("--report no puede ser vacío"));
       o.report = v;
-    } else if (r.Value(QStringLiteral("--password-file"), v)) {
-      o.passwordFile = v;
     } else if (r.Value(QStringLiteral("--progress"), v)) {
       if (v != QLatin1String("log") && v != QLatin1String("auto"))
         Fail(QStringLiteral("--progress: '%1' no es un modo (auto, log)").arg(v));
@@ -126,18 +177,7 @@ ExportOptions ParseExport(Reader& r) {
       Unknown(r.Current());
     }
   }
-  if (o.driver.isEmpty()) o.driver = QStringLiteral("SQLITE");
-  if (o.driver == QLatin1String("SQLITE")) {
-    if (o.database.isEmpty()) Fail(QStringLiteral("--database ARCHIVO es necesario para SQLite"));
-  } else if (o.driver == QLatin1String("PG") || o.driver == QLatin1String("MSSQL") ||
-             o.driver == QLatin1String("ORA")) {
-    if (!o.database.isEmpty())
-      Fail(QStringLiteral("--database es el archivo de SQLite: con --driver %1 use --alias")
-               .arg(o.driver));
-    if (o.alias.isEmpty()) Fail(QStringLiteral("--alias NOMBRE es necesario para un servidor"));
-  } else {
-    Fail(QStringLiteral("controlador desconocido '%1' (SQLITE, PG, MSSQL, ORA)").arg(o.driver));
-  }
+  CheckConnection(o);
   if (!r.Seen(QStringLiteral("--rate"))) Fail(QStringLiteral("falta --rate"));
   if (o.quiet && o.progressLog) Fail(QStringLiteral("--quiet y --progress=log se excluyen"));
   if (o.companyOnly && o.allCompanies)
@@ -176,6 +216,8 @@ DemoDbOptions ParseDemoDb(Reader& r) {
       if (!ok) Fail(QStringLiteral("--seed: '%1' no es un número válido").arg(v));
     } else if (r.Flag(QStringLiteral("--force"))) {
       o.force = true;
+    } else if (ReadConnection(r, o)) {
+      continue;
     } else if (r.Current().startsWith(QLatin1String("--"))) {
       Unknown(r.Current());
     } else if (o.file.isEmpty()) {
@@ -184,7 +226,15 @@ DemoDbOptions ParseDemoDb(Reader& r) {
       Fail(QStringLiteral("demo-db toma un solo ARCHIVO"));
     }
   }
-  if (o.file.isEmpty()) Fail(QStringLiteral("demo-db necesita un ARCHIVO"));
+  if (IsFileDriver(o.driver)) {
+    if (o.file.isEmpty()) Fail(QStringLiteral("demo-db necesita un ARCHIVO"));
+    if (!o.database.isEmpty()) Fail(QStringLiteral("demo-db toma el ARCHIVO sin --database"));
+    o.database = o.file;
+  } else if (!o.file.isEmpty()) {
+    Fail(QStringLiteral("demo-db: con --driver %1 la base es la del servidor, sin ARCHIVO")
+             .arg(o.driver));
+  }
+  CheckConnection(o);
   return o;
 }
 
@@ -237,16 +287,18 @@ Command ParseArguments(const QStringList& args) {
 
 QString UsageText(Command::Kind helpFor) {
   const QString exportar = QStringLiteral(
-      "  znmdelvo export --rate TASA (--database ARCHIVO | --driver PG|MSSQL|ORA --server HOST\n"
-      "                  --alias NOMBRE --user USUARIO [--port N] [--password-file ARCHIVO])\n"
+      "  znmdelvo export --rate TASA (--database ARCHIVO | --driver PG|MSSQL|ORA|ODBC\n"
+      "                  [--odbc-driver NOMBRE | --dsn NOMBRE] --server HOST --alias NOMBRE\n"
+      "                  --user USUARIO [--port N] [--password-file ARCHIVO])\n"
       "                  [--company N | --all-companies] [--accept-rate-change]\n"
       "                  [--locale NOMBRE] [--root CARPETA] [--output CARPETA]\n"
       "                  [--where \"COLUMNA OP VALOR\"]... [--report ARCHIVO.pdf]\n"
       "                  [--dry-run] [--strict] [--json] [--quiet | --progress=log] [--verbose]\n");
   const QString verificar =
       QStringLiteral("  znmdelvo verify --output CARPETA [--json] [--repair]\n");
-  const QString demo =
-      QStringLiteral("  znmdelvo demo-db ARCHIVO [--movements N] [--seed N] [--force]\n");
+  const QString demo = QStringLiteral(
+      "  znmdelvo demo-db (ARCHIVO | --driver ... como export) [--movements N] [--seed N]\n"
+      "                  [--force]\n");
   // Each subcommand's help speaks of its own options and exit codes only.
   QString t = QStringLiteral("uso:\n");
   switch (helpFor) {
@@ -289,8 +341,10 @@ QString UsageText(Command::Kind helpFor) {
     case Command::DemoDb:
       return t + demo +
              QStringLiteral(
-                 "\nCrea una base de datos SQLite de demostración; --force reemplaza un "
-                 "archivo existente.\n"
+                 "\nCrea una base de datos SQLite de demostración (--force reemplaza un "
+                 "archivo existente), o llena la base vacía de un servidor.\n"
+                 "La contraseña de un servidor se toma de ZELMAR_PASSWORD o de "
+                 "--password-file, o se pregunta.\n"
                  "Códigos de salida: 0 creada, 2 uso no válido, 4 no se pudo crear.\n");
     default:
       break;

@@ -16,13 +16,20 @@ enum ExitCode : int {
   kExitNotStarted = 4,  // the run could not start, or left with an error
 };
 
-struct ExportOptions {
-  QString database;  // SQLite file
-  QString driver;    // "SQLITE" (default), "PG", "MSSQL", "ORA"
+// Where the suite's database is, for the commands that open one.
+struct ConnectionOptions {
+  QString database;    // SQLite file
+  QString driver;      // a driver name of the SQL layer's dialects; "SQLITE" by default
   QString server;
-  QString alias;  // database name on the server
+  QString alias;       // database name on the server
   QString user;
   int port = 0;
+  QString odbcDriver;  // through ODBC: a driver of odbcinst.ini
+  QString dsn;         // through ODBC: a data source of odbc.ini
+  QString passwordFile;  // a file holding the password, readable by its owner alone
+};
+
+struct ExportOptions : ConnectionOptions {
   int company = 1;
   bool companyOnly = false;       // --company given: that company's movements alone
   bool allCompanies = false;      // --all-companies: every company's, as the window exports
@@ -33,7 +40,6 @@ struct ExportOptions {
   QString output;
   QStringList where;         // "COLUMN OP VALUE", each one restriction
   QString report;            // PDF of the error report
-  QString passwordFile;      // a file holding the password, readable by its owner alone
   bool quiet = false;        // nothing but errors
   bool dryRun = false;       // everything but putting the files in place
   bool strict = false;       // each warning an error of its movement
@@ -48,7 +54,8 @@ struct VerifyOptions {
   bool repair = false;  // first finish a commit a run left half done, under the folder's lock
 };
 
-struct DemoDbOptions {
+// A SQLite file (the argument), or a server's empty schema through the connection options.
+struct DemoDbOptions : ConnectionOptions {
   QString file;
   int movements = 2000;
   std::optional<unsigned long long> seed;

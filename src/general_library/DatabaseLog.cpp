@@ -6,6 +6,7 @@
 
 #include "host/core/DataServer.h"
 #include "host/core/SDCOMConnection.h"
+#include "platform/data/sql/Dialect.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Patterns.h"
 #include "platform/rtl/Text.h"
@@ -21,10 +22,26 @@ constexpr int kLongitudError = 1024;
 // Pending cached rows that trigger a write of the whole cache.
 constexpr int kLoteCache = 50;
 
-const QString kOra = QStringLiteral("ORA");
-const QString kMssql = QStringLiteral("MSSQL");
+// The dialect of a driver name as a connection holds it; names it does not know get the
+// generic ODBC answers.
+std::unique_ptr<sql::Dialect> DialectoDe(const QString& driverName) {
+  std::unique_ptr<sql::Dialect> d = sql::MakeDialect(driverName);
+  return d ? std::move(d) : sql::MakeDialect(QString::fromLatin1(sql::kDriverOdbc));
+}
 
-bool EsOra(const SQuery& q) { return q.Connection() && q.Connection()->DriverName() == kOra; }
+// The rows of a log key, without waiting on writers where the server would.
+QStringList LecturaGnDloge(const sql::Dialect& dialecto) {
+  return {QStringLiteral("SELECT *"), QStringLiteral("FROM GN_DLOGE ") + dialecto.NoLockHint(),
+          QStringLiteral("WHERE COD_EMPR = :PSM_COD_EMPR"),
+          QStringLiteral("  AND RMT_LOGP = :PIN_RMT_LOGP"),
+          QStringLiteral("  AND UPPER(LTRIM(RTRIM(COD_USUA))) = UPPER(RTRIM(LTRIM(:PST_COD_USUA)))"),
+          QStringLiteral("  AND UPPER(LTRIM(RTRIM(COD_PROG))) = UPPER(RTRIM(LTRIM(:PST_COD_PROG)))"),
+          QStringLiteral("  AND RMT_THRD = :PIN_RMT_THRD")};
+}
+
+bool NumeraFilasDelLog(const SQuery& q) {
+  return q.Connection() && q.Connection()->Dialect().WritesLogRowNumber();
+}
 
 QString Clave(const QString& s) { return rtl::Trim(s).toUpper(); }
 
@@ -35,7 +52,8 @@ void SetLineas(SQuery& q, const QStringList& lineas) {
 
 }  // namespace
 
-TDtmGnLibre::TDatabaseLog::TDatabaseLog(TDtmGnLibre& owner) : DBGnLibre(kMssql) {
+TDtmGnLibre::TDatabaseLog::TDatabaseLog(TDtmGnLibre& owner)
+    : DBGnLibre(QString::fromLatin1(sql::kDriverSqlServer)) {
   DBGnLibre.AfterConnect = [&owner](SDatabase* sender) { owner.DBGnLibreAfterConnect(sender); };
   auto nueva = [this](const char* nombre, SDatabase* conexion) {
     auto q = std::make_unique<SQuery>(conexion);
@@ -63,24 +81,9 @@ TDtmGnLibre::TDatabaseLog::TDatabaseLog(TDtmGnLibre& owner) : DBGnLibre(kMssql) 
                   QStringLiteral("  AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA)"),
                   QStringLiteral("  AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG)"),
                   QStringLiteral("  AND RMT_THRD = :PIN_RMT_THRD")});
-  // The design-time text, replaced by InicLog before any use.
-  QryUpdGnDloge->SetSQL(QStringList{
-      QStringLiteral(" UPDATE GN_DLOGE SET "),
-      QStringLiteral("{IF MSSQL} TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) "
-                     "+ :PST_TXT_ERRO {fi}"),
-      QStringLiteral("{IF ORA} TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO {fi}"),
-      QStringLiteral(" WHERE COD_EMPR = :PSM_COD_EMPR "),
-      QStringLiteral("   AND RMT_LOGP = :PIN_RMT_LOGP "),
-      QStringLiteral("   AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA) "),
-      QStringLiteral("   AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG) "),
-      QStringLiteral("   AND RMT_THRD = :PIN_RMT_THRD ")});
-  QryInsGnDloge->SetSQL(QStringList{
-      QStringLiteral("SELECT *"), QStringLiteral("FROM GN_DLOGE {IF MSSQL}WITH (NOLOCK){fi}"),
-      QStringLiteral("WHERE COD_EMPR = :PSM_COD_EMPR"),
-      QStringLiteral("  AND RMT_LOGP = :PIN_RMT_LOGP"),
-      QStringLiteral("  AND UPPER(LTRIM(RTRIM(COD_USUA))) = UPPER(RTRIM(LTRIM(:PST_COD_USUA)))"),
-      QStringLiteral("  AND UPPER(LTRIM(RTRIM(COD_PROG))) = UPPER(RTRIM(LTRIM(:PST_COD_PROG)))"),
-      QStringLiteral("  AND RMT_THRD = :PIN_RMT_THRD")});
+  // The design-time texts are the module's own connection's; InicLog gives the caller's.
+  QryUpdGnDloge->SetSQL(SentenciaUpdGnDloge(DBGnLibre.Dialect()));
+  QryInsGnDloge->SetSQL(LecturaGnDloge(DBGnLibre.Dialect()));
   QryInsGnDlogeCache->SetSQL(QStringList{
       QStringLiteral("SELECT ACT_USUA, ACT_HORA, ACT_ESTA,"),
       QStringLiteral("COD_EMPR, RMT_LOGP, COD_USUA,"),
@@ -167,17 +170,22 @@ void TDtmGnLibre::InicLog(const QString& pStNomProg, std::int16_t pSmCodigoEmpre
   gInRmtLogP = pInSessionID;
   gInRmtThrd = pInThreadID;
 
-  SetLineas(*partes.QryUpdGnDloge, SentenciaUpdGnDloge(pDataBase.DriverName()));
-  SetLineas(*partes.QryGnDlogeIns, SentenciaInsGnDloge(pDataBase.DriverName()));
+  SetLineas(*partes.QryUpdGnDloge, SentenciaUpdGnDloge(pDataBase.Dialect()));
+  SetLineas(*partes.QryGnDlogeIns, SentenciaInsGnDloge(pDataBase.Dialect()));
+  SetLineas(*partes.QryInsGnDloge, LecturaGnDloge(pDataBase.Dialect()));
 }
 
 QStringList TDtmGnLibre::SentenciaUpdGnDloge(const QString& driverName) {
+  return SentenciaUpdGnDloge(*DialectoDe(driverName));
+}
+
+QStringList TDtmGnLibre::SentenciaInsGnDloge(const QString& driverName) {
+  return SentenciaInsGnDloge(*DialectoDe(driverName));
+}
+
+QStringList TDtmGnLibre::SentenciaUpdGnDloge(const sql::Dialect& dialecto) {
   QStringList upd{QStringLiteral(" UPDATE GN_DLOGE SET ")};
-  if (driverName == kMssql)
-    upd << QStringLiteral(
-        " TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) + :PST_TXT_ERRO ");
-  else
-    upd << QStringLiteral(" TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO ");
+  upd << dialecto.AppendLine(QStringLiteral("TXT_ERRO"), QStringLiteral(":PST_TXT_ERRO"));
   upd << QStringLiteral(" WHERE COD_EMPR = :PSM_COD_EMPR ")
       << QStringLiteral("   AND RMT_LOGP = :PIN_RMT_LOGP ")
       << QStringLiteral("   AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA) ")
@@ -186,8 +194,8 @@ QStringList TDtmGnLibre::SentenciaUpdGnDloge(const QString& driverName) {
   return upd;
 }
 
-QStringList TDtmGnLibre::SentenciaInsGnDloge(const QString& driverName) {
-  const bool ora = driverName == kOra;
+QStringList TDtmGnLibre::SentenciaInsGnDloge(const sql::Dialect& dialecto) {
+  const bool ora = dialecto.WritesLogRowNumber();
   QStringList ins{QStringLiteral(" INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, "),
                   QStringLiteral("                       COD_EMPR, RMT_LOGP, COD_USUA, "),
                   QStringLiteral("                       COD_PROG, FEC_PROC, "),
@@ -211,7 +219,7 @@ void TDtmGnLibre::InicLogCache(const QString& pStNomProg, std::int16_t pSmCodigo
           pInThreadID);
   SQuery& cache = *DatabaseLogParts().QryInsGnDlogeCache;
   // On Oracle the writer gives RMT_ERRO itself (0); elsewhere the server fills it.
-  if (EsOra(cache))
+  if (NumeraFilasDelLog(cache))
     cache.SetAutoIncFields(QStringList());
   else
     cache.SetAutoIncFields(QStringList{QStringLiteral("RMT_ERRO")});
@@ -268,7 +276,7 @@ void TDtmGnLibre::RegistrarLog(const QString& entrada, bool cortar) {
     cache.FieldByName(QStringLiteral("COD_USUA")).SetAsString(gStCodUsua);
     cache.FieldByName(QStringLiteral("COD_PROG")).SetAsString(gStCodProg);
     cache.FieldByName(QStringLiteral("FEC_PROC")).SetAsDateTime(gDtFecProc);
-    if (EsOra(cache)) cache.FieldByName(QStringLiteral("RMT_ERRO")).SetAsInteger(0);
+    if (NumeraFilasDelLog(cache)) cache.FieldByName(QStringLiteral("RMT_ERRO")).SetAsInteger(0);
     cache.FieldByName(QStringLiteral("RMT_THRD")).SetAsInteger(gInRmtThrd);
     cache.FieldByName(QStringLiteral("TXT_ERRO")).SetAsString(primera);
     cache.Post();
@@ -299,7 +307,7 @@ void TDtmGnLibre::RegistrarLog(const QString& entrada, bool cortar) {
       ins.ParamByName(QStringLiteral("PST_COD_USUA")).SetAsString(gStCodUsua);
       ins.ParamByName(QStringLiteral("PST_COD_PROG")).SetAsString(gStCodProg);
       ins.ParamByName(QStringLiteral("PDT_FEC_PROC")).SetAsDateTime(gDtFecProc);
-      if (EsOra(ins)) ins.ParamByName(QStringLiteral("PIN_RMT_ERRO")).SetAsInteger(0);
+      if (NumeraFilasDelLog(ins)) ins.ParamByName(QStringLiteral("PIN_RMT_ERRO")).SetAsInteger(0);
       ins.ParamByName(QStringLiteral("PIN_RMT_THRD")).SetAsInteger(gInRmtThrd);
       ins.ParamByName(QStringLiteral("PST_TXT_ERRO")).SetAsString(primera);
       ins.ExecSQL();
@@ -387,15 +395,11 @@ void TDtmGnLibre::LimpiarRegistroProc(SDCOMConnection& pDcomCnction, std::int16_
 }
 
 QStringList TDtmGnLibre::SentenciasSesion(const QString& driverName) {
-  const QString driver = driverName.toUpper();
-  if (driver == kMssql)
-    return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
-  if (driver == kOra) return {QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")};
-  return {};
+  return DialectoDe(driverName.toUpper())->SessionSettings();
 }
 
 void TDtmGnLibre::DBGnLibreAfterConnect(SDatabase* Sender) {
   Q_UNUSED(Sender);
   SDatabase& db = DBGnLibre();
-  for (const QString& sentencia : SentenciasSesion(db.DriverName())) db.ExecSQL(sentencia);
+  for (const QString& sentencia : db.Dialect().SessionSettings()) db.ExecSQL(sentencia);
 }

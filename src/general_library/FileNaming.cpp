@@ -66,8 +66,6 @@ bool AbreParaEscribir(const QString& ruta) {
   }
 }
 
-const QString kTextosIni = QStringLiteral("C:\\Zelmar\\Version\\Textos.ini");
-
 }  // namespace
 
 QString TDtmGnLibre::GenerarSecuenciaArchivo(const QString& pStFileName, bool pBoUseExist) {
@@ -133,7 +131,7 @@ bool TDtmGnLibre::ArchivoenUso(const QString& pStFileName) {
   }
 }
 
-QString TDtmGnLibre::ArchivoTextosIni() { return rtl::UnderInstallationRoot(kTextosIni); }
+QString TDtmGnLibre::ArchivoTextosIni() { return rtl::InstallationSettingsFile(); }
 
 QString TDtmGnLibre::FechaServidor(rtl::TDateTime pDTFecha) {
   const rtl::IniFile ini(ArchivoTextosIni());

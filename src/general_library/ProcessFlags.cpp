@@ -1,6 +1,7 @@
 // Process flags (progress marks in a text file and in GN_DLOGF) and the record-number
 // generator that numbers them, per company and table, in GN_CORMT.
 #include "general_library/DatabaseLogParts.h"
+#include "platform/data/sql/Dialect.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/InstallRoot.h"
@@ -34,16 +35,18 @@ const QString kActualizar = QStringLiteral(
 // and table never get the same one, also when the counter row does not exist yet. SQLite
 // takes the file's write lock at the start (BEGIN IMMEDIATE); PostgreSQL and Oracle lock
 // the table against other writers; SQL Server holds the counter's key range with the read's
-// lock hints. A number drawn inside a transaction of the caller's is held by that one.
+// lock hints; MariaDB serialises the drawers on a lock named after the table, held until
+// the transaction ends (its locking reads of a missing row would deadlock). A number drawn
+// inside a transaction of the caller's is held by that one.
 class TransaccionContador {
  public:
   explicit TransaccionContador(SDatabase& db) : db_(db) {
     propia_ = !db_.InTransaction();
     if (propia_) db_.StartTransaction(true);
-    if (db_.IsSqlite()) return;  // the file's write lock is held already
+    const QString bloqueo = db_.Dialect().LockCounterTable(kTablaContador);
+    if (bloqueo.isEmpty()) return;
     try {
-      if (db_.DriverName() != QLatin1String("MSSQL"))
-        db_.ExecSQL(QStringLiteral("LOCK TABLE GN_CORMT IN SHARE ROW EXCLUSIVE MODE"));
+      db_.ExecSQL(bloqueo);
     } catch (...) {
       Deshacer();
       throw;
@@ -51,18 +54,19 @@ class TransaccionContador {
   }
   ~TransaccionContador() {
     if (!confirmada_) Deshacer();
+    Liberar();
   }
   TransaccionContador(const TransaccionContador&) = delete;
   TransaccionContador& operator=(const TransaccionContador&) = delete;
 
-  // The counter's read, with SQL Server's hints that keep its row (or its absence) held.
+  // The counter's read, with the dialect's hint or clause that keeps its row (or its
+  // absence) held.
   QString Lectura() const {
-    const QString sugerencias = db_.DriverName() == QLatin1String("MSSQL")
-                                    ? QStringLiteral(" WITH (UPDLOCK, HOLDLOCK) ")
-                                    : QString();
-    return QStringLiteral(" SELECT RMT_MAXI  FROM GN_CORMT") + sugerencias +
+    const sql::Dialect& dialecto = db_.Dialect();
+    return QStringLiteral(" SELECT RMT_MAXI  FROM GN_CORMT") + dialecto.CounterReadHint() +
            QStringLiteral(
-               "  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
+               "  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ") +
+           dialecto.CounterReadSuffix();
   }
 
   // A commit that fails leaves the transaction to the destructor's rollback.
@@ -72,6 +76,18 @@ class TransaccionContador {
   }
 
  private:
+  static inline const QString kTablaContador = QStringLiteral("GN_CORMT");
+
+  void Liberar() noexcept {
+    const QString liberar = db_.Dialect().UnlockCounterTable(kTablaContador);
+    if (liberar.isEmpty()) return;
+    try {
+      if (db_.Connected()) db_.ExecSQL(liberar);
+    } catch (...) {
+      // A session that is gone has let its named lock go with it.
+    }
+  }
+
   void Deshacer() noexcept {
     if (!propia_) return;
     try {

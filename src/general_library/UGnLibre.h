@@ -22,6 +22,9 @@ class SDatabase;
 class SDCOMConnection;
 class SProvider;
 class SQuery;
+namespace sql {
+class Dialect;
+}
 namespace report {
 class IReportPreview;
 class PreparedReport;
@@ -283,13 +286,16 @@ class TDtmGnLibre : public QObject {
                            const QString& pStCodProg);
   // The event of DBGnLibre: its session settings for the driver (SentenciasSesion).
   void DBGnLibreAfterConnect(SDatabase* Sender);
-  // What a connection of that driver (upper-cased) runs after connecting: "MSSQL" sets
-  // NOCOUNT OFF and DATEFORMAT dmy, "ORA" the session's date format, others nothing.
+  // What a connection of that driver (upper-cased) runs after connecting: its dialect's
+  // session settings (SQL Server's NOCOUNT and DATEFORMAT, Oracle's date format).
   static QStringList SentenciasSesion(const QString& driverName);
-  // The lines InicLog gives QryUpdGnDloge and QryGnDlogeIns for a connection's driver
-  // (compared exactly): SQL Server's concatenation for "MSSQL", RMT_ERRO written for "ORA".
+  // The lines InicLog gives QryUpdGnDloge and QryGnDlogeIns for a connection's dialect
+  // (by a driver name as given): how the server appends a line to the log's text, and
+  // RMT_ERRO written where the writer numbers the rows.
   static QStringList SentenciaUpdGnDloge(const QString& driverName);
   static QStringList SentenciaInsGnDloge(const QString& driverName);
+  static QStringList SentenciaUpdGnDloge(const sql::Dialect& dialecto);
+  static QStringList SentenciaInsGnDloge(const sql::Dialect& dialecto);
   bool CacheLogErrores() const { return gBoCacheLogErrores; }
 
   // --- Process flags and record numbers (ProcessFlags.cpp) ----------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/JournalRecords.h"
+#include "generator/MovementChecks.h"
 #include "generator/MovementColumns.h"
 #include "generator/Reconciliation.h"
 #include "generator/RunRecord.h"
@@ -146,7 +147,8 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
     std::int64_t Detalles = 0;  // detail lines
   };
   const std::vector<TArchivoEscrito>& ArchivosEscritos() const { return archivosEscritos_; }
-  // This run's warnings, one text each ("Tipo: N: <causa>: <movimiento>").
+  // This run's warnings, one text each ("Tipo: N: <causa>: <movimiento>"): the first hundred of
+  // each cause (the run record counts them all).
   const QStringList& Advertencias() const { return textosAdvertencia_; }
   // Questions sent to the server for the account rules during the last run.
   std::int64_t PreguntasReglas() const { return preguntasReglas_; }
@@ -221,13 +223,16 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   // What the account set-up makes of a movement that could be written: a null third party
   // where its account handles third parties.
   QString FallaDeLasReglas(const generator::TMovimiento& m, QString& causa);
-  // What a movement written as it is leaves for an accountant to see.
-  struct TAdvertencia {
-    QString Causa;
-    QString Texto;
-  };
-  std::vector<TAdvertencia> AdvertenciasDelMovimiento(const generator::TMovimiento& m);
-  void RegistrarAdvertencia(const QString& tipo, const QString& causa, const QString& mensaje);
+  // What a movement written as it is leaves for an accountant to see: one bit per
+  // generator::TClaseAdvertencia.
+  unsigned AdvertenciasDelMovimiento(const generator::TMovimiento& m);
+  QString TextoAdvertencia(generator::TClaseAdvertencia clase,
+                           const generator::TMovimiento& m) const;
+  static const QString& CausaAdvertencia(generator::TClaseAdvertencia clase);
+  // Counts the warning; its text, made only when it is kept, for the first of its cause.
+  void RegistrarAdvertencia(const QString& tipo, const QString& causa,
+                            const std::function<QString()>& mensaje);
+  static constexpr std::int64_t kTextosPorCausa = 100;
   // The amounts with more than two decimals of a type, per account: how many and what their
   // rounding took or gave.
   struct TRedondeoCuenta {

@@ -21,6 +21,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #ifndef ZNM_VERSION
@@ -338,17 +339,23 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
           registros.AgregarEncabezado(FCodigoAsiento, m.FEC_PROC);
         }
         // Asked with the entry open, as the record's own questions are.
-        const std::vector<TAdvertencia> avisos = AdvertenciasDelMovimiento(m);
-        if (estricto_ && !avisos.empty()) {
+        const unsigned avisos = AdvertenciasDelMovimiento(m);
+        if (estricto_ && avisos) {
           // A strict run keeps out of the files what it would warn of.
-          RegistrarError(pStTipo, avisos.front().Causa, avisos.front().Texto);
+          const auto primera = static_cast<generator::TClaseAdvertencia>(std::countr_zero(avisos));
+          RegistrarError(pStTipo, CausaAdvertencia(primera), TextoAdvertencia(primera, m));
           ++cuenta.Errores;
           ventana.EmpleadoActualTerminado();
           movs.Next();
           continue;
         }
         const std::int64_t centavos = registros.AgregarDetalle(m, *this, FValorDolar);
-        for (const TAdvertencia& a : avisos) RegistrarAdvertencia(pStTipo, a.Causa, a.Texto);
+        for (unsigned k = 0; avisos && k < generator::kClasesAdvertencia; ++k) {
+          const auto clase = static_cast<generator::TClaseAdvertencia>(k);
+          if (avisos & (1u << k))
+            RegistrarAdvertencia(pStTipo, CausaAdvertencia(clase),
+                                 [&] { return TextoAdvertencia(clase, m); });
+        }
         if (static_cast<double>(centavos) / 100 != m.VAL_TRAN) {
           TRedondeoCuenta& r = redondeos[m.COD_CUEN];
           ++r.Movimientos;

@@ -95,51 +95,92 @@ QString TDtmNmDelvo::FallaDeLasReglas(const generator::TMovimiento& m, QString& 
   return causa + QStringLiteral(": ") + DescripcionMovimiento();
 }
 
-std::vector<TDtmNmDelvo::TAdvertencia> TDtmNmDelvo::AdvertenciasDelMovimiento(
-    const generator::TMovimiento& m) {
+namespace {
+
+using generator::TClaseAdvertencia;
+
+const QString& CausaDeAdvertencia(TClaseAdvertencia clase) {
+  static const QString naturaleza =
+      QStringLiteral("Naturaleza distinta de D y C en ") +
+      generator::CausaDeCampo("", generator::TColumnaMovimiento::NAT_TRAN);
+  static const QString sinConfiguracion =
+      QStringLiteral("Cuenta que la configuración contable (NM_NCMCO) no tiene");
+  static const QString sinRelacion =
+      QStringLiteral("Cuenta con centro de costo sin relación (NM_NCRCO)");
+  static const QString otraEmpresa = QStringLiteral("Movimiento de otra empresa");
+  switch (clase) {
+    case TClaseAdvertencia::Naturaleza:
+      return naturaleza;
+    case TClaseAdvertencia::CuentaSinConfiguracion:
+      return sinConfiguracion;
+    case TClaseAdvertencia::SinRelacion:
+      return sinRelacion;
+    case TClaseAdvertencia::OtraEmpresa:
+      return otraEmpresa;
+    case TClaseAdvertencia::Decimales:
+      break;
+  }
+  return generator::kMasDeDosDecimales;
+}
+
+}  // namespace
+
+unsigned TDtmNmDelvo::AdvertenciasDelMovimiento(const generator::TMovimiento& m) {
   using C = generator::TColumnaMovimiento;
-  std::vector<TAdvertencia> avisos;
-  const auto advertir = [&](const QString& causa, const QString& detalle = QString()) {
-    avisos.push_back({causa, causa + QStringLiteral(": ") + DescripcionMovimiento() + detalle});
-  };
-  if (m.NAT_TRAN != QLatin1String("D") && m.NAT_TRAN != QLatin1String("C"))
-    advertir(QStringLiteral("Naturaleza distinta de D y C en ") +
-             generator::CausaDeCampo("", C::NAT_TRAN));
+  // Asked of every movement: no text is made here, only which warnings hold.
+  unsigned clases = 0;
+  const auto marcar = [&clases](TClaseAdvertencia c) { clases |= 1u << static_cast<unsigned>(c); };
+  if (m.NAT_TRAN.size() != 1 || (m.NAT_TRAN[0] != u'D' && m.NAT_TRAN[0] != u'C'))
+    marcar(TClaseAdvertencia::Naturaleza);
   const TReglas& reglas = ReglasDeCuenta(m.COD_EMPR, m.COD_CONT, m.COD_CUEN);
   if (!reglas.Conocida)
-    advertir(QStringLiteral("Cuenta que la configuración contable (NM_NCMCO) no tiene"));
+    marcar(TClaseAdvertencia::CuentaSinConfiguracion);
   else if (reglas.ManejaCCosto &&
            CodigoRelacionCentroCosto(m.COD_EMPR, m.COD_CONT, m.COD_CCOS).isEmpty())
-    advertir(
-        QStringLiteral("Cuenta con centro de costo sin relación (NM_NCRCO)"),
-        QStringLiteral("; centro de costo %1")
-            .arg(m.Nulo(C::COD_CCOS) ? QStringLiteral("(nulo)") : QString::number(m.COD_CCOS)));
-  if (m.COD_EMPR != corrida_.CodigoEmpresa)
-    advertir(QStringLiteral("Movimiento de otra empresa"),
-             QStringLiteral("; la sesión es de la empresa %1").arg(corrida_.CodigoEmpresa));
+    marcar(TClaseAdvertencia::SinRelacion);
+  if (m.COD_EMPR != corrida_.CodigoEmpresa) marcar(TClaseAdvertencia::OtraEmpresa);
   // In a strict run a rounded amount is a movement's own fault; otherwise the run states the
   // rounding per account at the end of the type.
-  if (estricto_ && generator::MasDeDosDecimales(m.VAL_TRAN))
-    advertir(generator::kMasDeDosDecimales);
-  return avisos;
+  if (estricto_ && generator::MasDeDosDecimales(m.VAL_TRAN)) marcar(TClaseAdvertencia::Decimales);
+  return clases;
+}
+
+QString TDtmNmDelvo::TextoAdvertencia(TClaseAdvertencia clase,
+                                      const generator::TMovimiento& m) const {
+  QString detalle;
+  if (clase == TClaseAdvertencia::SinRelacion)
+    detalle =
+        QStringLiteral("; centro de costo %1")
+            .arg(m.Nulo(generator::TColumnaMovimiento::COD_CCOS) ? QStringLiteral("(nulo)")
+                                                                 : QString::number(m.COD_CCOS));
+  else if (clase == TClaseAdvertencia::OtraEmpresa)
+    detalle = QStringLiteral("; la sesión es de la empresa %1").arg(corrida_.CodigoEmpresa);
+  return CausaDeAdvertencia(clase) + QStringLiteral(": ") + DescripcionMovimiento() + detalle;
+}
+
+const QString& TDtmNmDelvo::CausaAdvertencia(TClaseAdvertencia clase) {
+  return CausaDeAdvertencia(clase);
 }
 
 void TDtmNmDelvo::RegistrarAdvertencia(const QString& tipo, const QString& causa,
-                                       const QString& mensaje) {
-  ++advertenciasPorCausa_[causa];
-  textosAdvertencia_ << QStringLiteral("Tipo: ") + tipo + QStringLiteral(": ") + mensaje;
+                                       const std::function<QString()>& mensaje) {
+  // Every warning is counted; the first of each cause are kept with their movement, enough to
+  // find the rest, however many movements a cause takes.
+  const std::int64_t n = ++advertenciasPorCausa_[causa];
+  if (n <= kTextosPorCausa)
+    textosAdvertencia_ << QStringLiteral("Tipo: ") + tipo + QStringLiteral(": ") + mensaje();
 }
 
 void TDtmNmDelvo::AdvertirRedondeos(const QString& tipo,
                                     const std::map<QString, TRedondeoCuenta>& cuentas) {
   for (const auto& [cuenta, r] : cuentas) {
-    RegistrarAdvertencia(
-        tipo, generator::kMasDeDosDecimales,
-        generator::kMasDeDosDecimales +
-            QStringLiteral(": cuenta %1, %2 movimientos, diferencia de redondeo %3")
-                .arg(generator::TextoVisible(cuenta))
-                .arg(r.Movimientos)
-                .arg(static_cast<double>(r.Diferencia), 0, 'f', 6));
+    RegistrarAdvertencia(tipo, generator::kMasDeDosDecimales, [&] {
+      return generator::kMasDeDosDecimales +
+             QStringLiteral(": cuenta %1, %2 movimientos, diferencia de redondeo %3")
+                 .arg(generator::TextoVisible(cuenta))
+                 .arg(r.Movimientos)
+                 .arg(static_cast<double>(r.Diferencia), 0, 'f', 6);
+    });
   }
 }
 
@@ -153,5 +194,5 @@ void TDtmNmDelvo::AdvertirDescuadre(const QString& tipo, const generator::TResum
                        generator::TextoCentavos(p.Debito - p.Credito));
   // A strict run writes no type that does not balance.
   if (estricto_) throw rtl::Exception(mensaje);
-  RegistrarAdvertencia(tipo, causa, mensaje);
+  RegistrarAdvertencia(tipo, causa, [&] { return mensaje; });
 }

@@ -22,6 +22,16 @@ inline const QString kMasDeDosDecimales =
 // Whether the amount is not its own rounding to cents.
 bool MasDeDosDecimales(double valor);
 
+// What a movement written as it is may leave for an accountant to see.
+enum class TClaseAdvertencia : unsigned {
+  Naturaleza,              // neither "D" nor "C"
+  CuentaSinConfiguracion,  // an account NM_NCMCO lacks
+  SinRelacion,             // a cost-centre account whose centre has no NM_NCRCO row
+  OtraEmpresa,             // a company other than the session's
+  Decimales,               // more than two decimals (a movement's fault only in a strict run)
+};
+inline constexpr unsigned kClasesAdvertencia = 5;
+
 // "Movimiento sin Código de Cuenta (COD_CUEN)": the kind and the field, its label and name.
 QString CausaDeCampo(const char* clase, TColumnaMovimiento columna);
 // "; 31 caracteres, la columna admite 30" when the text is longer than the column the suite

@@ -37,17 +37,22 @@ void RegistrarProveedores(host::DataServer& server) {
     const char* proveedor;
     const char* gemelo;
     QStringList (*sentencia)();
+    // The run checks the movements' values itself (widths, conversions): it reads them
+    // as the database holds them.
+    bool valoresDeLaBase;
   };
   const TSeleccion selecciones[] = {
-      {"DtsPNmNCMov", "DSPNmNCMov", SentenciaMovimientos},
-      {"DtsPMovPorTipo", "DSPMovPorTipo", SentenciaTiposMovimiento},
-      {"DtsPNmNcrco", "DSPNmNcrco", SentenciaRelaciones},
-      {"DtsPGnCCost", "DSPGnCCost", SentenciaCentroCosto},
+      {"DtsPNmNCMov", "DSPNmNCMov", SentenciaMovimientos, true},
+      {"DtsPMovPorTipo", "DSPMovPorTipo", SentenciaTiposMovimiento, true},
+      {"DtsPNmNcrco", "DSPNmNcrco", SentenciaRelaciones, false},
+      {"DtsPGnCCost", "DSPGnCCost", SentenciaCentroCosto, false},
   };
   for (const TSeleccion& s : selecciones) {
     const QString proveedor = QLatin1String(s.proveedor);
-    server.EnsureProvider(proveedor, SProvider::Kind::ClientStatement, Texto(s.sentencia()));
-    server.EnsureProvider(QLatin1String(s.gemelo), SProvider::Kind::Twin, {}, proveedor);
+    server.EnsureProvider(proveedor, SProvider::Kind::ClientStatement, Texto(s.sentencia()))
+        .SetKeepDatabaseValues(s.valoresDeLaBase);
+    server.EnsureProvider(QLatin1String(s.gemelo), SProvider::Kind::Twin, {}, proveedor)
+        .SetKeepDatabaseValues(s.valoresDeLaBase);
   }
 }
 

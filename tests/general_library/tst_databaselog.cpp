@@ -85,6 +85,8 @@ TEST_F(DatabaseLogDb, InicLogSetsTheKeyAndFindsTheProgramInTheMaster) {
   EXPECT_EQ(lib_->gStCodUsua, QStringLiteral("admin"));
   EXPECT_TRUE(lib_->gStCodProg.isEmpty());
   EXPECT_TRUE(lib_->CdsRptErrores().IsEmpty());
+  if (db_->OnMariaDb())
+    GTEST_SKIP() << "MariaDB, as SQL Server, compares texts as if padded with blanks";
   lib_->InicLog(QStringLiteral("ZNMDELVO "), 2, 78, *database_, QString(), kFecha, QString(), 0);
   EXPECT_TRUE(lib_->gStCodProg.isEmpty());
 }
@@ -200,7 +202,12 @@ TEST_F(DatabaseLogDb, AFailedApplyKeepsEveryRowPending) {
   db_->Exec(QStringLiteral("ALTER TABLE GN_DLOGX RENAME TO GN_DLOGE"));
 
   // A row the database refuses: the apply reports it, nothing is written, all stay.
-  if (db_->IsPg()) {
+  if (db_->OnMariaDb()) {
+    db_->Exec(
+        QStringLiteral("CREATE TRIGGER rechazo_log BEFORE INSERT ON GN_DLOGE FOR EACH ROW BEGIN "
+                       "IF NEW.TXT_ERRO LIKE '%tres%' THEN SIGNAL SQLSTATE '45000' SET "
+                       "MESSAGE_TEXT = 'fila rechazada'; END IF; END"));
+  } else if (db_->OnPostgres()) {
     db_->Exec(
         QStringLiteral("CREATE FUNCTION rechazo_log() RETURNS trigger AS $$ BEGIN IF "
                        "NEW.TXT_ERRO LIKE '%tres%' THEN RAISE EXCEPTION 'fila rechazada'; "
@@ -225,7 +232,7 @@ TEST_F(DatabaseLogDb, AFailedApplyKeepsEveryRowPending) {
   EXPECT_EQ(lib_->QryInsGnDlogeCache().ChangeCount(), 3);
 
   db_->Exec(QStringLiteral("DROP TRIGGER rechazo_log") +
-            (db_->IsPg() ? QStringLiteral(" ON GN_DLOGE") : QString()));
+            (db_->OnPostgres() ? QStringLiteral(" ON GN_DLOGE") : QString()));
   lib_->AplicarLogCache();
   EXPECT_EQ(Filas(), 3);
   EXPECT_EQ(lib_->QryInsGnDlogeCache().ChangeCount(), 0);
@@ -376,6 +383,8 @@ TEST_F(LimpiezaLogDb, AFailedHeaderDeleteComesAfterTheDetail) {
 }
 
 TEST_F(LimpiezaLogDb, LimpiarRegistroProcComparesUserAndProgramAsGiven) {
+  if (db_->OnMariaDb())
+    GTEST_SKIP() << "MariaDB, as SQL Server, compares texts as if padded with blanks";
   // Case does not count; blanks do, as the values go untrimmed.
   lib_->LimpiarRegistroProc(*conn_, 1, 77, QStringLiteral("admin "), QStringLiteral("znmdelvo"));
   EXPECT_EQ(Filas(QStringLiteral("GN_RGPRO")), 4);

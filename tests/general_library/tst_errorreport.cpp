@@ -11,6 +11,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
+#include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
@@ -548,15 +549,9 @@ class ErrorReportDb : public ::testing::Test {
     db_->Exec(insert.arg(4).arg(501).arg(QStringLiteral("Otra empresa")));
     db_->Exec(insert.arg(3).arg(501).arg(QStringLiteral("Servidor dos")));
 
-    SConnectionParams c;
     const auto& p = db_->Params();
-    c.Database = p.database;
-    c.Server = p.server;
-    c.Port = p.port;
-    c.UserName = p.user;
-    c.Password = p.password;
     conn_ = std::make_unique<SDCOMConnection>();
-    conn_->SetDatabase(p.driverName, c);
+    conn_->SetDatabase(p.driverName, testsupport::ToConnectionParams(p));
     empresa_ = std::make_unique<SClientDataSet>();
     empresa_->SetRemoteServer(conn_.get());
     empresa_->SetProviderName(QStringLiteral("DtsPTemporal"));

@@ -140,7 +140,8 @@ TEST_F(RecordNumbersDb, TwoProcessesDrawDistinctNumbers) {
   constexpr int kCada = 1000;
   const testsupport::DbParams& p = db_->Params();
   const QStringList args = {
-      p.driverName, p.database, p.server, QString::number(p.port), p.user, QString::number(kCada)};
+      p.driverName,           p.database,  p.server, QString::number(p.port), p.user,
+      QString::number(kCada), p.odbcDriver};
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("ZNM_CHILD_DB_PASSWORD"), p.password);
   QProcess procesos[2];
@@ -173,7 +174,7 @@ TEST_F(RecordNumbersDb, TwoProcessesDrawDistinctNumbers) {
 
 // The helper process of the test above: draws its numbers and prints one a line.
 int DrawRecordNumbers(const QStringList& a) {
-  if (a.size() != 6) return 2;
+  if (a.size() != 7) return 2;
   int argc = 1;
   char nombre[] = "rmt";
   char* argv[] = {nombre, nullptr};
@@ -187,6 +188,7 @@ int DrawRecordNumbers(const QStringList& a) {
     c.Port = a[3].toInt();
     c.UserName = a[4];
     c.Password = qEnvironmentVariable("ZNM_CHILD_DB_PASSWORD");
+    c.OdbcDriver = a[6];
     lib.DBGnLibre().SetParams(c);
     const Variant pedido(VariantArray{Variant(1), Variant("GN_DLOGF"), Variant("RMT_FLAG")});
     std::string go;
@@ -302,7 +304,11 @@ TEST_F(ProcessFlagsDb, AFlagFileNotOpenStopsBeforeTheDatabase) {
 
 TEST_F(ProcessFlagsDb, AFailedInsertKeepsTheLineAndUsesTheNumber) {
   // A trigger refuses every flag row.
-  if (db_->IsPg()) {
+  if (db_->OnMariaDb()) {
+    db_->Exec(
+        QStringLiteral("CREATE TRIGGER rechazo BEFORE INSERT ON GN_DLOGF FOR EACH ROW SIGNAL "
+                       "SQLSTATE '45000' SET MESSAGE_TEXT = 'bandera rechazada'"));
+  } else if (db_->OnPostgres()) {
     db_->Exec(
         QStringLiteral("CREATE FUNCTION rechazo() RETURNS trigger AS $$ BEGIN RAISE "
                        "EXCEPTION 'bandera rechazada'; END $$ LANGUAGE plpgsql"));

@@ -7,6 +7,7 @@
 #include "host/core/DataServer.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
+#include "platform/data/sql/SqlTestDb.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -152,6 +154,16 @@ class GenerationRunDb : public ::testing::Test {
     for (cds.First(); !cds.Eof(); cds.Next())
       out << cds.FieldByName(QStringLiteral("TXT_ERRO")).AsString();
     return out;
+  }
+
+  // The run's errors, each checked to be a movement of company 1 with no type of the files.
+  QStringList ErrorsOfMovementsWithoutAType() {
+    const QStringList errors = Errors();
+    for (const QString& e : errors)
+      EXPECT_TRUE(
+          e.contains(QStringLiteral("Movimiento sin tipo de contabilización válido: empresa 1")))
+          << e.toStdString();
+    return errors;
   }
 
   void Touch(const QString& name, const QByteArray& bytes = "old\r\n") {
@@ -340,12 +352,8 @@ TEST_F(GenerationRunDb, EveryMovementEndsInOneLineOrOneError) {
                      "'2021-04-30 00:00:00', '1', 4, 'D')"));
   dtm_->IniciarProceso();
   EXPECT_TRUE(dtm_->HuboError());
-  const QStringList errors = Errors();
+  const QStringList errors = ErrorsOfMovementsWithoutAType();
   ASSERT_EQ(errors.size(), 3) << errors.join(QLatin1Char('\n')).toStdString();
-  for (const QString& e : errors)
-    EXPECT_TRUE(
-        e.contains(QStringLiteral("Movimiento sin tipo de contabilización válido: empresa 1")))
-        << e.toStdString();
   EXPECT_TRUE(errors.join(QString()).contains(QStringLiteral("Tipo: (nulo)")));
   // The old set went: its unknown type's file with it; this run's errors are in the error file.
   EXPECT_EQ(Files(), (QStringList{kNomina, QStringLiteral("ZNmDelvo.Err")}));
@@ -357,7 +365,8 @@ TEST_F(GenerationRunDb, EveryMovementEndsInOneLineOrOneError) {
 }
 
 // Types the data layer would cut to one character ("N ", "NX", "N" and a NUL) are not the
-// database's "N": the database's own totals tell them apart, and the run changes nothing.
+// database's "N": the run reads them whole, each an error of its movement, and the database's
+// own totals agree with what it wrote.
 TEST_F(GenerationRunDb, TypesTheFileWouldShowAlikeAreNotOneType) {
   if (db_->IsPg()) GTEST_SKIP() << "PostgreSQL keeps VARCHAR(1) to one character";
   Cuenta(1, 1, "1", "'N'", "'N'");
@@ -371,17 +380,23 @@ TEST_F(GenerationRunDb, TypesTheFileWouldShowAlikeAreNotOneType) {
                      "COD_CUEN, VAL_TRAN, NAT_TRAN) VALUES (901, 1, 1, 'N' || char(0), "
                      "'2021-04-30 00:00:00', '1', 8, 'C')"));
   Mov(1, 1, "n", "2021-04-30 00:00:00", "1", 4, "D");  // lower case keeps a type of its own
-  try {
-    dtm_->IniciarProceso();
-    ADD_FAILURE() << "the run took the four movements for one type";
-  } catch (const generator::EFalloFatal& e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("no concilian con la base de datos")))
-        << e.Message().toStdString();
-    EXPECT_TRUE(
-        e.Message().contains(QStringLiteral("tipo NX: la base de datos tiene 1 movimientos")))
-        << e.Message().toStdString();
-  }
-  EXPECT_EQ(Snapshot(), antes);
+  dtm_->IniciarProceso();
+  // The run reads each type whole: "N ", "NX" and "N" followed by a NUL are not "N" cut to
+  // the column's width, but values too long for it, each an error of its movement.
+  EXPECT_TRUE(dtm_->HuboError());
+  const QStringList errors = Errors();
+  ASSERT_EQ(errors.size(), 3) << errors.join(QLatin1Char('\n')).toStdString();
+  for (const QString& e : errors)
+    EXPECT_TRUE(e.contains(QStringLiteral(
+        "Texto más largo que su columna en Tipo de Contabilización (TIP_CONT): empresa 1")))
+        << e.toStdString();
+  const QByteArray bytes = Bytes(kNomina);
+  // Two movements, two detail lines: N's own, then n's own entry.
+  EXPECT_EQ(bytes.count("NOMINA,"), 2) << bytes.toStdString();
+  EXPECT_EQ(bytes.count("0000000001,71,"), 1);
+  EXPECT_EQ(bytes.count("0000000001,,"), 1);
+  EXPECT_TRUE(dtm_->Corrida().Conciliado);
+  EXPECT_NE(Snapshot(), antes);
 }
 
 TEST_F(GenerationRunDb, MovementsThatCannotMakeASoundRecordAreErrors) {
@@ -605,6 +620,35 @@ TEST_F(GenerationRunDb, ASelectionWithoutMovementsChangesNothing) {
   EXPECT_EQ(dtm_->ResumenSalida(),
             QStringList{QStringLiteral(
                 "No se encontraron movimientos para exportar; no se cambió ningún archivo")});
+}
+
+TEST_F(GenerationRunDb, ADatabaseReplacedDuringTheRunChangesNothing) {
+  if (db_->IsPg()) GTEST_SKIP() << "a SQLite file replaced under its connections";
+  Cuenta(1, 1, "1", "'N'", "'N'");
+  // Enough movements for several connections to read them.
+  db_->Exec(QStringLiteral(
+      "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 70000) "
+      "INSERT INTO NM_NCMOV (RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, COD_CUEN, "
+      "VAL_TRAN, NAT_TRAN) SELECT k, 1, 1, 'N', '2021-04-30 00:00:00', '1', 4, "
+      "CASE k % 2 WHEN 0 THEN 'D' ELSE 'C' END FROM n"));
+  sqltest::ReadThreads threads("4");
+  dtm_->IniciarProceso();
+  ASSERT_EQ(dtm_->Salida(), TDtmNmDelvo::TSalida::Confirmada);
+  const auto before = Snapshot();
+  // A restore: a fresh copy put in place of the file the run's connection has open.
+  const QString path = db_->Params().database;
+  db_->Exec(QStringLiteral("VACUUM INTO '%1.copy'").arg(path));
+  ASSERT_EQ(std::rename((path + QStringLiteral(".copy")).toLocal8Bit().constData(),
+                        path.toLocal8Bit().constData()),
+            0);
+  try {
+    dtm_->IniciarProceso();
+    ADD_FAILURE() << "the run read from two databases";
+  } catch (const rtl::Exception& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("La base de datos cambió durante la lectura")))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(GenerationRunDb, ADryRunWritesNothingInTheFolder) {

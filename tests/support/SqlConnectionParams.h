@@ -13,6 +13,7 @@ inline SConnectionParams ToConnectionParams(const DbParams& p) {
   c.Port = p.port;
   c.UserName = p.user;
   c.Password = p.password;
+  c.OdbcDriver = p.odbcDriver;
   return c;
 }
 

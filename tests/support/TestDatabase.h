@@ -6,15 +6,18 @@
 
 namespace testsupport {
 
-// "SQLITE" (the default) or "PG", from ZNM_TEST_BACKEND.
+// "SQLITE" (the default), "PG", or a database reached through unixODBC: "ODBC_MARIADB"
+// (the test MariaDB server), "ODBC_PG" (the test PostgreSQL through psqlODBC) or
+// "ODBC_SQLITE" (a file through the SQLite ODBC driver), from ZNM_TEST_BACKEND.
 QString TestBackend();
 
 // Where and how a test database is reached, for helpers that open connections of their
-// own (SDatabase and the like). The driver name is the system's: "SQLITE" or "PG".
+// own (SDatabase and the like). The driver name is the system's: "SQLITE", "PG" or "ODBC".
 struct DbParams {
   QString driverName;
-  QString database;  // SQLite: the file; PostgreSQL: the database name
-  QString server;    // PostgreSQL: host address, or the socket folder when no host is set
+  QString odbcDriver;  // ODBC: the driver of the test's odbcinst.ini
+  QString database;    // SQLite: the file; PostgreSQL: the database name
+  QString server;      // PostgreSQL: host address, or the socket folder when no host is set
   int port = 0;
   QString user;
   QString password;  // empty: the throwaway cluster trusts local users
@@ -34,6 +37,10 @@ class TestDatabase {
   TestDatabase& operator=(const TestDatabase&) = delete;
 
   bool IsPg() const { return params_.driverName == QLatin1String("PG"); }
+  bool IsOdbc() const { return !params_.odbcDriver.isEmpty(); }
+  // The server behind the connection, whichever driver reaches it.
+  bool OnPostgres() const;
+  bool OnMariaDb() const;
   const DbParams& Params() const { return params_; }
 
   // The open QtSql connection of this database, and its name for QSqlDatabase::database.

@@ -8,12 +8,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace testsupport {
 
@@ -82,6 +84,37 @@ void Put(const char* name, const QString& value) { qputenv(name, QFile::encodeNa
 
 }  // namespace
 
+// unixODBC reads the drivers and data sources of this run from its own folder, never from
+// /etc: the drivers Debian's packages installed, under the names the tests use.
+static void RegisterOdbcDrivers(const QString& raiz) {
+  const std::pair<const char*, const char*> drivers[] = {
+      {"MariaDB", "libmaodbc.so"},
+      {"PostgreSQL", "psqlodbcw.so"},
+      {"SQLite3", "libsqlite3odbc.so"},
+      {"FreeTDS", "libtdsodbc.so"},
+  };
+  QString ini;
+  for (const QString& folder : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs)) {
+    const QString odbc = QStringLiteral("/usr/lib/") + folder + QStringLiteral("/odbc/");
+    for (const auto& [name, library] : drivers)
+      if (QFileInfo::exists(odbc + QLatin1String(library)) && !ini.contains(QLatin1String(name)))
+        ini += QStringLiteral("[%1]\nDriver=%2%3\n")
+                   .arg(QLatin1String(name), odbc, QLatin1String(library));
+  }
+  const QString folder = raiz + QStringLiteral("/odbc");
+  QDir().mkpath(folder);
+  QFile instalados(folder + QStringLiteral("/odbcinst.ini"));
+  QFile origenes(folder + QStringLiteral("/odbc.ini"));
+  if (!instalados.open(QIODevice::WriteOnly) || instalados.write(ini.toUtf8()) < 0 ||
+      !origenes.open(QIODevice::WriteOnly)) {
+    std::fprintf(stderr, "test: the ODBC settings could not be written in %s\n",
+                 qPrintable(folder));
+    std::abort();
+  }
+  Put("ODBCSYSINI", folder);
+  Put("ODBCINI", folder + QStringLiteral("/odbc.ini"));
+}
+
 void IsolateFromTheUsersFiles() {
   if (gRaiz) return;
   // A helper process started by a test inherits an isolated HOME; the real one is the
@@ -102,6 +135,7 @@ void IsolateFromTheUsersFiles() {
   Put("HOME", home);
   Put("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
   Put("ZELMAR_ROOT", raiz + QStringLiteral("/Zelmar"));
+  RegisterOdbcDrivers(raiz);
 }
 
 QString IsolationRoot() { return gRaiz ? gRaiz->path() : QString(); }

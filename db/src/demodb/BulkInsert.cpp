@@ -1,5 +1,6 @@
 #include "demodb/BulkInsert.h"
 
+#include "platform/data/sql/Dialect.h"
 #include "platform/rtl/Exception.h"
 
 #include <QSqlError>
@@ -8,8 +9,19 @@ namespace demodb::detail {
 
 BulkInsert::BulkInsert(QSqlDatabase& db, const QString& table, const QStringList& columns,
                        int rowsPerStatement)
-    : db_(db), table_(table), columns_(columns), perStatement_(rowsPerStatement), full_(db) {
+    : db_(db),
+      table_(table),
+      columns_(columns),
+      perStatement_(rowsPerStatement),
+      full_(db),
+      textMarker_(sql::TextMarkerOf(db)) {
   pending_.reserve(static_cast<std::size_t>(columns.size() * rowsPerStatement));
+}
+
+bool BulkInsert::TextColumn(qsizetype column) const {
+  // The first row tells which columns hold texts.
+  return textMarker_ != QLatin1String("?") && column < static_cast<qsizetype>(pending_.size()) &&
+         pending_[static_cast<std::size_t>(column)].metaType().id() == QMetaType::QString;
 }
 
 void BulkInsert::Add(std::initializer_list<QVariant> row) {
@@ -25,7 +37,8 @@ int BulkInsert::Finish() {
 QString BulkInsert::Statement(int rows) const {
   QString one = QStringLiteral("(");
   for (qsizetype i = 0; i < columns_.size(); ++i)
-    one += i ? QStringLiteral(",?") : QStringLiteral("?");
+    one += (i ? QStringLiteral(",") : QString()) +
+           (TextColumn(i) ? textMarker_ : QStringLiteral("?"));
   one += QLatin1Char(')');
   QStringList all;
   for (int r = 0; r < rows; ++r) all << one;
@@ -45,7 +58,12 @@ void BulkInsert::Flush() {
     Prepare(rest, rows_);
     q = &rest;
   }
-  for (std::size_t i = 0; i < pending_.size(); ++i) q->bindValue(static_cast<int>(i), pending_[i]);
+  const int repeats = static_cast<int>(textMarker_.count(u'?'));
+  int at = 0;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    const bool text = TextColumn(static_cast<qsizetype>(i % columns_.size()));
+    for (int k = 0; k < (text ? repeats : 1); ++k) q->bindValue(at++, pending_[i]);
+  }
   if (!q->exec())
     throw rtl::EDatabaseError(q->lastError().text() + QStringLiteral("\n") + Statement(1));
   written_ += rows_;

@@ -24,6 +24,7 @@ class BulkInsert {
   QString Statement(int rows) const;
   void Flush();
   void Prepare(QSqlQuery& q, int rows);
+  bool TextColumn(qsizetype column) const;
 
   QSqlDatabase& db_;
   QString table_;
@@ -34,6 +35,7 @@ class BulkInsert {
   std::vector<QVariant> pending_;
   int rows_ = 0;
   int written_ = 0;
+  QString textMarker_;  // the connection's marker for a text (Dialect::TextMarker)
 };
 
 // Rows per statement: the parameters stay below SQLite's oldest limit of 999.

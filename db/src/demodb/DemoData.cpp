@@ -277,7 +277,7 @@ void WriteMovements(QSqlDatabase& db, const DemoOptions& o, DemoSummary& s) {
   // A big load into SQLite goes faster without the secondary indexes; they are rebuilt
   // from their own definitions afterwards, inside the same transaction.
   QStringList indexes;
-  if (BackendOf(db) == QLatin1String("SQLITE") && total >= 50000) {
+  if (BackendOf(db) == sql::Server::Sqlite && total >= 50000) {
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
                               "UPPER(tbl_name) = 'NM_NCMOV' AND sql IS NOT NULL"))) {
@@ -382,7 +382,8 @@ DemoSummary CreateDemoDatabaseFile(const QString& path, const DemoOptions& optio
       QStringLiteral("demodb-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   DemoSummary summary;
   {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        sql::MakeDialect(QString::fromLatin1(sql::kDriverSqlite))->QtDriver(), name);
     db.setDatabaseName(path);
     try {
       if (!db.open()) throw rtl::EDatabaseError(db.lastError().text());

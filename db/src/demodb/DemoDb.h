@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/sql/Dialect.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QSqlDatabase>
@@ -11,11 +13,13 @@
 // that it can fill a database before any of the module's own classes exists.
 namespace demodb {
 
-// The embedded schema text of a backend: "SQLITE" or "PG".
-QString SchemaText(const QString& backend);
+// The embedded schema text of a server (SQLite, PostgreSQL, MariaDB), or of the server a
+// suite driver name reaches; raises rtl::EDatabaseError for a server without one.
+QString SchemaText(sql::Server server);
+QString SchemaText(const QString& driverName);
 
-// "SQLITE" or "PG" for a connection's Qt driver (QSQLITE, QPSQL); empty otherwise.
-QString BackendOf(const QSqlDatabase& db);
+// The server behind an open connection, whatever driver reaches it.
+sql::Server BackendOf(const QSqlDatabase& db);
 
 // Creates every table and index of the suite's schema on an open connection, choosing the
 // dialect by the connection's driver. Raises rtl::EDatabaseError with the driver's message

@@ -1,6 +1,7 @@
 #include "demodb/MovementSink.h"
 
 #include "demodb/BulkInsert.h"
+#include "platform/data/sql/Dialect.h"
 #include "platform/rtl/Exception.h"
 
 #include <QSqlDriver>
@@ -151,7 +152,7 @@ class SqliteSink : public MovementSink {
 };
 
 sqlite3* NativeHandle(QSqlDatabase& db) {
-  if (db.driverName() != QLatin1String("QSQLITE") || !db.driver()) return nullptr;
+  if (sql::EngineOf(db) != sql::Engine::Sqlite || !db.driver()) return nullptr;
   const QVariant v = db.driver()->handle();
   if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
   sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
@@ -168,7 +169,7 @@ std::unique_ptr<MovementSink> MakeMovementSink(QSqlDatabase& db, const MovementT
 #ifdef ZNM_DEMO_DB_NATIVE_SQLITE
   if (sqlite3* handle = NativeHandle(db)) return std::make_unique<SqliteSink>(handle, texts);
 #endif
-  if (db.driverName() == QLatin1String("QPSQL")) return std::make_unique<PgSink>(db, texts);
+  if (sql::EngineOf(db) == sql::Engine::Postgres) return std::make_unique<PgSink>(db, texts);
   return std::make_unique<QtSink>(db, texts);
 }
 

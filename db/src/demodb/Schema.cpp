@@ -9,6 +9,7 @@
 namespace demodb::detail {
 extern const char* const kSqliteSchema;
 extern const char* const kPostgresSchema;
+extern const char* const kMariaDbSchema;
 }  // namespace demodb::detail
 
 namespace demodb {
@@ -42,23 +43,32 @@ QStringList SplitStatements(const QString& text) {
 
 }  // namespace
 
-QString SchemaText(const QString& backend) {
-  if (backend == QLatin1String("SQLITE")) return QString::fromUtf8(detail::kSqliteSchema);
-  if (backend == QLatin1String("PG")) return QString::fromUtf8(detail::kPostgresSchema);
-  throw rtl::EDatabaseError(
-      QStringLiteral("No schema for the database driver \"%1\"").arg(backend));
+QString SchemaText(sql::Server server) {
+  switch (server) {
+    case sql::Server::Sqlite:
+      return QString::fromUtf8(detail::kSqliteSchema);
+    case sql::Server::Postgres:
+      return QString::fromUtf8(detail::kPostgresSchema);
+    case sql::Server::MariaDb:
+      return QString::fromUtf8(detail::kMariaDbSchema);
+    default:
+      break;
+  }
+  throw rtl::EDatabaseError(QStringLiteral("No hay esquema de la suite para este servidor"));
 }
 
-QString BackendOf(const QSqlDatabase& db) {
-  const QString driver = db.driverName();
-  if (driver == QLatin1String("QSQLITE")) return QStringLiteral("SQLITE");
-  if (driver == QLatin1String("QPSQL")) return QStringLiteral("PG");
-  return {};
+QString SchemaText(const QString& driverName) {
+  const std::unique_ptr<sql::Dialect> dialect = sql::MakeDialect(driverName);
+  if (!dialect)
+    throw rtl::EDatabaseError(
+        QStringLiteral("Controlador de base de datos desconocido: \"%1\"").arg(driverName));
+  return SchemaText(dialect->ServerKind());
 }
+
+sql::Server BackendOf(const QSqlDatabase& db) { return sql::ServerOf(db); }
 
 void CreateSchema(QSqlDatabase& db) {
-  const QString backend = BackendOf(db);
-  const QStringList statements = SplitStatements(SchemaText(backend));
+  const QStringList statements = SplitStatements(SchemaText(BackendOf(db)));
   // One transaction where the server allows DDL in it, so that a failure leaves no half
   // schema behind.
   const bool tx = db.transaction();

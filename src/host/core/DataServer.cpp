@@ -4,10 +4,9 @@
 
 #include "host/core/SClientDataSet.h"
 #include "host/core/SProvider.h"
+#include "platform/data/sql/Dialect.h"
 #include "platform/data/sql/SQuery.h"
 #include "platform/rtl/Exception.h"
-
-#include <QFileInfo>
 
 namespace host {
 
@@ -37,13 +36,10 @@ void DataServer::Connect(const QString& driverName, const SConnectionParams& par
   if (Connected()) Disconnect();
   // The server reads the suite's database; it never makes one. SQLite would create an
   // empty file at a mistyped path and fail later with a missing table.
-  const QString file = params.Database.trimmed();
-  if (driverName.trimmed().compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0 &&
-      !file.isEmpty() && file != QLatin1String(":memory:") &&
-      !file.startsWith(QLatin1String("file:")) && !QFileInfo::exists(file))
-    throw rtl::EDatabaseError(
-        QStringLiteral("No existe el archivo de la base de datos \"%1\"").arg(file));
   database_.SetDriverName(driverName);
+  if (database_.Dialect().WouldCreateDatabase(params))
+    throw rtl::EDatabaseError(QStringLiteral("No existe el archivo de la base de datos \"%1\"")
+                                  .arg(params.Database.trimmed()));
   database_.SetParams(params);
   // Connecting again after the database went away in the middle of a run: the run's
   // reads go on in a read transaction of the new session.
@@ -139,7 +135,7 @@ void DataServer::Reading(Fn fn) {
     fn();
   } catch (...) {
     // PostgreSQL ends a transaction at a failed statement: the run reads on in a new one.
-    if (database_.IsPostgres()) RestartReadTransaction();
+    if (database_.Dialect().FailedStatementEndsTransaction()) RestartReadTransaction();
     throw;
   }
 }
@@ -392,11 +388,12 @@ int DataServer::DiviPol(const rtl::Variant& input, rtl::Variant& output, QString
 
 bool DataServer::BeginReadTransaction() {
   if (!Connected() || database_.InTransaction()) return false;
-  if (!database_.IsSqlite() && !database_.IsPostgres()) return false;
+  const sql::Dialect& dialect = database_.Dialect();
+  if (!dialect.ReadsInTransaction()) return false;
   database_.StartTransaction();
-  if (database_.IsPostgres()) {
+  if (const QStringList settings = dialect.ReadTransactionSettings(); !settings.isEmpty()) {
     try {
-      database_.ExecSQL(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+      for (const QString& setting : settings) database_.ExecSQL(setting);
     } catch (...) {
       database_.Rollback();
       throw;

@@ -3,9 +3,8 @@
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
 #include "host/core/SessionGlobals.h"
+#include "platform/data/sql/Dialect.h"
 #include "platform/rtl/Exception.h"
-
-#include <QFileInfo>
 
 namespace host {
 
@@ -49,10 +48,11 @@ void TFormaProcesosDatos::Abrir() {
     // SQLite would make an empty database of a missing file: that is no suite database,
     // and the user would only learn it from a missing table.
     const QString alias = gStAliasCnx;
-    if (SDCOMConnection::DriverForProtocol(gStProtocolo) == QLatin1String("SQLITE") &&
-        !alias.isEmpty() && alias != QLatin1String(":memory:") && !QFileInfo::exists(alias)) {
+    SConnectionParams sesion;
+    sesion.Database = alias;
+    if (sql::MakeDialect(SDCOMConnection::DriverForProtocol(gStProtocolo))
+            ->WouldCreateDatabase(sesion))
       throw rtl::EDatabaseError(QStringLiteral("No existe la base de datos %1").arg(alias));
-    }
     DCOMCnction_->Open();
   }
   if (!CdsGnEmpre_->Active()) CdsGnEmpre_->Open();

@@ -5,6 +5,9 @@
 #include "host/core/DataServer.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SessionGlobals.h"
+#include "platform/data/sql/Dialect.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/InstallRoot.h"
 
 #include <QRegularExpression>
 
@@ -31,13 +34,7 @@ void SDCOMConnection::UseSessionGlobals() {
 }
 
 QString SDCOMConnection::DriverForProtocol(const QString& protocol) {
-  const QString p = protocol.trimmed().toUpper();
-  if (p == QLatin1String("POSTGRES") || p == QLatin1String("POSTGRESQL"))
-    return QStringLiteral("PG");
-  if (p == QLatin1String("SQLSERVER")) return QStringLiteral("MSSQL");
-  if (p == QLatin1String("ORACLE")) return QStringLiteral("ORA");
-  if (!p.isEmpty() && SDatabase::IsKnownDriver(p)) return p;
-  return QStringLiteral("SQLITE");
+  return sql::DriverForProtocol(protocol);
 }
 
 void SDCOMConnection::Open() {
@@ -59,6 +56,11 @@ void SDCOMConnection::Open() {
     p.Port = m.captured(2).toInt();
   }
   p.UserName = host::gStParUsu;
+  // The host passes no ODBC driver or data source: the installation's settings name them.
+  const SConnectionParams odbc = SConnectionParams::FromIni(
+      rtl::IniFile(rtl::InstallationSettingsFile()), QString::fromLatin1(kSeccionConexion));
+  p.OdbcDriver = odbc.OdbcDriver;
+  p.Dsn = odbc.Dsn;
   p.Password = host::gStParPas;
   server_->Connect(DriverForProtocol(host::gStProtocolo), p);
   sinClave_ = !p.Password.isEmpty();

@@ -16,12 +16,18 @@ class DataServer;
 
 // The process form's connection to the remote data server. Opening connects the server
 // to the suite's database from the session globals: the protocol gives the driver name
-// ("SQLITE", "PG", "MSSQL", "ORA"; anything else, such as "DCOM", the embedded SQLite),
+// (a driver name of the SQL layer's dialects, or POSTGRES, SQLSERVER, ORACLE; anything
+// else, such as "DCOM", the embedded SQLite),
 // the alias the database (the file for SQLite), the server the host (a ":port" or
-// ",port" at its end gives the port), then user and password. The password goes to the
-// database driver and nowhere else. SetDatabase gives the parameters directly instead.
+// ",port" at its end gives the port), then user and password; through ODBC, the keys
+// OdbcDriver and Dsn of the installation settings' section [Conexion] name the driver or
+// data source. The password goes to the database driver and nowhere else. SetDatabase
+// gives the parameters directly instead.
 class SDCOMConnection {
  public:
+  // The section of the installation settings (Textos.ini) with the ODBC keys.
+  static constexpr const char* kSeccionConexion = "Conexion";
+
   SDCOMConnection();
   ~SDCOMConnection();
   SDCOMConnection(const SDCOMConnection&) = delete;

@@ -52,6 +52,7 @@ data::TDataSet& SProvider::Answer(const QString& statement, const data::TParams&
         QStringLiteral("El proveedor \"%1\" no tiene servidor de datos").arg(name_));
   if (!query_) query_ = std::make_unique<SQuery>(&server_->Database());
   query_->Close();
+  query_->SetKeepDatabaseValues(keepDatabaseValues_);
   // The same text keeps the prepared statement: look-ups run again and again.
   if (statement != queryText_) {
     query_->SetSQL(statement);

@@ -46,6 +46,12 @@ class SProvider {
   const QString& TwinOf() const { return twinOf_; }
   void SetTwinOf(const QString& providerName) { twinOf_ = providerName; }
 
+  // The provider's rows hold the values as the database does (texts whole, a value that
+  // does not convert as a remembered null: data::TDataSet::SetKeepDatabaseValues), and so
+  // do the client datasets that take them. Off by default.
+  bool KeepDatabaseValues() const { return keepDatabaseValues_; }
+  void SetKeepDatabaseValues(bool keep) { keepDatabaseValues_ = keep; }
+
   // The client whose statement this provider holds: the last one named to it, given a
   // statement or opened. A client that goes away leaves its last statement behind.
   void Attach(SClientDataSet* client);
@@ -72,4 +78,5 @@ class SProvider {
   data::TParams lastParams_;
   std::unique_ptr<SQuery> query_;
   QString queryText_;
+  bool keepDatabaseValues_ = false;
 };

@@ -228,6 +228,27 @@ std::uint32_t Column::InternText(const rtl::Variant& v) {
   return dict_.Intern(s);
 }
 
+std::uint32_t Column::Intern(const QString& text) {
+  return dict_.Intern(cut_ > 0 && text.size() > cut_ ? text.left(cut_) : text);
+}
+
+void Column::PushNotConverted(const QString& databaseText) {
+  notConverted_[static_cast<std::uint32_t>(nulls_.size())] = databaseText;
+  PushNull();
+}
+
+bool Column::FindNotConverted(std::uint32_t row, QString* databaseText) const {
+  const auto it = notConverted_.find(row);
+  if (it == notConverted_.end()) return false;
+  if (databaseText) *databaseText = it->second;
+  return true;
+}
+
+void Column::DropNotConvertedFrom(std::uint32_t row) {
+  if (!notConverted_.empty())
+    notConverted_.erase(notConverted_.lower_bound(row), notConverted_.end());
+}
+
 void Column::Push(const rtl::Variant& v) {
   const bool null = v.IsEmptyOrNull();
   nulls_.push_back(null);
@@ -315,6 +336,7 @@ void Column::PushCode(std::uint32_t code) {
 
 void Column::Truncate(std::size_t rows) {
   if (nulls_.size() <= rows) return;
+  DropNotConvertedFrom(static_cast<std::uint32_t>(rows));
   nulls_.resize(rows);
   switch (kind_) {
     case StoreKind::I32:
@@ -337,6 +359,8 @@ void Column::Truncate(std::size_t rows) {
 }
 
 void Column::Append(const Column& part, const std::vector<std::uint32_t>& codes) {
+  const auto base = static_cast<std::uint32_t>(nulls_.size());
+  for (const auto& [row, text] : part.notConverted_) notConverted_[base + row] = text;
   nulls_.insert(nulls_.end(), part.nulls_.begin(), part.nulls_.end());
   switch (kind_) {
     case StoreKind::I32:
@@ -362,6 +386,8 @@ void Column::Append(const Column& part, const std::vector<std::uint32_t>& codes)
 }
 
 void Column::Set(std::uint32_t row, const rtl::Variant& v) {
+  // A value written over the cell is no longer the database's.
+  if (!notConverted_.empty()) notConverted_.erase(row);
   const bool null = v.IsEmptyOrNull();
   nulls_[row] = null;
   switch (kind_) {
@@ -395,6 +421,7 @@ void Column::Clear() {
   ReleaseStorage(bools_);
   dict_.Clear();
   utf8_.Clear();
+  std::map<std::uint32_t, QString>().swap(notConverted_);
 }
 
 rtl::Variant Column::Get(std::uint32_t row) const {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace data::detail {
@@ -86,6 +87,7 @@ class Utf8Index {
 
 class Column {
  public:
+  // size: texts longer than it are cut to it (0: kept whole).
   Column(TFieldType type, int size);
 
   TFieldType Type() const { return type_; }
@@ -113,9 +115,18 @@ class Column {
   // mapped through `codes` (the reader's code -> ours, see Intern) for a text column.
   std::uint32_t CodeOfUtf8(const char* text, std::uint32_t bytes);
   void PushCode(std::uint32_t code);
-  std::uint32_t Intern(const QString& text) { return dict_.Intern(text); }  // already cut
+  std::uint32_t Intern(const QString& text);  // cut to the size here
   void Append(const Column& part, const std::vector<std::uint32_t>& codes);
   void EndBulk() { utf8_.Clear(); }
+
+  // A cell whose database value did not convert to the column's type: null, with that value
+  // as text kept apart. Only loads that keep the database's values make them.
+  void PushNotConverted(const QString& databaseText);
+  // Whether the row's cell is one of those; its text in `databaseText` when given. The
+  // common case (none in the column) is a test of an empty map.
+  bool NotConverted(std::uint32_t row, QString* databaseText) const {
+    return !notConverted_.empty() && FindNotConverted(row, databaseText);
+  }
 
   bool IsNull(std::uint32_t row) const { return nulls_[row]; }
   rtl::Variant Get(std::uint32_t row) const;
@@ -138,6 +149,8 @@ class Column {
 
  private:
   std::uint32_t InternText(const rtl::Variant& v);
+  bool FindNotConverted(std::uint32_t row, QString* databaseText) const;
+  void DropNotConvertedFrom(std::uint32_t row);
 
   TFieldType type_;
   StoreKind kind_;
@@ -150,6 +163,8 @@ class Column {
   std::vector<std::uint8_t> bools_;
   TextDict dict_;
   Utf8Index utf8_;
+  // Row -> the database's text of each cell that did not convert; rare, hence a map.
+  std::map<std::uint32_t, QString> notConverted_;
 };
 
 // Converts a value for a column of field's type: a value of exactly the stored type passes

@@ -79,7 +79,7 @@ void TDataSet::Impl::RebuildFields(const TFieldDefs& newDefs) {
       f = std::make_unique<TField>(&self, d);
     }
     dataFields.push_back(std::move(f));
-    columns.emplace_back(d.DataType, d.Size);
+    columns.emplace_back(d.DataType, keepDatabaseValues ? 0 : d.Size);
   }
   fields.clear();
   columnOf.clear();

@@ -103,6 +103,17 @@ class TDataSet {
   // every column of the data becomes a field.
   TField& AddDataField(const QString& name, TFieldType type, int size = 0);
 
+  // Loads as the database holds the values: texts whole rather than cut to their field's
+  // size, and a value that does not convert to its column's type stored as null with the
+  // database's text kept (TField::ValorNoConvertido) instead of failing the load. Off by
+  // default: fixed-size texts and a load that refuses its first bad value. Taken at the
+  // next load; rows taken over by AdoptRows keep what their load made of them.
+  bool KeepDatabaseValues() const;
+  void SetKeepDatabaseValues(bool keep);
+  // Whether the current row's cell of the data field came from the database but did not
+  // convert (it reads as null then); its database text in `databaseText` when given.
+  bool NotConverted(const TField& field, QString* databaseText) const;
+
   // --- navigation
   void First();
   void Next();
@@ -206,6 +217,10 @@ class TDataSet {
   // DoOpen and, on an open dataset, to replace its rows.
   void BeginLoad(const TFieldDefs& defs);
   void LoadRow(const std::vector<rtl::Variant>& values);
+  // The same, with the database's text of each value that a driver could not read as its
+  // column's type (notRead[i] not null; values[i] is then ignored), for
+  // KeepDatabaseValues: those cells load as LoadNotConverted does.
+  void LoadRow(const std::vector<rtl::Variant>& values, const std::vector<QString>& notRead);
   void EndLoad();
 
   // Typed bulk loading, for a driver whose values are not variants. Between BeginLoad and
@@ -221,6 +236,10 @@ class TDataSet {
   void LoadDateTime(int i, rtl::TDateTime value);
   void LoadUtf8(int i, const char* text, std::uint32_t bytes);  // repeated texts: decoded once
   void LoadValue(int i, const rtl::Variant& value);
+  // A cell whose database value is no value of its column's type, given as text: under
+  // KeepDatabaseValues a null remembered with that text; otherwise the load fails with
+  // `failure` (an rtl::EConvertError).
+  void LoadNotConverted(int i, const QString& databaseText, const QString& failure);
   void LoadBlockEnd(std::size_t rows);
   void LoadBlockCancel();
   // A block of `rows` rows converted apart into parts of the columns of BeginLoad's defs

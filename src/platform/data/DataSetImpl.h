@@ -36,6 +36,8 @@ struct TDataSet::Impl {
   // Of the structure being loaded: the stored column of each incoming one (-1: dropped).
   std::vector<int> loadMap;
   bool loadIdentity = true;
+  // Loads keep texts whole and a value that does not convert as a remembered null.
+  bool keepDatabaseValues = false;
 
   // Rows, physical, in the order they arrived; deleted rows stay as holes until Close.
   std::vector<detail::Column> columns;

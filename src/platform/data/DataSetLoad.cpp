@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetImpl.h"
+#include "platform/data/KeptValues.h"
 #include "platform/data/LoadBlock.h"
 #include "platform/rtl/Exception.h"
 
@@ -12,6 +13,22 @@ namespace data {
 namespace {
 
 [[noreturn]] void Raise(const QString& message) { throw rtl::EDatabaseError(message); }
+
+// A loaded cell under KeepDatabaseValues: the database's text of a value the driver could
+// not read as the column's type (notRead, when not null), else the value as the column
+// keeps it or, when it is none of the column's type, a null remembered with its text.
+void PushKept(detail::Column& col, const TField& field, const rtl::Variant& value,
+              const QString* notRead) {
+  if (notRead && !notRead->isNull()) {
+    col.PushNotConverted(*notRead);
+    return;
+  }
+  rtl::Variant kept;
+  if (detail::KeepForColumn(field, value, kept))
+    col.Push(kept);
+  else
+    col.PushNotConverted(detail::DatabaseText(value));
+}
 
 }  // namespace
 
@@ -54,10 +71,17 @@ void TDataSet::BeginLoad(const TFieldDefs& defs) {
 }
 
 void TDataSet::LoadRow(const std::vector<rtl::Variant>& values) {
+  static const std::vector<QString> kNoneNotRead;
+  LoadRow(values, kNoneNotRead);
+}
+
+void TDataSet::LoadRow(const std::vector<rtl::Variant>& values,
+                       const std::vector<QString>& notRead) {
   Impl& d = *d_;
   const size_t n = d.loadMap.size();
   if (values.size() != n)
     Raise(QStringLiteral("Fila de %1 valores para %2 campos").arg(values.size()).arg(n));
+  const bool keep = d.keepDatabaseValues;
   // Values of the stored type (what a driver gives) go in untouched; a value that does not
   // convert raises before its cell is added, and the cells of the row added until then go
   // again, so that no half row stays behind.
@@ -68,7 +92,9 @@ void TDataSet::LoadRow(const std::vector<rtl::Variant>& values) {
       if (c < 0) continue;
       const TField& field = *d.dataFields[static_cast<size_t>(c)];
       detail::Column& col = d.columns[static_cast<size_t>(c)];
-      if (detail::StoresAsIs(field, values[i]))
+      if (keep)
+        PushKept(col, field, values[i], i < notRead.size() ? &notRead[i] : nullptr);
+      else if (detail::StoresAsIs(field, values[i]))
         col.Push(values[i]);
       else
         col.Push(field.Coerce(values[i]));
@@ -124,10 +150,17 @@ void TDataSet::LoadValue(int i, const rtl::Variant& value) {
   detail::Column* col = d_->LoadTarget(i);
   if (!col) return;
   const TField& field = *d_->dataFields[static_cast<size_t>(col - d_->columns.data())];
-  if (detail::StoresAsIs(field, value))
+  if (d_->keepDatabaseValues)
+    PushKept(*col, field, value, nullptr);
+  else if (detail::StoresAsIs(field, value))
     col->Push(value);
   else
     col->Push(field.Coerce(value));  // raises before the cell is added
+}
+
+void TDataSet::LoadNotConverted(int i, const QString& databaseText, const QString& failure) {
+  if (!d_->keepDatabaseValues) throw rtl::EConvertError(failure);
+  if (detail::Column* col = d_->LoadTarget(i)) col->PushNotConverted(databaseText);
 }
 
 void TDataSet::LoadBlockEnd(std::size_t rows) {

@@ -45,3 +45,27 @@ void TDataSet::LeerCeldas(TCeldaLeida* celdas, std::size_t cuantas) const {
 }
 
 }  // namespace data
+
+namespace data {
+
+bool TDataSet::KeepDatabaseValues() const { return d_->keepDatabaseValues; }
+
+void TDataSet::SetKeepDatabaseValues(bool keep) { d_->keepDatabaseValues = keep; }
+
+bool TDataSet::NotConverted(const TField& field, QString* databaseText) const {
+  if (field.DataSet() != this || field.Index() < 0 || !d_->active) return false;
+  const int column = d_->columnOf[static_cast<size_t>(field.Index())];
+  if (column < 0) return false;
+  // The row being read: the one of OnCalcFields, else the current one (a new row being
+  // inserted holds nothing from the database).
+  std::int64_t row = -1;
+  if (d_->state == TDataSetState::CalcFields)
+    row = d_->readRow;
+  else if (d_->state != TDataSetState::Insert)
+    row = d_->CurrentPhysical();
+  if (row < 0) return false;
+  return d_->columns[static_cast<size_t>(column)].NotConverted(static_cast<std::uint32_t>(row),
+                                                               databaseText);
+}
+
+}  // namespace data

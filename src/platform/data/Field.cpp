@@ -158,6 +158,10 @@ QString TField::FormatDisplay(const rtl::Variant& v) const {
 
 bool TField::IsNull() const { return Value().IsEmptyOrNull(); }
 
+bool TField::ValorNoConvertido(QString* valor) const {
+  return dataSet_->NotConverted(*this, valor);
+}
+
 rtl::Variant TField::Value() const { return dataSet_->GetFieldValue(*this); }
 
 void TField::SetValue(const rtl::Variant& value) { dataSet_->SetFieldValue(*this, value); }

@@ -82,6 +82,12 @@ class TField {
   // The text a grid shows: DisplayFormat applied when set, else AsString.
   QString DisplayText() const;
 
+  // Whether the current row's value of this field came from the database but did not
+  // convert to the field's type (the field then reads as null); `valor` gets the
+  // database's value as text, control characters and all. Only a dataset that keeps the
+  // database's values (TDataSet::SetKeepDatabaseValues) has such rows.
+  bool ValorNoConvertido(QString* valor = nullptr) const;
+
   // Conversion of a value to this field's type and size, as SetValue stores it. Raises
   // rtl::EConvertError naming the field when the value does not convert.
   rtl::Variant Coerce(const rtl::Variant& value) const;

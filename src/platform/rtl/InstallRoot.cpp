@@ -84,4 +84,8 @@ QString UnderInstallationRoot(const QString& windowsPath) {
   return result;
 }
 
+QString InstallationSettingsFile() {
+  return UnderInstallationRoot(QStringLiteral("C:\\Zelmar\\Version\\Textos.ini"));
+}
+
 }  // namespace rtl

@@ -19,4 +19,7 @@ void SetInstallationRoot(const QString& root);
 // Raises EInOutError for a path not below "C:\Zelmar" or with a ".." component.
 QString UnderInstallationRoot(const QString& windowsPath);
 
+// The installation settings file, "C:\Zelmar\Version\Textos.ini" below the root.
+QString InstallationSettingsFile();
+
 }  // namespace rtl

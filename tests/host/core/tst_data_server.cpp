@@ -5,12 +5,15 @@
 #include "host/core/SProvider.h"
 #include "host/core/SessionGlobals.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/InstallRoot.h"
 #include "support/SqlConnectionParams.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -194,6 +197,58 @@ TEST_F(DataServerDb, ProvidersWithoutAStatementUseTheirOwn) {
       QStringLiteral("COD_EMPR;COD_CONT;COD_CCOS"),
       rtl::Variant(rtl::VariantArray{std::int16_t(1), std::int16_t(2), std::int16_t(3)})));
   EXPECT_EQ(cds->FieldByName(QStringLiteral("COD_CREL")).AsString(), QStringLiteral("01.02.003"));
+}
+
+TEST_F(DataServerDb, ProvidersThatKeepTheDatabasesValuesGiveThemToTheirClients) {
+  const int movement =
+      Count(QStringLiteral("SELECT MIN(RMT_MOVI) FROM NM_NCMOV WHERE TIP_CONT = 'N'"));
+  // An account past its width (PostgreSQL holds thirty characters of two UTF-16 units
+  // each) and a date that is none.
+  const QString account =
+      db_->IsPg() ? QString::fromUtf8("😀").repeated(30) : QStringLiteral("5").repeated(31);
+  const QString date = db_->IsPg() ? QStringLiteral("infinity") : QStringLiteral("2021-02-30");
+  db_->Exec(
+      QStringLiteral("UPDATE NM_NCMOV SET COD_CUEN = '%1', FEC_PROC = '%2' WHERE RMT_MOVI = %3")
+          .arg(account, date)
+          .arg(movement));
+  host::DataServer& server = conn_->Server();
+  server.EnsureProvider(QStringLiteral("DtsPEnteros"), SProvider::Kind::ClientStatement)
+      .SetKeepDatabaseValues(true);
+  server
+      .EnsureProvider(QStringLiteral("DSPEnteros"), SProvider::Kind::Twin, {},
+                      QStringLiteral("DtsPEnteros"))
+      .SetKeepDatabaseValues(true);
+  QStringList lines = kMovementLines;
+  lines[0] = QStringLiteral("SELECT RMT_MOVI, COD_EMPR, COD_CONT, TIP_CONT, FEC_PROC, ");
+
+  // The twin's client takes the rows over, and filters and orders them as the run does.
+  auto qry = Client(QStringLiteral("DtsPEnteros"), lines);
+  auto cds = Client(QStringLiteral("DSPEnteros"));
+  cds->Open();
+  cds->SetFilter(QStringLiteral("TIP_CONT = 'N'"));
+  cds->SetFiltered(true);
+  cds->SetIndexFieldNames(QStringLiteral("FEC_PROC"));
+  cds->First();  // nulls first
+  EXPECT_EQ(cds->FieldByName(QStringLiteral("RMT_MOVI")).AsInteger(), movement);
+  EXPECT_EQ(cds->FieldByName(QStringLiteral("COD_CUEN")).AsString(), account);
+  QString text;
+  EXPECT_TRUE(cds->FieldByName(QStringLiteral("FEC_PROC")).ValorNoConvertido(&text));
+  EXPECT_EQ(text, date);
+  EXPECT_TRUE(cds->FieldByName(QStringLiteral("FEC_PROC")).IsNull());
+  cds->Next();
+  EXPECT_FALSE(cds->FieldByName(QStringLiteral("FEC_PROC")).ValorNoConvertido());
+  EXPECT_EQ(cds->RecordCount(), summary_.movementsByType.value(QStringLiteral("N")));
+
+  // The same rows through a provider that does not keep them: the date refuses the load,
+  // and the account reads cut to its width.
+  auto plain = Client(QStringLiteral("DtsPNmNCMov"), lines);
+  EXPECT_THROW(plain->Open(), rtl::EConvertError);
+  db_->Exec(
+      QStringLiteral("UPDATE NM_NCMOV SET FEC_PROC = '2021-03-01 00:00:00' WHERE RMT_MOVI = %1")
+          .arg(movement));
+  plain->Open();
+  ASSERT_TRUE(plain->Locate(QStringLiteral("RMT_MOVI"), rtl::Variant(movement)));
+  EXPECT_EQ(plain->FieldByName(QStringLiteral("COD_CUEN")).AsString(), account.left(30));
 }
 
 TEST_F(DataServerDb, ParamsFollowTheStatement) {
@@ -519,7 +574,10 @@ TEST_F(DataServerDb, ALostConnectionGivesAnError) {
 
 class SessionConnectionDb : public ::testing::Test {
  protected:
-  void TearDown() override { host::ResetSessionGlobals(); }
+  void TearDown() override {
+    host::ResetSessionGlobals();
+    QFile::remove(rtl::InstallationSettingsFile());
+  }
 };
 
 TEST_F(SessionConnectionDb, ConnectsFromTheSessionGlobals) {
@@ -531,6 +589,14 @@ TEST_F(SessionConnectionDb, ConnectsFromTheSessionGlobals) {
   host::gStParSrv = p.port > 0 ? QStringLiteral("%1:%2").arg(p.server).arg(p.port) : p.server;
   host::gStParUsu = p.user;
   host::gStParPas = p.password;
+  // Through ODBC the installation's settings name the driver, as the host passes none.
+  if (t.IsOdbc()) {
+    const QString ajustes = rtl::InstallationSettingsFile();
+    QDir().mkpath(QFileInfo(ajustes).absolutePath());
+    QFile f(ajustes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Conexion]\r\nOdbcDriver=" + p.odbcDriver.toUtf8() + "\r\n");
+  }
   SDCOMConnection conn;
   conn.SetServerGUID(QStringLiteral("{5D59D6C8-E153-41E3-A914-351030C2CA12}"));
   conn.SetServerName(QStringLiteral("ZNmDelvo.ZNmDelvoDmr"));

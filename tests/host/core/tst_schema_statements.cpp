@@ -3,6 +3,7 @@
 // from the schema, a type the backend cannot compare, or a dialect function the backend
 // lacks (CHR, ||, LTRIM/RTRIM, the {IF ...} markers) fails here first.
 #include "demodb/DemoDb.h"
+#include "platform/data/sql/Dialect.h"
 #include "platform/data/sql/SDatabase.h"
 #include "platform/data/sql/SQuery.h"
 #include "platform/rtl/DateTime.h"
@@ -215,7 +216,11 @@ TEST_F(SchemaStatementsDb, ErrorLogAndFlagStatementsRun) {
        1,
        1},
       {"log update",
-       {" UPDATE GN_DLOGE SET ", " TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO ",
+       {" UPDATE GN_DLOGE SET ",
+        // The connection's own way of joining a line to the text (CHR is the suite's
+        // function; SQLite through ODBC has char()).
+        connection_->Dialect().AppendLine(QStringLiteral("TXT_ERRO"),
+                                          QStringLiteral(":PST_TXT_ERRO")),
         " WHERE COD_EMPR = :PSM_COD_EMPR ", "   AND RMT_LOGP = :PIN_RMT_LOGP ",
         "   AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA) ",
         "   AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG) ",

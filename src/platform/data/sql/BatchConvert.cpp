@@ -54,8 +54,8 @@ struct ReaderState {
   std::vector<data::TFieldType> types;
   std::vector<int> sizes;
   DateTexts dates;
-  // Per column, the reader's dictionary of the column's texts (a column holding no rows;
-  // empty but for a text column).
+  // Per column, the reader's dictionary of the column's texts, whole (a column holding no
+  // rows; empty but for a text column).
   std::vector<data::detail::Column> dicts;
   std::vector<std::uint32_t> delivered;  // texts of each dictionary sent with a block
   // A block went wrong, or the texts are too many to keep a copy of their index per
@@ -86,6 +86,7 @@ struct ToBlock {
   }
   bool Value(int, const rtl::Variant&) { return false; }
   bool BadDate(int, const char*, std::uint32_t) { return false; }
+  bool NotRead(int, const char*, std::uint32_t) { return false; }
 };
 
 void Convert(ReaderState& state, SqliteBatch& b) {
@@ -143,8 +144,10 @@ SqliteStatement::BatchWorkMaker ConvertOnReader(std::vector<data::TFieldType> ty
     state->types = types;
     state->sizes = sizes;
     state->dates.Resize(types.size());
-    for (std::size_t c = 0; c < types.size(); ++c)
-      state->dicts.emplace_back(types[c], c < sizes.size() ? sizes[c] : 0);
+    // The reader's dictionaries keep the texts whole: the dataset's column cuts them to
+    // its size when it takes them, or keeps them whole when its load keeps the database's
+    // values.
+    for (std::size_t c = 0; c < types.size(); ++c) state->dicts.emplace_back(types[c], 0);
     state->delivered.assign(types.size(), 0);
     return [state](SqliteBatch& b) { Convert(*state, b); };
   };

@@ -44,8 +44,9 @@ class DateTexts {
 
 // Gives each cell of the batch to `to`, column after column, as the column's type asks:
 // to.Null(c), to.Integer(c, v), to.Float(c, d), to.DateTime(c, dt), to.Utf8(c, text,
-// bytes), to.Value(c, variant), and to.BadDate(c, text, bytes) for a text of a date-time
-// column that is not one. Each answers false when it cannot take the cell; the batch then
+// bytes), to.Value(c, variant), to.BadDate(c, text, bytes) for a text of a date-time
+// column that is not one, and to.NotRead(c, text, bytes) for a value its reader could not
+// read as the column's type. Each answers false when it cannot take the cell; the batch then
 // stops there and the answer is false.
 template <class To>
 bool ConvertBatch(const SqliteBatch& b, const std::vector<data::TFieldType>& types,
@@ -95,6 +96,9 @@ bool ConvertBatch(const SqliteBatch& b, const std::vector<data::TFieldType>& typ
           } else {
             taken = to.Utf8(c, b.Bytes(cell), cell.size);
           }
+          break;
+        case Kind::NotRead:
+          taken = to.NotRead(c, b.Bytes(cell), cell.size);
           break;
         case Kind::Blob:
           taken = to.Value(c, rtl::Variant(QString::fromLatin1(b.Bytes(cell),

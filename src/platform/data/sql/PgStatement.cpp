@@ -4,6 +4,7 @@
 #include "platform/data/sql/SqlText.h"
 #include "platform/data/sql/SqlValues.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 
 #include <QAtomicInt>
 #include <QDate>
@@ -95,7 +96,21 @@ void SlowDate(int oid, const char* p, SqliteBatch::Cell& c) {
   c.real = value.ToDateTime();
 }
 
-void ConvertCell(int oid, const char* p, int n, SqliteBatch& b, SqliteBatch::Cell& c) {
+// The cell as the server wrote it: a text, or (kind NotRead) a value not read here as its
+// type.
+void TextCell(const char* p, int n, SqliteBatch& b, SqliteBatch::Cell& c,
+              SqliteBatch::Kind kind = SqliteBatch::Kind::Text) {
+  c.kind = kind;
+  c.offset = b.bytes.size();
+  c.size = static_cast<std::uint32_t>(n);
+  b.bytes.insert(b.bytes.end(), p, p + n);
+}
+
+// keepText: a number or date-time that is not read as one (a numeric beyond a double, an
+// 'infinity' or BC stamp) stays the server's text, which the dataset keeps as not converted;
+// otherwise it reads as the driver reads it (no value, or a conversion error).
+void ConvertCell(int oid, const char* p, int n, bool keepText, SqliteBatch& b,
+                 SqliteBatch::Cell& c) {
   using Kind = SqliteBatch::Kind;
   c.size = 0;
   switch (oid) {
@@ -126,6 +141,8 @@ void ConvertCell(int oid, const char* p, int n, SqliteBatch& b, SqliteBatch::Cel
         c.real = std::numeric_limits<double>::infinity();
       } else if (qstricmp(p, "-Infinity") == 0) {
         c.real = -std::numeric_limits<double>::infinity();
+      } else if (keepText) {
+        TextCell(p, n, b, c, Kind::NotRead);
       } else {
         c.kind = Kind::Null;  // the driver gives no value for a number it cannot read
       }
@@ -137,22 +154,26 @@ void ConvertCell(int oid, const char* p, int n, SqliteBatch& b, SqliteBatch::Cel
       if (FastDate(p, n, dt)) {
         c.kind = Kind::Float;
         c.real = dt;
-      } else {
+      } else if (!keepText) {
         SlowDate(oid, p, c);
+      } else {
+        try {
+          SlowDate(oid, p, c);
+        } catch (const rtl::Exception&) {
+          TextCell(p, n, b, c, Kind::NotRead);
+        }
       }
       return;
     }
     default:  // the character types
-      c.kind = Kind::Text;
-      c.offset = b.bytes.size();
-      c.size = static_cast<std::uint32_t>(n);
-      b.bytes.insert(b.bytes.end(), p, p + n);
+      TextCell(p, n, b, c);
       return;
   }
 }
 
 // Appends row `row` of the result to the batch.
-void ConvertRow(const PGresult* r, int row, const std::vector<int>& oids, SqliteBatch& b) {
+void ConvertRow(const PGresult* r, int row, const std::vector<int>& oids, bool keepText,
+                SqliteBatch& b) {
   const int n = static_cast<int>(oids.size());
   const size_t at = static_cast<size_t>(b.rows) * static_cast<size_t>(n);
   if (b.cells.size() < at + static_cast<size_t>(n)) b.cells.resize(at + static_cast<size_t>(n));
@@ -163,8 +184,8 @@ void ConvertRow(const PGresult* r, int row, const std::vector<int>& oids, Sqlite
       c.size = 0;
       c.integer = 0;
     } else {
-      ConvertCell(oids[static_cast<size_t>(i)], PQgetvalue(r, row, i), PQgetlength(r, row, i), b,
-                  c);
+      ConvertCell(oids[static_cast<size_t>(i)], PQgetvalue(r, row, i), PQgetlength(r, row, i),
+                  keepText, b, c);
     }
   }
 }
@@ -291,7 +312,7 @@ SqliteStatement::Step PgStatement::Run(pg_conn* conn, const QString& literals,
           if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && !stopped) {
             for (int row = 0; row < PQntuples(r) && !stopped; ++row) {
               try {
-                ConvertRow(r, row, oids, *b);
+                ConvertRow(r, row, oids, keepNotRead_, *b);
               } catch (...) {
                 PQclear(r);
                 while (PGresult* rest = PQgetResult(conn)) PQclear(rest);

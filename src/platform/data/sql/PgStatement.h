@@ -53,6 +53,10 @@ class PgStatement {
                             const SqliteStatement::BatchSink& sink,
                             const SqliteStatement::BatchWorkMaker& work = {});
   QString ErrorText() const { return error_; }
+  // For a dataset that keeps the database's values: a number or date-time the reader
+  // cannot read as one reaches the sink as the server's text instead of as the driver
+  // reads it (no value; a conversion error).
+  void SetKeepNotRead(bool keep) { keepNotRead_ = keep; }
 
   // Whether a column of this type is read here.
   static bool Reads(int oid);
@@ -63,6 +67,7 @@ class PgStatement {
   QString name_;
   std::vector<Column> columns_;
   QString error_;
+  bool keepNotRead_ = false;
 };
 
 }  // namespace sql

@@ -1,7 +1,7 @@
 #include "platform/data/sql/SDatabase.h"
 
+#include "platform/data/sql/Dialect.h"
 #include "platform/data/sql/SQuery.h"
-#include "platform/data/sql/SqliteFunctions.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
 
@@ -14,24 +14,6 @@
 namespace {
 
 std::atomic<std::uint64_t> g_connection_serial{0};
-
-QString QtDriverFor(const QString& name) {
-  if (name == QLatin1String("SQLITE")) return QStringLiteral("QSQLITE");
-  if (name == QLatin1String("PG")) return QStringLiteral("QPSQL");
-  if (name == QLatin1String("MSSQL") || name == QLatin1String("ORA"))
-    return QStringLiteral("QODBC");
-  return QString();
-}
-
-// A value of an ODBC connection string, braced when it holds a separator.
-QString OdbcValue(const QString& v) {
-  if (v.contains(u';') || v.contains(u'{') || v.contains(u'}') || v != v.trimmed()) {
-    QString quoted = v;
-    quoted.replace(u'}', QLatin1String("}}"));
-    return u'{' + quoted + u'}';
-  }
-  return v;
-}
 
 }  // namespace
 
@@ -47,8 +29,24 @@ SConnectionParams SConnectionParams::FromIni(const rtl::IniFile& ini, const QStr
 }
 
 SDatabase::SDatabase(const QString& driverName)
-    : driver_name_(driverName.trimmed().toUpper()),
-      connection_name_(QStringLiteral("znm_sdatabase_%1").arg(++g_connection_serial)) {}
+    : connection_name_(QStringLiteral("znm_sdatabase_%1").arg(++g_connection_serial)) {
+  UseDriver(driverName.trimmed().toUpper());
+}
+
+void SDatabase::UseDriver(const QString& upper) {
+  driver_name_ = upper;
+  dialect_ = sql::MakeDialect(upper);
+  known_driver_ = dialect_ != nullptr;
+  if (!dialect_) dialect_ = sql::MakeDialect(QString::fromLatin1(sql::kDriverOdbc));
+}
+
+bool SDatabase::IsSqlite() const {
+  return known_driver_ && dialect_->EngineKind() == sql::Engine::Sqlite;
+}
+
+bool SDatabase::IsPostgres() const {
+  return known_driver_ && dialect_->EngineKind() == sql::Engine::Postgres;
+}
 
 SDatabase::~SDatabase() {
   try {
@@ -62,7 +60,7 @@ SDatabase::~SDatabase() {
 }
 
 bool SDatabase::IsKnownDriver(const QString& name) {
-  return !QtDriverFor(name.trimmed().toUpper()).isEmpty();
+  return sql::IsKnownDriverName(name.trimmed().toUpper());
 }
 
 void SDatabase::SetDriverName(const QString& name) {
@@ -70,7 +68,7 @@ void SDatabase::SetDriverName(const QString& name) {
   if (upper == driver_name_) return;
   Close();
   if (QSqlDatabase::contains(connection_name_)) QSqlDatabase::removeDatabase(connection_name_);
-  driver_name_ = upper;
+  UseDriver(upper);
 }
 
 QSqlDatabase SDatabase::Handle() const { return QSqlDatabase::database(connection_name_, false); }
@@ -86,72 +84,15 @@ void SDatabase::SetConnected(bool value) {
     Close();
 }
 
-QString SDatabase::Describe() const {
-  if (IsSqlite())
-    return QStringLiteral("No se pudo conectar con la base de datos SQLITE \"%1\"")
-        .arg(params_.Database);
-  QString where = params_.Dsn.isEmpty() ? params_.Server : QStringLiteral("DSN ") + params_.Dsn;
-  if (params_.Port > 0 && params_.Dsn.isEmpty()) where += u':' + QString::number(params_.Port);
-  return QStringLiteral(
-             "No se pudo conectar con la base de datos %1 \"%2\" en %3 como el usuario \"%4\"")
-      .arg(driver_name_, params_.Database, where, params_.UserName);
-}
-
-QString SDatabase::OdbcConnectionString() const {
-  QString s;
-  if (!params_.Dsn.isEmpty()) {
-    s = QStringLiteral("DSN=") + OdbcValue(params_.Dsn) + u';';
-    if (driver_name_ == QLatin1String("MSSQL") && !params_.Database.isEmpty())
-      s += QStringLiteral("DATABASE=") + OdbcValue(params_.Database) + u';';
-    return s;
-  }
-  const QString driver = params_.OdbcDriver.isEmpty() && driver_name_ == QLatin1String("MSSQL")
-                             ? QStringLiteral("FreeTDS")
-                             : params_.OdbcDriver;
-  s = QStringLiteral("DRIVER=") + OdbcValue(driver) + u';';
-  if (driver_name_ == QLatin1String("MSSQL")) {
-    s += QStringLiteral("SERVER=") + OdbcValue(params_.Server) + u';';
-    if (params_.Port > 0) s += QStringLiteral("PORT=%1;").arg(params_.Port);
-    if (!params_.Database.isEmpty())
-      s += QStringLiteral("DATABASE=") + OdbcValue(params_.Database) + u';';
-  } else {
-    // Oracle's driver takes an easy-connect name: server[:port]/service.
-    QString dbq = params_.Server;
-    if (params_.Port > 0) dbq += u':' + QString::number(params_.Port);
-    if (!params_.Database.isEmpty()) dbq += u'/' + params_.Database;
-    s += QStringLiteral("DBQ=") + OdbcValue(dbq) + u';';
-  }
-  return s;
-}
-
-void SDatabase::Configure(QSqlDatabase& db) const {
-  if (IsSqlite()) {
-    db.setDatabaseName(params_.Database);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params_.BusyTimeoutMs));
-    return;
-  }
-  if (IsPostgres()) {
-    db.setHostName(params_.Server);
-    if (params_.Port > 0) db.setPort(params_.Port);
-    db.setDatabaseName(params_.Database);
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(params_.ConnectTimeoutSec));
-  } else {
-    db.setDatabaseName(OdbcConnectionString());
-    db.setConnectOptions(
-        QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(params_.ConnectTimeoutSec));
-  }
-  db.setUserName(params_.UserName);
-  db.setPassword(params_.Password);
-}
+QString SDatabase::OdbcConnectionString() const { return dialect_->OdbcConnectionString(params_); }
 
 void SDatabase::Open() {
   if (Connected()) return;
-  const QString qtDriver = QtDriverFor(driver_name_);
-  if (qtDriver.isEmpty())
+  if (!known_driver_)
     throw rtl::EDatabaseError(
         QStringLiteral("Controlador de base de datos desconocido: \"%1\"").arg(driver_name_));
-  if (IsSqlite() && params_.Database.isEmpty())
-    throw rtl::EDatabaseError(QStringLiteral("No se indicó el archivo de la base de datos SQLITE"));
+  dialect_->CheckParams(params_);
+  const QString qtDriver = dialect_->QtDriver();
   QSqlDatabase db = QSqlDatabase::contains(connection_name_)
                         ? Handle()
                         : QSqlDatabase::addDatabase(qtDriver, connection_name_);
@@ -162,23 +103,21 @@ void SDatabase::Open() {
   // Statements prepared on an earlier session (one the server dropped, say) must not
   // outlive it into the new one.
   for (SQuery* q : std::vector<SQuery*>(queries_)) q->DropStatement();
-  Configure(db);
+  dialect_->Configure(db, params_);
   const bool ok = db.open();
   // The driver has what it needs; the password stays nowhere else.
-  db.setPassword(QString());
+  dialect_->ForgetPassword(db, params_);
   // What was being reached comes first, then what the server or the driver said.
   if (!ok)
-    throw rtl::EDatabaseError(
-        Scrub(Describe() + QStringLiteral(": ") + DriverMessage(db.lastError())));
+    throw rtl::EDatabaseError(Scrub(dialect_->DescribeTarget(params_) + QStringLiteral(": ") +
+                                    DriverMessage(db.lastError())));
   in_transaction_ = false;
   ++generation_;
-  if (IsSqlite()) {
-    QSqlQuery pragma(db);
-    if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
-      RaiseError(pragma.lastError(), QStringLiteral("PRAGMA foreign_keys = ON"));
-    if (!sql::RegisterSqliteFunctions(db))
-      throw rtl::EDatabaseError(
-          QStringLiteral("No se pudieron registrar las funciones SQL de la conexión SQLITE"));
+  try {
+    dialect_->AfterOpen(db);
+  } catch (const rtl::EDatabaseError& e) {
+    db.close();
+    throw rtl::EDatabaseError(Scrub(e.Message()));
   }
   if (AfterConnect) AfterConnect(this);
 }
@@ -208,10 +147,9 @@ void SDatabase::StartTransaction(bool paraEscribir) {
   if (in_transaction_) throw rtl::EDatabaseError(QStringLiteral("Ya hay una transacción activa"));
   QSqlDatabase db = Handle();
   CountStatement();
-  if (paraEscribir && IsSqlite()) {
+  if (const QString begin = dialect_->BeginForWriting(); paraEscribir && !begin.isEmpty()) {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-      RaiseError(q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
+    if (!q.exec(begin)) RaiseError(q.lastError(), begin);
   } else if (!db.transaction()) {
     RaiseError(db.lastError(), QStringLiteral("BEGIN TRANSACTION"));
   }

@@ -5,26 +5,31 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QSqlError;
 class SQuery;
+
+namespace sql {
+class Dialect;
+}
 
 namespace rtl {
 class IniFile;
 }
 
 // Where and as whom a connection logs in. SQLite reads only Database (the file, or
-// ":memory:"). MSSQL and ORA go through ODBC: a DSN when given, else a driver string built
-// from OdbcDriver, Server, Port and Database.
+// ":memory:"). MSSQL, ORA and ODBC go through unixODBC: a DSN when given, else a driver
+// string built from OdbcDriver, Server, Port and Database.
 struct SConnectionParams {
   QString Server;    // host name or, for PG, a socket folder
   QString Database;  // database name or SQLite file
   QString UserName;
   QString Password;    // handed to the driver only
   int Port = 0;        // 0: the driver's default
-  QString OdbcDriver;  // e.g. "FreeTDS"
-  QString Dsn;
+  QString OdbcDriver;  // a driver of odbcinst.ini, e.g. "FreeTDS"
+  QString Dsn;         // a data source of odbc.ini
   int ConnectTimeoutSec = 10;
   int BusyTimeoutMs = 10000;  // SQLite: how long a statement waits on a locked file
 
@@ -34,7 +39,8 @@ struct SConnectionParams {
 };
 
 // A direct database connection, chosen by driver name: "SQLITE" (the embedded default),
-// "PG", "MSSQL" and "ORA". Every instance has its own Qt connection.
+// "PG", "MSSQL", "ORA" and "ODBC", each a dialect of this layer (Dialect.h). Every
+// instance has its own Qt connection.
 class SDatabase {
  public:
   explicit SDatabase(const QString& driverName = QStringLiteral("SQLITE"));
@@ -90,10 +96,14 @@ class SDatabase {
   std::int64_t StatementCount() const { return statement_count_; }
   std::int64_t PrepareCount() const { return prepare_count_; }
 
-  bool IsSqlite() const { return driver_name_ == QLatin1String("SQLITE"); }
-  bool IsPostgres() const { return driver_name_ == QLatin1String("PG"); }
+  // What differs on this connection's backend; an unknown driver name gets the generic
+  // ODBC dialect's answers (and cannot open).
+  sql::Dialect& Dialect() const { return *dialect_; }
+  // The native Qt drivers, for the readers that work on their handles.
+  bool IsSqlite() const;
+  bool IsPostgres() const;
 
-  // MSSQL and ORA: what the ODBC driver manager gets (user and password go beside it, to
+  // Through unixODBC: what the driver manager gets (user and password go beside it, to
   // the driver only).
   QString OdbcConnectionString() const;
 
@@ -113,13 +123,14 @@ class SDatabase {
   void Detach(SQuery* query);
 
  private:
-  void Configure(QSqlDatabase& db) const;
-  QString Describe() const;
+  void UseDriver(const QString& upperName);
   QString DriverMessage(const QSqlError& error) const;
   void CloseQueries();
 
   QString name_;
   QString driver_name_;
+  std::unique_ptr<sql::Dialect> dialect_;
+  bool known_driver_ = false;
   QString connection_name_;
   bool login_prompt_ = false;
   bool s_transac_ = false;

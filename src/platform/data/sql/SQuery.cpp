@@ -1,5 +1,6 @@
 #include "platform/data/sql/SQuery.h"
 
+#include "platform/data/sql/Dialect.h"
 #include "platform/data/sql/SDatabase.h"
 #include "platform/data/sql/SQueryPrep.h"
 #include "platform/data/sql/SqlText.h"
@@ -38,10 +39,7 @@ bool IsIdentifier(const QString& s) {
   return re.match(s).hasMatch();
 }
 
-sql::DateBinding DatesFor(const SDatabase& db) {
-  return db.IsSqlite() || db.IsPostgres() ? sql::DateBinding::IsoText
-                                          : sql::DateBinding::QtDateTime;
-}
+sql::DateBinding DatesFor(const SDatabase& db) { return db.Dialect().Dates(); }
 
 }  // namespace
 
@@ -79,10 +77,21 @@ void SQuery::Prep::LoadBatch(SQuery& q, const sql::SqliteBatch& b) {
       q.LoadValue(c, v);
       return true;
     }
-    [[noreturn]] bool BadDate(int c, const char* text, std::uint32_t bytes) {
-      throw rtl::EConvertError(QStringLiteral("'%1' en la columna %2 no es una fecha y hora válida")
-                                   .arg(QString::fromUtf8(text, static_cast<qsizetype>(bytes)),
-                                        c < names.size() ? names[c] : QString::number(c)));
+    bool BadDate(int c, const char* text, std::uint32_t bytes) {
+      return Refused(c, text, bytes, "no es una fecha y hora válida");
+    }
+    bool NotRead(int c, const char* text, std::uint32_t bytes) {
+      return Refused(c, text, bytes, "no es un valor válido de su tipo");
+    }
+    // A null that remembers the text where the dataset keeps the database's values; a
+    // failure of the load otherwise.
+    bool Refused(int c, const char* text, std::uint32_t bytes, const char* what) {
+      const QString value = QString::fromUtf8(text, static_cast<qsizetype>(bytes));
+      q.LoadNotConverted(c, value,
+                         QStringLiteral("'%1' en la columna %2 %3")
+                             .arg(value, c < names.size() ? names[c] : QString::number(c),
+                                  QString::fromUtf8(what)));
+      return true;
     }
   };
   try {
@@ -272,7 +281,7 @@ void SQuery::EnsurePrepared() {
         QStringLiteral("%1: la sentencia está vacía").arg(Name().isEmpty() ? "SQuery" : Name()));
   // SQLite would prepare the first statement only, and PostgreSQL would run the second
   // while preparing the first: one statement per query.
-  if ((db.IsSqlite() || db.IsPostgres()) && sql::HasSecondStatement(prep_->expanded))
+  if (db.Dialect().OneStatementPerQuery() && sql::HasSecondStatement(prep_->expanded))
     throw rtl::EDatabaseError(
         QStringLiteral("Solo se puede ejecutar una sentencia a la vez\nSQL: %1")
             .arg(prep_->expanded.trimmed()));
@@ -308,6 +317,32 @@ void SQuery::ConvertParams() {
     if (!p) throw rtl::EDatabaseError(QStringLiteral("No se encontró el parámetro '%1'").arg(name));
     values[i] = sql::ToDriverValue(p->Value(), p->DataType(), dates, p->Name());
   }
+  UseTextMarkers();
+}
+
+void SQuery::UseTextMarkers() {
+  // A dialect that must give texts to its driver in a form of its own marks each text
+  // parameter so; the statement is prepared again when the texts among them change.
+  const sql::Dialect& dialect = prep_->db->Dialect();
+  const int repeats = dialect.TextMarkerRepeats();
+  if (repeats <= 1 && prep_->textMarkers.empty()) return;
+  std::vector<QVariant>& values = prep_->values;
+  std::vector<bool> texts(values.size());
+  for (size_t i = 0; i < values.size(); ++i)
+    texts[i] = repeats > 1 && values[i].metaType().id() == QMetaType::QString;
+  if (texts != prep_->textMarkers) {
+    prep_->DropStatement();
+    std::vector<QString> markers(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+      if (texts[i]) markers[i] = dialect.TextMarker();
+    prep_->positional = sql::ToPositional(prep_->expanded, markers).text;
+    prep_->textMarkers = std::move(texts);
+  }
+  std::vector<QVariant> bound;
+  bound.reserve(values.size() * 2);
+  for (size_t i = 0; i < values.size(); ++i)
+    for (int r = 0; r < (prep_->textMarkers[i] ? repeats : 1); ++r) bound.push_back(values[i]);
+  values = std::move(bound);
 }
 
 void SQuery::LogStatement() const {
@@ -393,7 +428,8 @@ void SQuery::BuildFieldDefs(data::TFieldDefs& defs, bool& stable) {
   } else {
     const QSqlRecord rec = prep_->query->record();
     for (int i = 0; i < rec.count(); ++i)
-      found.push_back(sql::FieldDefFromDriver(rec.field(i), prep_->db->DriverName(), QString()));
+      found.push_back(sql::FieldDefFromDriver(rec.field(i), prep_->db->Dialect().ColumnTypeSource(),
+                                              QString()));
   }
   for (const data::TFieldDef& def : found) {
     QString name = def.Name;
@@ -437,9 +473,10 @@ void SQuery::DoOpen() {
     for (int i = 0; i < n; ++i) types[i] = defs[i].DataType;
     BeginLoad(defs);
     std::vector<rtl::Variant> row(n);
+    std::vector<QString> notRead(KeepDatabaseValues() ? n : 0);
     while (q.next()) {
-      for (int i = 0; i < n; ++i) row[i] = sql::FromDriverValue(q.value(i), types[i]);
-      LoadRow(row);
+      sql::FromDriverRow(q, types, row, notRead);
+      LoadRow(row, notRead);
     }
     if (q.lastError().isValid()) prep_->db->RaiseError(q.lastError(), prep_->expanded);
     EndLoad();
@@ -588,8 +625,16 @@ int SQuery::ApplyUpdates(int maxErrors) {
   if (columns.isEmpty())
     throw rtl::EDatabaseError(
         QStringLiteral("No se pueden aplicar los cambios: no hay columna que escribir"));
+  // Texts take the dialect's marker, with the value as many times as it asks.
+  const sql::Dialect& dialect = db.Dialect();
+  const int textRepeats = dialect.TextMarkerRepeats();
   QStringList marks;
-  for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+  std::vector<int> repeats;
+  for (int i = 0; i < columns.size(); ++i) {
+    const bool text = textRepeats > 1 && data::IsTextType(types[static_cast<size_t>(i)]);
+    marks << (text ? dialect.TextMarker() : QStringLiteral("?"));
+    repeats.push_back(text ? textRepeats : 1);
+  }
   const QString insert =
       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
           .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
@@ -607,15 +652,14 @@ int SQuery::ApplyUpdates(int maxErrors) {
 
   db.Open();
   const bool ownTransaction = !db.InTransaction();
-  const bool mssql = db.DriverName() == QLatin1String("MSSQL");
+  const QString apply = QStringLiteral("znm_apply"), row = QStringLiteral("znm_row");
   // PostgreSQL gives up a whole transaction after one failed statement: each row gets a
   // savepoint there, so that the other rows are still tried and counted.
-  const bool rowSavepoints = db.IsPostgres();
+  const bool rowSavepoints = dialect.FailedStatementEndsTransaction();
   if (ownTransaction)
     db.StartTransaction();
   else
-    db.ExecSQL(mssql ? QStringLiteral("SAVE TRANSACTION znm_apply")
-                     : QStringLiteral("SAVEPOINT znm_apply"));
+    db.ExecSQL(dialect.Savepoint(apply));
   int failed = 0;
   try {
     QSqlQuery q(db.Handle());
@@ -624,11 +668,13 @@ int SQuery::ApplyUpdates(int maxErrors) {
     db.CountStatement();
     if (!q.prepare(insert)) db.RaiseError(q.lastError(), insert);
     for (const std::vector<QVariant>& r : rows) {
-      if (rowSavepoints) db.ExecSQL(QStringLiteral("SAVEPOINT znm_row"));
-      for (int c = 0; c < static_cast<int>(r.size()); ++c) q.bindValue(c, r[c]);
+      if (rowSavepoints) db.ExecSQL(dialect.Savepoint(row));
+      int at = 0;
+      for (size_t c = 0; c < r.size(); ++c)
+        for (int k = 0; k < repeats[c]; ++k) q.bindValue(at++, r[c]);
       db.CountStatement();
       if (q.exec()) {
-        if (rowSavepoints) db.ExecSQL(QStringLiteral("RELEASE SAVEPOINT znm_row"));
+        if (rowSavepoints) db.ExecSQL(dialect.ReleaseSavepoint(row));
       } else {
         ++failed;
         try {
@@ -636,7 +682,7 @@ int SQuery::ApplyUpdates(int maxErrors) {
         } catch (const rtl::EDatabaseError& e) {
           update_errors_ << e.Message();
         }
-        if (rowSavepoints) db.ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT znm_row"));
+        if (rowSavepoints) db.ExecSQL(dialect.RollbackToSavepoint(row));
         if (maxErrors >= 0 && failed > maxErrors) break;
       }
     }
@@ -645,8 +691,7 @@ int SQuery::ApplyUpdates(int maxErrors) {
     if (ownTransaction) {
       if (db.InTransaction()) db.Rollback();
     } else {
-      db.ExecSQL(mssql ? QStringLiteral("ROLLBACK TRANSACTION znm_apply")
-                       : QStringLiteral("ROLLBACK TO SAVEPOINT znm_apply"));
+      db.ExecSQL(dialect.RollbackToSavepoint(apply));
     }
     throw;
   }
@@ -654,8 +699,7 @@ int SQuery::ApplyUpdates(int maxErrors) {
     if (ownTransaction)
       db.Rollback();
     else
-      db.ExecSQL(mssql ? QStringLiteral("ROLLBACK TRANSACTION znm_apply")
-                       : QStringLiteral("ROLLBACK TO SAVEPOINT znm_apply"));
+      db.ExecSQL(dialect.RollbackToSavepoint(apply));
     return failed;
   }
   if (ownTransaction) {
@@ -666,8 +710,8 @@ int SQuery::ApplyUpdates(int maxErrors) {
       if (db.InTransaction()) db.Rollback();
       return static_cast<int>(pending_.size());
     }
-  } else if (!mssql) {
-    db.ExecSQL(QStringLiteral("RELEASE SAVEPOINT znm_apply"));
+  } else if (const QString release = dialect.ReleaseSavepoint(apply); !release.isEmpty()) {
+    db.ExecSQL(release);
   }
   return 0;
 }

@@ -127,6 +127,7 @@ class SQuery : public data::TDataSet {
   void MakePlan(SDatabase& db);
   void EnsurePrepared();
   void ConvertParams();
+  void UseTextMarkers();
   void OpenSqlite();
   bool OpenPostgres();  // false: the driver reads it
   void Execute();

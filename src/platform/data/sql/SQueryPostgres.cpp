@@ -65,6 +65,7 @@ bool SQuery::OpenPostgres() {
   for (int i = 0; i < n; ++i) p.types[static_cast<std::size_t>(i)] = defs[i].DataType;
   p.dates.Resize(static_cast<std::size_t>(n));
   BeginLoad(defs);
+  p.pg->SetKeepNotRead(KeepDatabaseValues());
   const sql::SqliteStatement::Step step = p.pg->Run(
       p.pgConn, literals, [this](const sql::SqliteBatch& b) { prep_->LoadBatch(*this, b); },
       p.ReaderWork(defs, sql::ReadThreads()));

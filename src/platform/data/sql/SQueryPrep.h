@@ -28,6 +28,7 @@ struct SQuery::Prep {
   QString positional;                          // what the driver prepares
   QStringList names;                           // parameter name bound at each "?"
   std::vector<QVariant> values;                // the converted values, one per "?"
+  std::vector<bool> textMarkers;               // the parameters prepared with the text marker
   std::vector<data::TFieldType> types;         // of the result columns, for the fetch
   QStringList columnNames;                     // SQLite: as the statement names them
   std::unique_ptr<QSqlQuery> query;            // prepared through the Qt driver (servers)

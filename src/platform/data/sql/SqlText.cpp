@@ -85,12 +85,16 @@ QStringList ParamNames(const QString& text) {
   return names;
 }
 
-PositionalText ToPositional(const QString& text) {
+PositionalText ToPositional(const QString& text, const std::vector<QString>& markers) {
   PositionalText out;
   qsizetype last = 0;
   for (const ParamOccurrence& p : ScanParams(text)) {
     out.text += QStringView(text).mid(last, p.position - last);
-    out.text += u'?';
+    const auto at = static_cast<size_t>(out.names.size());
+    if (at < markers.size() && !markers[at].isEmpty())
+      out.text += markers[at];
+    else
+      out.text += u'?';
     out.names.append(p.name);
     last = p.position + p.length;
   }

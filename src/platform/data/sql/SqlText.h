@@ -29,7 +29,8 @@ struct PositionalText {
   QString text;
   QStringList names;
 };
-PositionalText ToPositional(const QString& text);
+// markers[i], when given and not empty, stands for the i-th parameter instead of "?".
+PositionalText ToPositional(const QString& text, const std::vector<QString>& markers = {});
 
 // True when a second statement follows the first one's ";" (outside quoted text and
 // comments); a lone trailing ";" is no second statement.

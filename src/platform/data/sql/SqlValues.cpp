@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSqlField>
+#include <QSqlQuery>
 
 #include <cmath>
 #include <limits>
@@ -446,14 +447,14 @@ TFieldType FromOdbcType(int sqlType, int& size) {
 
 }  // namespace
 
-data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driverName,
+data::TFieldDef FieldDefFromDriver(const QSqlField& field, ColumnTypes source,
                                    const QString& sqliteDeclType) {
   QString name = field.name();
   int size = 0;
   TFieldType type = TFieldType::Unknown;
-  if (driverName == QLatin1String("SQLITE")) {
+  if (source == ColumnTypes::SqliteDeclared) {
     if (!sqliteDeclType.isEmpty()) type = FromDeclType(sqliteDeclType, size);
-  } else if (driverName == QLatin1String("PG")) {
+  } else if (source == ColumnTypes::PostgresOid) {
     const data::TFieldDef def = PostgresFieldDef(name, field.typeID(), field.length());
     if (def.DataType != TFieldType::Unknown) return def;
     name = def.Name;
@@ -465,7 +466,7 @@ data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driver
   if (type == TFieldType::Unknown) {
     type = FromMetaType(field.metaType().id());
     // An SQLite expression's integers are 64-bit (COUNT, MAX of a key).
-    if (type == TFieldType::Integer && driverName == QLatin1String("SQLITE"))
+    if (type == TFieldType::Integer && source == ColumnTypes::SqliteDeclared)
       type = TFieldType::LargeInt;
     if (type != TFieldType::String) size = 0;
   }
@@ -586,6 +587,26 @@ rtl::Variant FromDriverValue(const QVariant& value, TFieldType type) {
       return rtl::Variant(value.toBool());
     default:
       return rtl::Variant(value.toString());
+  }
+}
+
+void FromDriverRow(const QSqlQuery& query, const std::vector<TFieldType>& types,
+                   std::vector<rtl::Variant>& row, std::vector<QString>& notRead) {
+  const int n = static_cast<int>(types.size());
+  if (notRead.empty()) {
+    for (int i = 0; i < n; ++i) row[i] = FromDriverValue(query.value(i), types[i]);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const QVariant value = query.value(i);
+    notRead[i] = QString();
+    try {
+      row[i] = FromDriverValue(value, types[i]);
+    } catch (const rtl::EConvertError&) {
+      const QString text = value.toString();
+      notRead[i] = text.isNull() ? QStringLiteral("") : text;
+      row[i] = rtl::Variant::Null();
+    }
   }
 }
 

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 class QSqlField;
+class QSqlQuery;
 
 // Conversions between the system's values and what the Qt SQL drivers take and give.
 namespace sql {
@@ -34,7 +37,10 @@ QVariant ToDriverValue(const rtl::Variant& value, data::TFieldType type, DateBin
 // A column as the dataset holds it, from the driver's description: PostgreSQL and ODBC
 // by their type codes, SQLite by the declared type (empty for an expression: the field's
 // Qt type then decides).
-data::TFieldDef FieldDefFromDriver(const QSqlField& field, const QString& driverName,
+// How a fetched column's type is read: SQLite by its declared type, PostgreSQL by its
+// type code, ODBC by its SQL type.
+enum class ColumnTypes { SqliteDeclared, PostgresOid, OdbcSqlType };
+data::TFieldDef FieldDefFromDriver(const QSqlField& field, ColumnTypes source,
                                    const QString& sqliteDeclType);
 
 // A PostgreSQL column by its type code and the length the driver reads from its type
@@ -49,5 +55,13 @@ data::TFieldDef SqliteFieldDef(const QString& name, const QString& declType, int
 
 // A fetched value as the dataset holds it, for a column of the given type.
 rtl::Variant FromDriverValue(const QVariant& value, data::TFieldType type);
+
+// The current row of a query as FromDriverValue gives each value, for columns of `types`.
+// With notRead of one text per column, for a dataset that keeps the database's values, a
+// value that is none of its column's type (a date text that is none, a date the driver
+// could not read) does not raise: its column's text is set to the value as the driver
+// gave it (empty when it gave none), and null otherwise.
+void FromDriverRow(const QSqlQuery& query, const std::vector<data::TFieldType>& types,
+                   std::vector<rtl::Variant>& row, std::vector<QString>& notRead);
 
 }  // namespace sql

@@ -1,5 +1,6 @@
 #include "platform/data/sql/SqliteAside.h"
 
+#include "platform/data/sql/SqliteFileIdentity.h"
 #include "platform/data/sql/SqliteRanges.h"
 #include "platform/rtl/Exception.h"
 
@@ -62,6 +63,9 @@ void Bind(sqlite3_stmt* st, int i, const QVariant& v) {
 
 struct SqliteAside::Work {
   QByteArray file;
+  // The file main reads: the path may name another one by now (a restore, an `mv`).
+  SqliteFileIdentity mainFile;
+  bool changed = false;
   QByteArray statement;
   std::vector<QVariant> values;
   Rows rows;
@@ -73,6 +77,12 @@ struct SqliteAside::Work {
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
       error = QString::fromUtf8(db ? sqlite3_errmsg(db) : "sin memoria");
+      sqlite3_close(db);
+      return;
+    }
+    if (OpenFileIdentity(db) != mainFile) {
+      changed = true;
+      error = DatabaseChangedMessage(QString::fromUtf8(file));
       sqlite3_close(db);
       return;
     }
@@ -117,6 +127,9 @@ bool SqliteAside::SameStateFor(sqlite3* main) {
   if (!main) return false;
   const char* file = sqlite3_db_filename(main, "main");
   if (!file || !*file) return false;  // in memory or temporary: no one else can open it
+  // Where the file main reads cannot be told, nobody can check that another connection
+  // opens the same one.
+  if (!OpenFileIdentity(main)) return false;
   // Inside main's transaction its first read takes the state every later read of it sees:
   // taken here when nothing was read yet, so that the other connections can start at once.
   QByteArray cell;
@@ -139,6 +152,7 @@ std::unique_ptr<SqliteAside> SqliteAside::Start(sqlite3* main, const QString& po
   std::unique_ptr<SqliteAside> aside(new SqliteAside);
   auto w = std::make_unique<Work>();
   w->file = sqlite3_db_filename(main, "main");
+  w->mainFile = *OpenFileIdentity(main);
   w->statement = positional.toUtf8();
   w->values = values;
   Work* p = w.get();
@@ -170,6 +184,7 @@ std::unique_ptr<SqliteAside> SqliteAside::StartSums(sqlite3* main, const QString
   for (int i = 0; i < n; ++i) {
     auto w = std::make_unique<Work>();
     w->file = sqlite3_db_filename(main, "main");
+    w->mainFile = *OpenFileIdentity(main);
     w->statement = statement;
     w->values = values;
     const unsigned long long from = span * static_cast<unsigned long long>(i) / n;
@@ -203,6 +218,8 @@ rtl::Variant Mas(const rtl::Variant& a, const rtl::Variant& b) {
 SqliteAside::Rows SqliteAside::Take() {
   for (auto& w : work_)
     if (w->thread.joinable()) w->thread.join();
+  for (auto& w : work_)
+    if (w->changed) throw rtl::EDatabaseError(w->error);
   for (auto& w : work_)
     if (!w->error.isEmpty())
       throw rtl::EDatabaseError(QStringLiteral("No se pudo leer en una conexión aparte: ") +

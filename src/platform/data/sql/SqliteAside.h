@@ -16,8 +16,10 @@ namespace sql {
 // caller goes on reading on `main`. The connection is opened on the file `main` has open
 // while `main` holds its read lock, so it sees the state `main` sees: only for a file in
 // rollback-journal mode (under WAL a new connection could see a later commit), with no
-// temporary object that would shadow the file's own on `main`. The caller keeps its read
-// lock until Rows() has returned.
+// temporary object that would shadow the file's own on `main`, and only where the file
+// `main` reads can be told (a connection that finds another file under the path, replaced
+// or restored meanwhile, fails Take). The caller keeps its read lock until Rows() has
+// returned.
 class SqliteAside {
  public:
   using Rows = std::vector<std::vector<rtl::Variant>>;

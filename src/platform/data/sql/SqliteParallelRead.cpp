@@ -1,7 +1,9 @@
 #include "platform/data/sql/SqliteParallelRead.h"
 
+#include "platform/data/sql/SqliteFileIdentity.h"
 #include "platform/data/sql/SqliteFunctions.h"
 #include "platform/data/sql/SqliteRanges.h"
+#include "platform/rtl/Exception.h"
 
 #include <QDebug>
 
@@ -139,6 +141,8 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
                                const std::vector<QVariant>& values,
                                const std::vector<data::TFieldType>& types, int threads) {
   Close();
+  changed_ = false;
+  error_.clear();
   if (threads < 2 || !main) return false;
   const std::optional<RowidRangeText> ranged = RowidRangeStatement(statement);
   if (!ranged) return false;
@@ -170,6 +174,12 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
   span_ = static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo) + 1;
   if (span_ == 0 || span_ < static_cast<unsigned long long>(kMinRowids)) return false;
 
+  // The readers open the path again: each must find there the very file main reads, or
+  // the rows would come partly from another database. Where main's file cannot be told,
+  // main reads alone.
+  const std::optional<SqliteFileIdentity> mainFile = OpenFileIdentity(main);
+  if (!mainFile) return false;
+
   // Every reader takes its read lock now, while main still holds its own: nobody can
   // have committed in between.
   const int base = static_cast<int>(values.size());
@@ -179,6 +189,12 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
         sqlite3_open_v2(file, &r->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     readers_.push_back(std::move(r));
     Reader& reader = *readers_.back();
+    if (rc == SQLITE_OK && OpenFileIdentity(reader.db) != mainFile) {
+      Close();
+      changed_ = true;
+      error_ = DatabaseChangedMessage(QString::fromUtf8(file));
+      return true;
+    }
     if (rc != SQLITE_OK || !RegisterSqliteFunctions(reader.db) ||
         sqlite3_exec(reader.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
       Close();
@@ -215,6 +231,7 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
 
 SqliteStatement::Step SqliteParallelRead::Run(const SqliteStatement::BatchSink& sink,
                                               const SqliteStatement::BatchWorkMaker& work) {
+  if (changed_) throw rtl::EDatabaseError(error_);
   const std::size_t readers = readers_.size();
   Shared& sh = *shared_;
   auto rangeOf = [this](std::size_t c, sqlite3_int64& lo, sqlite3_int64& hi) {

@@ -29,7 +29,8 @@ int ReadThreads();
 //    reads, nobody can commit, so every reader opened meanwhile sees the same state);
 //    under WAL each connection could see a later commit, and SQLite's snapshot interface
 //    is not built in here;
-//  - the statement's connection holds no write of its own that others cannot see.
+//  - the statement's connection holds no write of its own that others cannot see;
+//  - every reader finds under the path the file main has open (device and inode).
 class SqliteParallelRead {
  public:
   SqliteParallelRead();
@@ -41,7 +42,9 @@ class SqliteParallelRead {
   // which runs on `main` and stands on its first row there: that keeps main's read lock
   // until every reader holds its own. False, with nothing opened, when the statement,
   // the database or the size of the table does not call for it; the caller then reads
-  // on its own connection.
+  // on its own connection. True as well when a reader found another file under the path
+  // than the one main reads (the database was replaced or restored meanwhile): nothing is
+  // read then, and Run raises rtl::EDatabaseError with DatabaseChangedMessage.
   bool Start(sqlite3* main, const QString& statement, const std::vector<QVariant>& values,
              const std::vector<data::TFieldType>& types, int threads);
   // Every row of the statement, batch after batch to sink on the calling thread, in order;
@@ -67,6 +70,7 @@ class SqliteParallelRead {
   unsigned long long chunk_ = 0;
   std::size_t chunks_ = 0;
   int columns_ = 0;
+  bool changed_ = false;  // a reader's file is not main's
   QString error_;
 };
 

@@ -29,7 +29,9 @@ sqlite3* SqliteHandle(const QSqlDatabase& db);
 // Rows as SQLite gave them, row after row, one cell per column; the bytes of texts and
 // blobs in one buffer.
 struct SqliteBatch {
-  enum class Kind : std::uint8_t { Null, Integer, Float, Text, Blob };
+  // NotRead: the database's text of a value its reader could not read as its column's
+  // type, for a dataset that keeps the database's values.
+  enum class Kind : std::uint8_t { Null, Integer, Float, Text, Blob, NotRead };
   struct Cell {
     union {
       std::int64_t integer;

@@ -84,7 +84,7 @@ TEST_F(PgReadDb, SameColumnsRowsAndValuesAsTheDriver) {
   const QSqlRecord rec = plain.record();
   std::vector<data::TFieldDef> wantDefs;
   for (int i = 0; i < rec.count(); ++i)
-    wantDefs.push_back(sql::FieldDefFromDriver(rec.field(i), QStringLiteral("PG"), QString()));
+    wantDefs.push_back(sql::FieldDefFromDriver(rec.field(i), sql::ColumnTypes::PostgresOid, QString()));
   QStringList want;
   while (plain.next()) {
     QString row;

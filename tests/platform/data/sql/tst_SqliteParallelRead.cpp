@@ -13,6 +13,8 @@
 
 #include <QStringList>
 
+#include <cstdio>
+
 #include <sqlite3.h>
 
 namespace {
@@ -126,6 +128,17 @@ class ParallelReadTest : public ::testing::Test {
     return rows;
   }
 
+  // The message of the database error the query's open raises; a failure when it opens.
+  static QString OpenFailure(SQuery& q) {
+    try {
+      q.Open();
+    } catch (const rtl::EDatabaseError& e) {
+      return e.Message();
+    }
+    ADD_FAILURE() << "the open did not fail";
+    return {};
+  }
+
   sqlite3* Handle() { return sql::SqliteHandle(db_->Handle()); }
 
   std::unique_ptr<TestDatabase> tdb_;
@@ -213,13 +226,9 @@ TEST_F(ParallelReadTest, FailuresFarIntoTheResultReachTheCaller) {
   SQuery q(db_.get());
   // A database error raised by one reader, in its range.
   q.SetSQL("SELECT K FROM T_P WHERE CASE WHEN K = 150001 THEN CHR(-1) END IS NULL");
-  try {
-    q.Open();
-    ADD_FAILURE() << "the reader's error was lost";
-  } catch (const rtl::EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("CHR: character code out of range")))
-        << e.Message().toStdString();
-  }
+  const QString error = OpenFailure(q);
+  EXPECT_TRUE(error.contains(QStringLiteral("CHR: character code out of range")))
+      << error.toStdString();
   EXPECT_FALSE(q.Active());
   // A value that does not convert, met while loading another reader's rows.
   db_->ExecSQL("UPDATE T_P SET TS = 'not a date' WHERE K = 190001");
@@ -229,6 +238,47 @@ TEST_F(ParallelReadTest, FailuresFarIntoTheResultReachTheCaller) {
   db_->ExecSQL("UPDATE T_P SET TS = '2021-01-28 00:00:00' WHERE K = 190001");
   q.Open();
   EXPECT_GT(q.RecordCount(), 100000);
+}
+
+TEST_F(ParallelReadTest, ADatabaseReplacedUnderTheConnectionFailsTheRead) {
+  const QString path = tdb_->Params().database;
+  const QString copy = path + QStringLiteral(".copy");
+  db_->ExecSQL(QStringLiteral("VACUUM INTO '%1'").arg(copy));
+  // The rows one connection reads from the file it has open, before and after.
+  const QStringList before = Rows("SELECT K, S FROM T_P", "1");
+  // A restore: a fresh copy renamed over the path while the connection stays open on the
+  // file it opened (an older one, or another database altogether: the same rows here).
+  ASSERT_EQ(std::rename(copy.toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
+  {
+    ReadThreads set("4");
+    SQuery q(db_.get());
+    q.SetSQL("SELECT K, S FROM T_P");
+    const QString error = OpenFailure(q);
+    EXPECT_TRUE(error.startsWith(
+        QStringLiteral("La base de datos cambió durante la lectura: el archivo \"%1\"").arg(path)))
+        << error.toStdString();
+    EXPECT_FALSE(q.Active());
+  }
+  EXPECT_EQ(Rows("SELECT K, S FROM T_P", "1"), before);
+  {
+    // Nor does a statement answered beside the connection's reads.
+    db_->StartTransaction();
+    SQuery q(db_.get());
+    q.SetSQL("SELECT count(*) FROM T_P");
+    const std::unique_ptr<sql::SqliteAside> aside = q.AnswerAside();
+    ASSERT_TRUE(aside);
+    QString error;  // none when it was answered from another file than the connection's
+    try {
+      aside->Take();
+    } catch (const rtl::EDatabaseError& e) {
+      error = e.Message();
+    }
+    EXPECT_TRUE(error.startsWith(QStringLiteral("La base de datos cambió"))) << error.toStdString();
+    db_->Rollback();
+  }
+  // A connection opened on the file now under the path reads it in parallel again.
+  db_ = sqltest::Connect(*tdb_);
+  EXPECT_EQ(Rows("SELECT K, S FROM T_P", "4"), before);
 }
 
 TEST(SqliteReadThreads, TheSettingOrTheMachinesCores) {
