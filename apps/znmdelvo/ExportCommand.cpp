@@ -383,7 +383,7 @@ bool TasaAceptada(const ExportOptions& o, const QString& carpeta, double valor) 
 generator::TOrigenCorrida OrigenDe(const ExportOptions& o) {
   generator::TOrigenCorrida origen;
   origen.Driver = o.driver;
-  if (o.driver == QLatin1String("SQLITE")) {
+  if (sql::MakeDialect(o.driver)->EngineKind() == sql::Engine::Sqlite) {
     origen.Archivo = QFileInfo(o.database).absoluteFilePath();
   } else {
     origen.Servidor = o.port > 0 ? QStringLiteral("%1:%2").arg(o.server).arg(o.port) : o.server;

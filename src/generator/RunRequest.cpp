@@ -2,6 +2,7 @@
 #include "generator/DNmDelvo.h"
 
 #include "host/core/Application.h"
+#include "host/core/SessionDatabase.h"
 #include "host/core/SessionGlobals.h"
 #include "platform/rtl/SystemUser.h"
 
@@ -26,8 +27,7 @@ void TDtmNmDelvo::AnotarSolicitud(generator::TRegistroCorrida& c) const {
   } else {
     // The session's database, as the host connected to it; its password stays out.
     c.Origen.Driver = host::gStProtocolo.toUpper();
-    if (c.Origen.Driver.isEmpty() || c.Origen.Driver == QLatin1String("SQLITE")) {
-      c.Origen.Driver = QStringLiteral("SQLITE");
+    if (host::BaseDeLaSesionEsArchivo()) {
       c.Origen.Archivo = host::gStAliasCnx;
     } else {
       c.Origen.Servidor = host::gStParSrv;
