@@ -291,6 +291,8 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
     // reading of a movement refuses to build with.
     static constexpr TMiembro Miembro(generator::TColumnaMovimiento c);  // DataModule.cpp
   } campos_;
+  // The current movement's field of a column.
+  const data::TField* CampoMovimiento(generator::TColumnaMovimiento c) const;
 
   std::unordered_map<TClaveCuenta, TReglas, THashCuenta> reglasCache_;
   std::array<TAtajoCuenta, kAtajosCuenta> atajosCuenta_{};  // into reglasCache_

@@ -136,6 +136,10 @@ constexpr TDtmNmDelvo::TCamposMovimiento::TMiembro TDtmNmDelvo::TCamposMovimient
   return nullptr;
 }
 
+const data::TField* TDtmNmDelvo::CampoMovimiento(generator::TColumnaMovimiento c) const {
+  return campos_.*TCamposMovimiento::Miembro(c);
+}
+
 void TDtmNmDelvo::EnlazarCamposMovimiento() {
   data::TDataSet& m = CDSNmNCMov();
   for (const generator::TDefColumnaMovimiento& c : generator::kColumnasMovimiento)
@@ -148,11 +152,15 @@ namespace {
 // the dataset stores it so.
 using TCelda = data::TDataSet::TCeldaLeida;
 
-std::int16_t Entero16(const TCelda& c) {
+// A 16-bit code; `cabe` false when the database holds more than 16 bits take (a column
+// declared wider than the suite's), which is no value to cut.
+std::int16_t Entero16(const TCelda& c, bool& cabe) {
   // A value past 32 bits goes through the field, which refuses it as it always has.
-  if (c.leida && c.entero >= INT32_MIN && c.entero <= INT32_MAX)
-    return static_cast<std::int16_t>(static_cast<std::int32_t>(c.entero));
-  return static_cast<std::int16_t>(c.campo->AsInteger());
+  const std::int64_t v = c.leida && c.entero >= INT32_MIN && c.entero <= INT32_MAX
+                             ? c.entero
+                             : static_cast<std::int64_t>(c.campo->AsInteger());
+  cabe = v >= INT16_MIN && v <= INT16_MAX;
+  return static_cast<std::int16_t>(v);
 }
 
 double Real(const TCelda& c, bool fecha) {
@@ -204,15 +212,21 @@ generator::TMovimiento TDtmNmDelvo::MovimientoActual() const {
   CDSNmNCMov_->LeerCeldas(c, n);
   const auto celda = [&c](C columna) -> const TCelda& { return c[generator::Indice(columna)]; };
   generator::TMovimiento m;
-  m.COD_EMPR = Entero16(celda(C::COD_EMPR));
-  m.COD_CONT = Entero16(celda(C::COD_CONT));
+  bool cabe = true;
+  const auto entero16 = [&](C columna) {
+    const std::int16_t v = Entero16(celda(columna), cabe);
+    if (!cabe) m.MarcarFueraDeRango(columna);
+    return v;
+  };
+  m.COD_EMPR = entero16(C::COD_EMPR);
+  m.COD_CONT = entero16(C::COD_CONT);
   Texto(celda(C::TIP_CONT), m.TIP_CONT);
   m.FEC_PROC = Real(celda(C::FEC_PROC), true);
   Texto(celda(C::COD_CUEN), m.COD_CUEN);
   m.VAL_TRAN = Real(celda(C::VAL_TRAN), false);
   Texto(celda(C::NAT_TRAN), m.NAT_TRAN);
   m.COD_TERC = Real(celda(C::COD_TERC), false);
-  m.COD_CCOS = Entero16(celda(C::COD_CCOS));
+  m.COD_CCOS = entero16(C::COD_CCOS);
   static_assert(n <= 32, "one bit of TMovimiento::Nulos per column");
   for (std::size_t i = 0; i < n; ++i) {
     if (c[i].leida ? c[i].nula : c[i].campo->IsNull()) m.Nulos |= 1u << i;

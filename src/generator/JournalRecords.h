@@ -39,6 +39,10 @@ struct TMovimiento {
 
   bool Nulo(TColumnaMovimiento c) const { return (Nulos >> Indice(c)) & 1u; }
   void MarcarNulo(TColumnaMovimiento c) { Nulos |= 1u << Indice(c); }
+  // bit i: column i held more than its field's 16 bits
+  std::uint32_t FueraDeRango = 0;
+  bool Cabe(TColumnaMovimiento c) const { return !((FueraDeRango >> Indice(c)) & 1u); }
+  void MarcarFueraDeRango(TColumnaMovimiento c) { FueraDeRango |= 1u << Indice(c); }
 };
 
 // The per-account rules and the relation look-up the detail record asks, in the order it

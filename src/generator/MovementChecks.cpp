@@ -61,24 +61,42 @@ QString TDtmNmDelvo::FallaDelMovimiento(const generator::TMovimiento& m, QString
     const QString d = generator::FallaDePagina(texto, corrida_.CodePage);
     return !d.isEmpty() && falla(generator::kFueraDeLaPagina, columna, d);
   };
-  const auto rango = [&](C columna, std::int16_t valor) {
-    return valor < 0 && falla(generator::kFueraDeRango, columna, QStringLiteral("; %1").arg(valor));
+  const auto rango = [&](C columna, std::int16_t valor, bool negativo) {
+    if (m.Cabe(columna) && !(negativo && valor < 0)) return false;
+    const data::TField* f = CampoMovimiento(columna);
+    return falla(generator::kFueraDeRango, columna, QStringLiteral("; %1").arg(f->AsString()));
+  };
+  // A value the database holds that the field's type cannot take reads as null: the
+  // database's own text is kept and named.
+  const auto noConvertido = [&]() {
+    for (const generator::TDefColumnaMovimiento& d : generator::kColumnasMovimiento) {
+      if (!m.Nulo(d.columna)) continue;
+      QString valor;
+      const data::TField* f = CampoMovimiento(d.columna);
+      if (f->ValorNoConvertido(&valor))
+        return falla(
+            generator::kNoConvertido, d.columna,
+            QStringLiteral("; la base de datos tiene \"%1\"").arg(generator::TextoVisible(valor)));
+    }
+    return false;
   };
   using generator::kCaracterNoPermitido;
   using generator::kFaltaCampo;
-  // What is missing first, then what the file could not carry as it is: a separator or a
+  // What the database holds in a form its field cannot take first, then what is missing, then
+  // what the file could not carry as it is: a separator or a
   // line break would make fields or records of its own, a longer text would not be the
   // database's, a character of no code page would become another.
   const bool hay =
-      (m.Nulo(C::FEC_PROC) && falla(kFaltaCampo, C::FEC_PROC)) ||
+      (m.Nulos && noConvertido()) || (m.Nulo(C::FEC_PROC) && falla(kFaltaCampo, C::FEC_PROC)) ||
       (m.COD_CUEN.isEmpty() && falla(kFaltaCampo, C::COD_CUEN)) ||
       (m.Nulo(C::VAL_TRAN) && falla(kFaltaCampo, C::VAL_TRAN)) ||
       (m.NAT_TRAN.isEmpty() && falla(kFaltaCampo, C::NAT_TRAN)) ||
       (!generator::CampoValido(m.COD_CUEN) && falla(kCaracterNoPermitido, C::COD_CUEN)) ||
       (!generator::CampoValido(m.NAT_TRAN) && falla(kCaracterNoPermitido, C::NAT_TRAN)) ||
       (m.Nulo(C::COD_EMPR) && falla(kFaltaCampo, C::COD_EMPR)) ||
-      (m.Nulo(C::COD_CONT) && falla(kFaltaCampo, C::COD_CONT)) || rango(C::COD_EMPR, m.COD_EMPR) ||
-      rango(C::COD_CONT, m.COD_CONT) || ancho(C::COD_CUEN, m.COD_CUEN) ||
+      (m.Nulo(C::COD_CONT) && falla(kFaltaCampo, C::COD_CONT)) ||
+      rango(C::COD_EMPR, m.COD_EMPR, true) || rango(C::COD_CONT, m.COD_CONT, true) ||
+      rango(C::COD_CCOS, m.COD_CCOS, false) || ancho(C::COD_CUEN, m.COD_CUEN) ||
       ancho(C::NAT_TRAN, m.NAT_TRAN) || pagina(C::COD_CUEN, m.COD_CUEN) ||
       pagina(C::NAT_TRAN, m.NAT_TRAN);
   if (!hay) return {};

@@ -15,6 +15,7 @@ inline constexpr char kCaracterNoPermitido[] = "Carácter no permitido en ";
 inline constexpr char kFueraDeRango[] = "Valor fuera de rango en ";
 inline constexpr char kMasLargoQueSuColumna[] = "Texto más largo que su columna en ";
 inline constexpr char kFueraDeLaPagina[] = "Carácter fuera de la página de códigos en ";
+inline constexpr char kNoConvertido[] = "Valor no válido en ";
 
 // The cause of an amount with more than two decimals, which the files round.
 inline const QString kMasDeDosDecimales =

@@ -521,6 +521,51 @@ TEST_F(GenerationRunDb, ValuesTheFileCannotCarryAsTheyAreAreErrors) {
                               "1,04/2021,NOMINA,4.00,"));
 }
 
+// A value the database holds that its field cannot take, or longer than its column, is an
+// error naming the movement and the field; the run goes on and reconciles.
+TEST_F(GenerationRunDb, ValuesOfAnotherFormAreErrorsOfTheirMovement) {
+  MovimientosSinRestricciones();
+  Cuenta(1, 1, "1", "'N'", "'S'");
+  struct Caso {
+    const char* columna;  // what the sound movement gets instead
+    const char* valor;    // SQL
+    const char* causa;
+    bool pg;  // only PostgreSQL's typed columns hold it; the others only SQLite's
+  } casos[] = {
+      {"FEC_PROC", "'mañana'", "Valor no válido en Fecha de Proceso (FEC_PROC)", false},
+      {"FEC_PROC", "'2021-02-30 00:00:00'", "Valor no válido en Fecha de Proceso (FEC_PROC)",
+       false},
+      {"FEC_PROC", "'infinity'", "Valor no válido en Fecha de Proceso (FEC_PROC)", true},
+      {"VAL_TRAN", "'cuatro'", "Valor no válido en Valor Transacción (VAL_TRAN)", false},
+      {"COD_TERC", "'novecientos'", "Valor no válido en Código de Tercero (COD_TERC)", false},
+      {"COD_CCOS", "70000", "Código Centro Costo (COD_CCOS)", false},
+      {"COD_CUEN", "'1234567890123456789012345678901'",
+       "Texto más largo que su columna en Código de Cuenta (COD_CUEN)", false},
+      {"NAT_TRAN", "'DC'",
+       "Texto más largo que su columna en Naturaleza de la Transacción (NAT_TRAN)", false},
+  };
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D", "900");
+  int esperados = 0;
+  for (const Caso& c : casos) {
+    if (c.pg != db_->IsPg()) continue;  // each backend's columns hold what they can
+    Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "C", "900");
+    db_->Exec(QStringLiteral("UPDATE NM_NCMOV SET %1 = %2 WHERE RMT_MOVI = %3")
+                  .arg(QLatin1String(c.columna), QLatin1String(c.valor))
+                  .arg(rmt_));
+    ++esperados;
+  }
+  dtm_->IniciarProceso();
+  const QString errores = Errors().join(QLatin1Char('\n'));
+  EXPECT_EQ(Errors().size(), esperados) << errores.toStdString();
+  for (const Caso& c : casos) {
+    if (c.pg != db_->IsPg()) continue;
+    EXPECT_TRUE(errores.contains(QString::fromUtf8(c.causa))) << c.valor << "\n"
+                                                              << errores.toStdString();
+  }
+  EXPECT_EQ(Bytes(kNomina).count("NOMINA,"), 1);
+  EXPECT_TRUE(dtm_->Corrida().Conciliado);
+}
+
 // Many large amounts with a third decimal: the database's sums and the run's agree to the
 // cent (read beside the run in ranges on SQLite, on the run's connection elsewhere).
 TEST_F(GenerationRunDb, ManyLargeAmountsReconcileToTheCent) {
