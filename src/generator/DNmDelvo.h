@@ -232,6 +232,11 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   // Counts the warning; its text, made only when it is kept, for the first of its cause.
   void RegistrarAdvertencia(const QString& tipo, const QString& causa,
                             const std::function<QString()>& mensaje);
+  void RegistrarAdvertencia(const QString& tipo, generator::TClaseAdvertencia clase,
+                            const generator::TMovimiento& m);
+  void GuardarAdvertencia(const QString& tipo, std::int64_t n,
+                          const std::function<QString()>& mensaje);
+  void SumarAdvertenciasPorClase();
   static constexpr std::int64_t kTextosPorCausa = 100;
   // The amounts with more than two decimals of a type, per account: how many and what their
   // rounding took or gave.
@@ -309,6 +314,7 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   generator::TRegistroCorrida corrida_;
   std::map<QString, std::int64_t> erroresPorCausa_;
   std::map<QString, std::int64_t> advertenciasPorCausa_;
+  std::array<std::int64_t, generator::kClasesAdvertencia> advertenciasPorClase_{};
   QStringList textosAdvertencia_;  // this run's warnings
   bool estricto_ = false;
   QStringList textosError_;  // this run's entries, for the error file

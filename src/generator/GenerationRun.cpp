@@ -94,6 +94,7 @@ void TDtmNmDelvo::IniciarCorrida() {
   textosError_.clear();
   preguntaTotales_.reset();
   advertenciasPorCausa_.clear();
+  advertenciasPorClase_.fill(0);
   textosAdvertencia_.clear();
   estricto_ = solicitud_.Estricto.value_or(EstrictoPorInstalacion());
   totalesBase_.clear();
@@ -352,9 +353,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
         const std::int64_t centavos = registros.AgregarDetalle(m, *this, FValorDolar);
         for (unsigned k = 0; avisos && k < generator::kClasesAdvertencia; ++k) {
           const auto clase = static_cast<generator::TClaseAdvertencia>(k);
-          if (avisos & (1u << k))
-            RegistrarAdvertencia(pStTipo, CausaAdvertencia(clase),
-                                 [&] { return TextoAdvertencia(clase, m); });
+          if (avisos & (1u << k)) RegistrarAdvertencia(pStTipo, clase, m);
         }
         if (static_cast<double>(centavos) / 100 != m.VAL_TRAN) {
           TRedondeoCuenta& r = redondeos[m.COD_CUEN];
@@ -444,6 +443,7 @@ void TDtmNmDelvo::VerificarYConfirmar(generator::OutputSet& salida) {
     corrida_.Errores.push_back({causa, cantidad});
   std::stable_sort(corrida_.Errores.begin(), corrida_.Errores.end(),
                    [](const auto& a, const auto& b) { return a.Cantidad > b.Cantidad; });
+  SumarAdvertenciasPorClase();
   for (const auto& [causa, cantidad] : advertenciasPorCausa_)
     corrida_.Advertencias.push_back({causa, cantidad});
   std::stable_sort(corrida_.Advertencias.begin(), corrida_.Advertencias.end(),

@@ -70,12 +70,15 @@ QString EncabezadoAsiento(std::int32_t codigoAsiento, const QString& tipoActual,
   return text;
 }
 
-bool CampoValido(const QString& campo) {
+bool CampoValido(const QString& campo, bool* ascii) {
+  char16_t alto = 0;
   for (const QChar c : campo) {
     if (c == QLatin1Char(',') || c.unicode() < 0x20 || c.unicode() == 0x7F ||
         (c.unicode() >= 0x80 && c.unicode() < 0xA0))
       return false;
+    alto |= c.unicode();
   }
+  if (ascii) *ascii = alto < 0x80;
   return true;
 }
 

@@ -71,8 +71,8 @@ QString NombreArchivoPlano(const QString& tipo);
 QStringList NombresArchivosPlanos();
 
 // Whether a text can be a field of the file: no field separator, no line break, no other
-// control character.
-bool CampoValido(const QString& campo);
+// control character; `ascii`, when given and the text can be, tells whether it is plain ASCII.
+bool CampoValido(const QString& campo, bool* ascii = nullptr);
 
 // "," and the field appended.
 void AgregarCampo(QString& registro, const QString& campo);

@@ -57,7 +57,11 @@ QString TDtmNmDelvo::FallaDelMovimiento(const generator::TMovimiento& m, QString
     const QString d = generator::FallaDeAncho(columna, texto);
     return !d.isEmpty() && falla(generator::kMasLargoQueSuColumna, columna, d);
   };
-  const auto pagina = [&](C columna, const QString& texto) {
+  // Plain ASCII, which every code page of the files holds, asks no more.
+  bool cuentaAscii = true;
+  bool naturalezaAscii = true;
+  const auto pagina = [&](C columna, const QString& texto, bool ascii) {
+    if (ascii) return false;
     const QString d = generator::FallaDePagina(texto, corrida_.CodePage);
     return !d.isEmpty() && falla(generator::kFueraDeLaPagina, columna, d);
   };
@@ -91,14 +95,16 @@ QString TDtmNmDelvo::FallaDelMovimiento(const generator::TMovimiento& m, QString
       (m.COD_CUEN.isEmpty() && falla(kFaltaCampo, C::COD_CUEN)) ||
       (m.Nulo(C::VAL_TRAN) && falla(kFaltaCampo, C::VAL_TRAN)) ||
       (m.NAT_TRAN.isEmpty() && falla(kFaltaCampo, C::NAT_TRAN)) ||
-      (!generator::CampoValido(m.COD_CUEN) && falla(kCaracterNoPermitido, C::COD_CUEN)) ||
-      (!generator::CampoValido(m.NAT_TRAN) && falla(kCaracterNoPermitido, C::NAT_TRAN)) ||
+      (!generator::CampoValido(m.COD_CUEN, &cuentaAscii) &&
+       falla(kCaracterNoPermitido, C::COD_CUEN)) ||
+      (!generator::CampoValido(m.NAT_TRAN, &naturalezaAscii) &&
+       falla(kCaracterNoPermitido, C::NAT_TRAN)) ||
       (m.Nulo(C::COD_EMPR) && falla(kFaltaCampo, C::COD_EMPR)) ||
       (m.Nulo(C::COD_CONT) && falla(kFaltaCampo, C::COD_CONT)) ||
       rango(C::COD_EMPR, m.COD_EMPR, true) || rango(C::COD_CONT, m.COD_CONT, true) ||
       rango(C::COD_CCOS, m.COD_CCOS, false) || ancho(C::COD_CUEN, m.COD_CUEN) ||
-      ancho(C::NAT_TRAN, m.NAT_TRAN) || pagina(C::COD_CUEN, m.COD_CUEN) ||
-      pagina(C::NAT_TRAN, m.NAT_TRAN);
+      ancho(C::NAT_TRAN, m.NAT_TRAN) || pagina(C::COD_CUEN, m.COD_CUEN, cuentaAscii) ||
+      pagina(C::NAT_TRAN, m.NAT_TRAN, naturalezaAscii);
   if (!hay) return {};
   return causa + QStringLiteral(": ") + DescripcionMovimiento() + detalle;
 }
@@ -182,11 +188,32 @@ const QString& TDtmNmDelvo::CausaAdvertencia(TClaseAdvertencia clase) {
 
 void TDtmNmDelvo::RegistrarAdvertencia(const QString& tipo, const QString& causa,
                                        const std::function<QString()>& mensaje) {
+  GuardarAdvertencia(tipo, ++advertenciasPorCausa_[causa], mensaje);
+}
+
+void TDtmNmDelvo::RegistrarAdvertencia(const QString& tipo, TClaseAdvertencia clase,
+                                       const generator::TMovimiento& m) {
+  // Counted by class while the run goes, by cause at its end: a warning of every movement
+  // costs no look-up by text.
+  GuardarAdvertencia(tipo, ++advertenciasPorClase_[static_cast<unsigned>(clase)],
+                     [&] { return TextoAdvertencia(clase, m); });
+}
+
+void TDtmNmDelvo::GuardarAdvertencia(const QString& tipo, std::int64_t n,
+                                     const std::function<QString()>& mensaje) {
   // Every warning is counted; the first of each cause are kept with their movement, enough to
   // find the rest, however many movements a cause takes.
-  const std::int64_t n = ++advertenciasPorCausa_[causa];
   if (n <= kTextosPorCausa)
     textosAdvertencia_ << QStringLiteral("Tipo: ") + tipo + QStringLiteral(": ") + mensaje();
+}
+
+void TDtmNmDelvo::SumarAdvertenciasPorClase() {
+  for (unsigned k = 0; k < generator::kClasesAdvertencia; ++k) {
+    if (advertenciasPorClase_[k] > 0)
+      advertenciasPorCausa_[CausaAdvertencia(static_cast<TClaseAdvertencia>(k))] +=
+          advertenciasPorClase_[k];
+    advertenciasPorClase_[k] = 0;
+  }
 }
 
 void TDtmNmDelvo::AdvertirRedondeos(const QString& tipo,

@@ -249,8 +249,11 @@ std::unique_ptr<sql::SqliteAside> SQuery::SumAside(const QString& sums, int keys
   if (!connection_ || !connection_->IsSqlite() || !connection_->Connected()) return nullptr;
   EnsurePrepared();
   ConvertParams();
+  // Half the readers' connections: the sums run beside the run's own reading and writing, and
+  // are done long before them.
   return sql::SqliteAside::StartSums(sql::SqliteHandle(connection_->Handle()), prep_->positional,
-                                     prep_->values, sums, keys, sql::ReadThreads());
+                                     prep_->values, sums, keys,
+                                     std::max(1, sql::ReadThreads() / 2));
 }
 
 void SQuery::Unprepare() {
