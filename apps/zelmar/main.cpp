@@ -9,6 +9,7 @@
 #include "host/widgets/Idioma.h"
 #include "platform/data/sql/Dialect.h"
 #include "platform/rtl/Memory.h"
+#include "platform/rtl/SystemUser.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -96,6 +97,30 @@ bool SoloTexto(int argc, char** argv) {
   return false;
 }
 
+// The window needs a display; without one the launcher says so in the suite's words and
+// leaves with 4 (nothing started), instead of Qt's English abort.
+constexpr int kSinPantalla = 4;
+const char* const kMensajeSinPantalla =
+    "zelmar: no hay pantalla para la ventana del módulo (defina DISPLAY o WAYLAND_DISPLAY); "
+    "znmdelvo exporta sin pantalla\n";
+
+bool HayPantalla() {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;  // chosen by the user
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// While the application connects to the display: a display that is named but does not
+// answer ends the program with the same words; Qt's own notes about it are not repeated.
+void SinPantallaQt(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  const QByteArray category(context.category ? context.category : "");
+  if (type == QtFatalMsg) {
+    std::fputs(kMensajeSinPantalla, stderr);
+    std::_Exit(kSinPantalla);
+  }
+  if (category.startsWith("qt.qpa")) return;
+  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
 void Nombrar() {
   QCoreApplication::setApplicationName(QStringLiteral("zelmar"));
   QCoreApplication::setApplicationVersion(QStringLiteral(ZNM_VERSION));
@@ -116,7 +141,13 @@ int main(int argc, char** argv) {
     cli.process(app);  // prints the help or the version and leaves with 0
     return 0;
   }
+  if (!HayPantalla()) {
+    std::fputs(kMensajeSinPantalla, stderr);
+    return kSinPantalla;
+  }
+  const QtMessageHandler anterior = qInstallMessageHandler(SinPantallaQt);
   QApplication app(argc, argv);
+  qInstallMessageHandler(anterior);
   Nombrar();
   QApplication::setApplicationDisplayName(QStringLiteral("Zelmar"));
   // Qt's own dialogs and buttons in Spanish, like the rest of the suite.
@@ -183,8 +214,8 @@ int main(int argc, char** argv) {
 
   host::Application().SetTag(codigoEmpresa);
   // The user and the session the report names, as the suite hands them to its modules.
-  host::Application().SetSesion(
-      cli.isSet(usuario) ? cli.value(usuario) : qEnvironmentVariable("USER"), sesion);
+  host::Application().SetSesion(cli.isSet(usuario) ? cli.value(usuario) : rtl::UsuarioDelSistema(),
+                                sesion);
   MainWindow ventana(modulo);
 
   const std::u16string p2 = U16(cli.value(protocolo)), p3 = U16(cli.value(alias)),
@@ -194,9 +225,14 @@ int main(int argc, char** argv) {
   clave.fill(QLatin1Char(' '));
   const std::uint32_t handle = modulo.ZOpLoadDllW(0, p2.c_str(), p3.c_str(), p4.c_str(), p5.c_str(),
                                                   p6.c_str(), p7.c_str(), p8.c_str(), p9.c_str());
-  if (handle == 0 || !ventana.Embed(handle)) {
-    // The plug-in showed why; let it be read before leaving.
+  if (handle == 0) {
+    // The plug-in said why (a missing database, a failed connection) in its own box: once
+    // is enough. Nothing was started.
     if (PantallaVisible()) app.exec();
+    modulo.ZOpUnLoadDll();
+    return kSinPantalla;
+  }
+  if (!ventana.Embed(handle)) {
     modulo.ZOpUnLoadDll();
     return Fallar(QStringLiteral("El módulo %1 no entregó su ventana").arg(ruta));
   }

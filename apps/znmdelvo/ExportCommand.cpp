@@ -21,14 +21,19 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/InstallRoot.h"
+#include "platform/rtl/SystemUser.h"
 #include "process_form/core/IdentidadServidor.h"
 #include "process_form/core/NmDelvoLogic.h"
 #include "progress/core/InfoP50Logic.h"
 #include "progress/core/InfoP50Terminal.h"
+#include "progress/core/RunProgress.h"
 #include "progress/core/RunProgressTerminal.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -43,6 +48,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 namespace znmdelvo {
 
@@ -184,11 +190,19 @@ void MostrarErrores(TDtmGnLibre& lib, bool verbose, const QString& archivoErrore
   }
 }
 
-// The query-by-example restriction from the --where texts: checked columns, the fixed
-// operators, the values bound as parameters of the movement statement.
-void AplicarRestricciones(const QStringList& textos, SClientDataSet& movimientos) {
-  if (textos.isEmpty()) return;
+// The query-by-example restriction from the --where texts and --company: checked columns,
+// the fixed operators, the values bound as parameters of the movement statement.
+void AplicarRestricciones(const QStringList& textos, std::optional<int> empresa,
+                          SClientDataSet& movimientos) {
+  if (textos.isEmpty() && !empresa) return;
   host::TQbeRestriccion restriccion;
+  if (empresa) {
+    // The company is a bound value like any other, never SQL text.
+    host::TQbeCondicion c;
+    c.Campo = QStringLiteral("COD_EMPR");
+    c.Valor = rtl::Variant(static_cast<std::int16_t>(*empresa));
+    restriccion.Agregar(c);
+  }
   for (const QString& texto : textos) {
     host::TQbeCondicion c = host::TQbeRestriccion::Interpretar(texto);
     // A column that is not the movement's is refused below, whatever its value reads as.
@@ -245,7 +259,10 @@ void EscribirReporte(TDtmGnLibre& lib, host::TFormaProcesosDatos& datos, const Q
                         escrito.readAll().trimmed().endsWith("%%EOF") &&
                         ::fsync(escrito.handle()) == 0;
   escrito.close();
-  if (!completo || !tmp.rename(info.absoluteFilePath()))
+  // rename(2) replaces an old report in one step, as the files are replaced; QFile's
+  // rename refuses a name that exists.
+  if (!completo || ::rename(QFile::encodeName(tmp.fileName()).constData(),
+                            QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
     throw rtl::EInOutError(
         QStringLiteral("No se pudo escribir completo el reporte de errores %1").arg(report));
   tmp.setAutoRemove(false);
@@ -291,26 +308,89 @@ QString ContrasenaDelServidor(const QString& archivo) {
   return host::SessionPassword(QStringLiteral("Contraseña: "));
 }
 
-// Progress for logs: one line every 10 seconds, and one at the end of each type.
+// Progress for logs: a line every 10 seconds that names the type in progress, where the run
+// stands and the time left: "znmdelvo: avance: tipo N Nómina (2/3): 1.234.567 de 3.800.000
+// movimientos; Tiempo restante: 0h:01m:05s".
 class TVistaRegistro : public progress::IInfoP50View {
  public:
-  explicit TVistaRegistro(progress::TInfoP50Logic& model)
-      : model_(model), ultimaMs_(rtl::MonotonicCoarseMs()) {}
+  TVistaRegistro(progress::TInfoP50Logic& model, const progress::TAvanceCorrida& avance)
+      : model_(model), avance_(avance), ultimaMs_(rtl::MonotonicCoarseMs()) {}
   void Changed(unsigned, bool) override {}
   // Asked at every movement: the coarse clock, as the window paces itself.
   void ProcessMessages(bool) override {
     const qint64 ahora = rtl::MonotonicCoarseMs();
     if (ahora - ultimaMs_ < 10000) return;
     ultimaMs_ = ahora;
-    Err(QStringLiteral("znmdelvo: avance: %1 de %2 movimientos del tipo en proceso\n")
-            .arg(model_.ItemActual())
-            .arg(model_.ItemsAProcesar()));
+    const rtl::FormatSettings& fs = rtl::CurrentFormatSettings();
+    QString tipo = model_.LTipoEnProceso();
+    if (tipo.startsWith(QLatin1String("Tipo: "))) tipo = tipo.mid(6);
+    tipo.replace(QStringLiteral(" — "), QStringLiteral(" "));
+    Err(QStringLiteral("znmdelvo: avance: tipo %1 (%2/%3): %4; %5\n")
+            .arg(tipo)
+            .arg(avance_.Tipo())
+            .arg(avance_.Tipos())
+            .arg(avance_.TextoAvance(fs), avance_.TextoRestante(fs)));
   }
 
  private:
   progress::TInfoP50Logic& model_;
+  const progress::TAvanceCorrida& avance_;
   qint64 ultimaMs_;  // when the last line was written
 };
+
+// No locale in the environment (a cron job): the C library's reading, which the user may
+// not expect.
+bool SinConfiguracionRegional() {
+  for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const QString v = qEnvironmentVariable(variable);
+    if (v.isEmpty()) continue;
+    return v == QLatin1String("C") || v == QLatin1String("POSIX") ||
+           v.startsWith(QLatin1String("C."));
+  }
+  return true;
+}
+
+// A refused rate: the suite's message, and the form the locale in effect expects.
+void ExplicarTasaNoValida(const ExportOptions& o, const QString& mensaje) {
+  Err(QStringLiteral("znmdelvo: --rate: ") +
+      Lines(mensaje).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n'));
+  const rtl::FormatSettings& fs = rtl::CurrentFormatSettings();
+  if (o.locale.isEmpty() && SinConfiguracionRegional()) {
+    Err(QStringLiteral("znmdelvo: --rate: no hay configuración regional (LC_ALL, LC_NUMERIC y "
+                       "LANG no la definen): la tasa se lee como en C; %1, o indique la suya "
+                       "con --locale (por ejemplo --locale es_CO)\n")
+            .arg(process_form::FormaEsperadaTasa(fs).replace(0, 1, QLatin1Char('e'))));
+    return;
+  }
+  Err(QStringLiteral("znmdelvo: --rate: ") + process_form::FormaEsperadaTasa(fs) +
+      QLatin1Char('\n'));
+}
+
+// A rate far from the last committed run's in the folder goes ahead only when the user
+// says so: "3.950" under en_US is a valid 3.95.
+bool TasaAceptada(const ExportOptions& o, const QString& carpeta, double valor) {
+  const double umbral = process_form::UmbralCambioTasa();
+  const std::optional<process_form::TCambioTasa> cambio =
+      process_form::CambioDeTasa(carpeta, valor, umbral);
+  if (!cambio || o.acceptRateChange) return true;
+  Err(QStringLiteral("znmdelvo: --rate: %1 Si es la tasa correcta, repita con "
+                     "--accept-rate-change; no se cambió ningún archivo\n")
+          .arg(process_form::TextoCambioTasa(*cambio, umbral, rtl::CurrentFormatSettings())));
+  return false;
+}
+
+// The database the run reads, as its record names it: never the password.
+generator::TOrigenCorrida OrigenDe(const ExportOptions& o) {
+  generator::TOrigenCorrida origen;
+  origen.Driver = o.driver;
+  if (sql::MakeDialect(o.driver)->EngineKind() == sql::Engine::Sqlite) {
+    origen.Archivo = QFileInfo(o.database).absoluteFilePath();
+  } else {
+    origen.Servidor = o.port > 0 ? QStringLiteral("%1:%2").arg(o.server).arg(o.port) : o.server;
+    origen.Alias = o.alias;
+  }
+  return origen;
+}
 
 }  // namespace
 
@@ -357,8 +437,7 @@ int RunExport(const ExportOptions& o) {
   try {
     valorDolar = process_form::ValidarValorDolarEscrito(o.rate, rtl::CurrentFormatSettings());
   } catch (const rtl::Exception& e) {
-    Err(QStringLiteral("znmdelvo: --rate: ") +
-        Lines(e.Message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n'));
+    ExplicarTasaNoValida(o, e.Message());
     return kExitUsage;
   }
   if (!(valorDolar > 0)) {
@@ -390,7 +469,9 @@ int RunExport(const ExportOptions& o) {
     lib.InicLog();
     lib.gSmCodigoEmpresa = static_cast<std::int16_t>(o.company);
     lib.gStCodProg = QStringLiteral("ZNmDelvo");
-    lib.gStCodUsua = o.user.isEmpty() ? qEnvironmentVariable("USER") : o.user;
+    // The report and the record name the same user: the one given, or the account the
+    // program runs as.
+    lib.gStCodUsua = o.user.isEmpty() ? rtl::UsuarioDelSistema() : o.user;
 
     TNmDelvoServicios servicios;
     servicios.DCOMCnction = &cnx;
@@ -399,12 +480,17 @@ int RunExport(const ExportOptions& o) {
     servicios.DtmGnLibre = &lib;
     TDtmNmDelvo dtm(servicios, nullptr, o.output);
 
+    if (!TasaAceptada(o, dtm.PathArchivoSalida(), valorDolar)) return kExitUsage;
+
     TDtmNmDelvo::TSolicitud solicitud;
     solicitud.Usuario = lib.gStCodUsua;
+    solicitud.Sesion = host::gInSessionID;
+    solicitud.Origen = OrigenDe(o);
     solicitud.CodigoEmpresa = o.company;
     solicitud.TasaEscrita = o.rate;
     solicitud.Locale = o.locale.isEmpty() ? QLocale().name() : o.locale;
-    solicitud.Restricciones = o.where;
+    if (o.companyOnly) solicitud.Restricciones << QStringLiteral("COD_EMPR = %1").arg(o.company);
+    solicitud.Restricciones << o.where;
     try {
       solicitud.NombreEmpresa = NombreEmpresa(datos.CdsGnEmpre(), o.company);
     } catch (const rtl::Exception& e) {
@@ -412,7 +498,8 @@ int RunExport(const ExportOptions& o) {
       return kExitUsage;
     }
     try {
-      AplicarRestricciones(o.where, dtm.QryNmNCMov());
+      AplicarRestricciones(o.where, o.companyOnly ? std::optional<int>(o.company) : std::nullopt,
+                           dtm.QryNmNCMov());
     } catch (const rtl::Exception& e) {
       Err(QStringLiteral("znmdelvo: --where: %1\n").arg(Lines(e.Message())));
       return kExitUsage;
@@ -433,6 +520,8 @@ int RunExport(const ExportOptions& o) {
           },
           columnas, progress::TerminalSupportsTrueColor());
     }
+    // The log's lines read where the whole run stands.
+    progress::TAvanceCorrida avanceRegistro;
     dtm.SetVistaProgreso(
         [&](progress::TInfoP50Logic& model) -> std::unique_ptr<progress::IInfoP50View> {
           std::unique_ptr<progress::IInfoP50View> vista;
@@ -440,9 +529,15 @@ int RunExport(const ExportOptions& o) {
             barra->SetTotales(dtm.MovimientosPorProcesar(), dtm.TiposPorProcesar());
             vista = barra->VistaDeTipo(model);
           }
-          if (o.progressLog) vista = std::make_unique<TVistaRegistro>(model);
+          if (o.progressLog) {
+            avanceRegistro.SetTotales(dtm.MovimientosPorProcesar(), dtm.TiposPorProcesar());
+            vista = std::make_unique<progress::TVistaDeAvance>(
+                avanceRegistro, model, std::make_unique<TVistaRegistro>(model, avanceRegistro));
+          }
           return std::make_unique<TVistaLineaComandos>(std::move(vista), dtm);
         });
+    // The line shows at once: reading the movements of a large run takes seconds.
+    if (barra) barra->Empezar();
     dtm.SetValorDolar(valorDolar);
 
     process_form::TCorrida corrida;
@@ -520,6 +615,14 @@ int RunVerify(const VerifyOptions& o) {
     }
   }
   const QStringList diferencias = generator::VerificarCarpeta(o.output);
+  if (o.json) {
+    // {"folder": ..., "agrees": true|false, "differences": [...]} for a script to read.
+    const QJsonObject j{{QStringLiteral("folder"), o.output},
+                        {QStringLiteral("agrees"), diferencias.isEmpty()},
+                        {QStringLiteral("differences"), QJsonArray::fromStringList(diferencias)}};
+    Out(QString::fromUtf8(QJsonDocument(j).toJson(QJsonDocument::Indented)));
+    return diferencias.isEmpty() ? kExitOk : kExitErrors;
+  }
   if (diferencias.isEmpty()) {
     Out(QStringLiteral("%1: los archivos coinciden con el registro de la corrida\n").arg(o.output));
     return kExitOk;

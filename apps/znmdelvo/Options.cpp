@@ -134,6 +134,11 @@ ExportOptions ParseExport(Reader& r) {
       continue;
     } else if (r.Value(QStringLiteral("--company"), v)) {
       o.company = ToInt(QStringLiteral("--company"), v, -32768, 32767);
+      o.companyOnly = true;
+    } else if (r.Flag(QStringLiteral("--all-companies"))) {
+      o.allCompanies = true;
+    } else if (r.Flag(QStringLiteral("--accept-rate-change"))) {
+      o.acceptRateChange = true;
     } else if (r.Value(QStringLiteral("--rate"), v)) {
       o.rate = v;
     } else if (r.Value(QStringLiteral("--locale"), v)) {
@@ -175,6 +180,8 @@ ExportOptions ParseExport(Reader& r) {
   CheckConnection(o);
   if (!r.Seen(QStringLiteral("--rate"))) Fail(QStringLiteral("falta --rate"));
   if (o.quiet && o.progressLog) Fail(QStringLiteral("--quiet y --progress=log se excluyen"));
+  if (o.companyOnly && o.allCompanies)
+    Fail(QStringLiteral("--company y --all-companies se excluyen"));
   return o;
 }
 
@@ -185,6 +192,8 @@ VerifyOptions ParseVerify(Reader& r) {
     if (r.Value(QStringLiteral("--output"), v)) {
       if (v.trimmed().isEmpty()) Fail(QStringLiteral("--output no puede ser vacío"));
       o.output = v;
+    } else if (r.Flag(QStringLiteral("--json"))) {
+      o.json = true;
     } else if (r.Current() == QLatin1String("--repair")) {
       o.repair = true;
     } else {
@@ -281,49 +290,72 @@ QString UsageText(Command::Kind helpFor) {
       "  znmdelvo export --rate TASA (--database ARCHIVO | --driver PG|MSSQL|ORA|ODBC\n"
       "                  [--odbc-driver NOMBRE | --dsn NOMBRE] --server HOST --alias NOMBRE\n"
       "                  --user USUARIO [--port N] [--password-file ARCHIVO])\n"
-      "                  [--company N] [--locale NOMBRE] [--root CARPETA] [--output CARPETA]\n"
+      "                  [--company N | --all-companies] [--accept-rate-change]\n"
+      "                  [--locale NOMBRE] [--root CARPETA] [--output CARPETA]\n"
       "                  [--where \"COLUMNA OP VALOR\"]... [--report ARCHIVO.pdf]\n"
       "                  [--dry-run] [--strict] [--json] [--quiet | --progress=log] [--verbose]\n");
-  const QString verificar = QStringLiteral("  znmdelvo verify --output CARPETA [--repair]\n");
+  const QString verificar =
+      QStringLiteral("  znmdelvo verify --output CARPETA [--json] [--repair]\n");
   const QString demo = QStringLiteral(
       "  znmdelvo demo-db (ARCHIVO | --driver ... como export) [--movements N] [--seed N]\n"
       "                  [--force]\n");
+  // Each subcommand's help speaks of its own options and exit codes only.
   QString t = QStringLiteral("uso:\n");
   switch (helpFor) {
     case Command::Export:
-      t += exportar + QStringLiteral(
-                          "\nExporta los movimientos contables de la nómina a los archivos planos "
-                          "de Tessora.\n"
-                          "  --dry-run   todo menos reemplazar los archivos; el registro de la "
-                          "corrida va a la salida\n"
-                          "  --strict    cada advertencia es un error de su movimiento, que no se "
-                          "escribe\n"
-                          "  --json      el registro de la corrida en lugar del resumen\n"
-                          "  --quiet     solo los errores\n"
-                          "  --progress=log  una línea de avance cada 10 segundos\n"
-                          "  --verbose   la sentencia SQL de cada error\n");
-      break;
+      return t + exportar +
+             QStringLiteral(
+                 "\nExporta los movimientos contables de la nómina a los archivos planos de "
+                 "Tessora.\n"
+                 "  --rate TASA          pesos por dólar en la configuración regional en uso "
+                 "(es_CO: 3950,25 o 3.950,25)\n"
+                 "  --company N          solo los movimientos de la empresa N\n"
+                 "  --all-companies      los de todas las empresas (lo que se hace sin "
+                 "--company)\n"
+                 "  --accept-rate-change una tasa que difiere de la última corrida en más de "
+                 "ZNM_RATE_CHANGE %\n"
+                 "  --where \"COL OP V\"   una restricción: OP es = <> < <= > >= EMPIEZA "
+                 "CONTIENE o ENTRE a Y b\n"
+                 "  --dry-run   todo menos reemplazar los archivos; el registro de la corrida va "
+                 "a la salida\n"
+                 "  --strict    cada advertencia es un error de su movimiento, que no se "
+                 "escribe\n"
+                 "  --json      el registro de la corrida en lugar del resumen\n"
+                 "  --quiet     solo los errores\n"
+                 "  --progress=log  una línea de avance cada 10 segundos\n"
+                 "  --verbose   la sentencia SQL de cada error\n"
+                 "\nLa contraseña de un servidor se toma de ZELMAR_PASSWORD o de "
+                 "--password-file, o se pregunta.\n"
+                 "Códigos de salida: 0 éxito, 1 terminó con errores, 2 uso o tasa no válidos,\n"
+                 "3 abortado, 4 el proceso no pudo empezar o terminó con una falla (nada "
+                 "cambió).\n");
     case Command::Verify:
-      t += verificar + QStringLiteral(
-                           "\nCompara los archivos de la carpeta con su registro de corrida "
-                           "ZNmDelvo.json.\n"
-                           "  --repair    antes termina la confirmación que una corrida dejó a "
-                           "medias\n");
-      break;
+      return t + verificar +
+             QStringLiteral(
+                 "\nCompara los archivos de la carpeta con su registro de corrida "
+                 "ZNmDelvo.json.\n"
+                 "  --json      las diferencias como un objeto JSON\n"
+                 "  --repair    antes termina la confirmación que una corrida dejó a medias\n"
+                 "Códigos de salida: 0 coinciden, 1 difieren, 2 uso no válido, 4 --repair no "
+                 "pudo tomar la carpeta.\n");
     case Command::DemoDb:
-      t += demo + QStringLiteral(
-                      "\nCrea una base de datos SQLite de demostración (--force reemplaza un "
-                      "archivo existente), o llena la base vacía de un servidor.\n");
-      break;
+      return t + demo +
+             QStringLiteral(
+                 "\nCrea una base de datos SQLite de demostración (--force reemplaza un "
+                 "archivo existente), o llena la base vacía de un servidor.\n"
+                 "La contraseña de un servidor se toma de ZELMAR_PASSWORD o de "
+                 "--password-file, o se pregunta.\n"
+                 "Códigos de salida: 0 creada, 2 uso no válido, 4 no se pudo crear.\n");
     default:
-      t += exportar + verificar + demo + QStringLiteral("  znmdelvo --version\n");
       break;
   }
+  t += exportar + verificar + demo + QStringLiteral("  znmdelvo --version\n");
   t += QStringLiteral(
       "\nLa contraseña de un servidor se toma de ZELMAR_PASSWORD o de --password-file, o se "
       "pregunta.\n"
       "Códigos de salida: 0 éxito, 1 terminó con errores, 2 uso o tasa no válidos,\n"
-      "3 abortado, 4 el proceso no pudo empezar o terminó con una falla (nada cambió).\n");
+      "3 abortado, 4 el proceso no pudo empezar o terminó con una falla (nada cambió).\n"
+      "'znmdelvo ORDEN --help' explica las opciones de cada orden.\n");
   return t;
 }
 

@@ -31,6 +31,9 @@ struct ConnectionOptions {
 
 struct ExportOptions : ConnectionOptions {
   int company = 1;
+  bool companyOnly = false;       // --company given: that company's movements alone
+  bool allCompanies = false;      // --all-companies: every company's, as the window exports
+  bool acceptRateChange = false;  // a rate far from the last committed run's goes ahead
   QString rate;
   QString locale;
   QString root;
@@ -46,7 +49,8 @@ struct ExportOptions : ConnectionOptions {
 };
 
 struct VerifyOptions {
-  QString output;  // the folder whose files and run record are compared
+  QString output;       // the folder whose files and run record are compared
+  bool json = false;    // the differences as a JSON object
   bool repair = false;  // first finish a commit a run left half done, under the folder's lock
 };
 

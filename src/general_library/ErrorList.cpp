@@ -70,6 +70,7 @@ void TDtmGnLibre::GrabarLogCli(const rtl::Variant& pVaCodigo, const QString& pSt
   // The same code text as the database log writes.
   AgregarError(QStringLiteral("<b>") + TextoCodigo(pVaCodigo) + QStringLiteral(":</b>  ") +
                rtl::Trim(mensaje));
+  if (OnErrorCliente) OnErrorCliente(rtl::Trim(mensaje));
 }
 
 void TDtmGnLibre::GrabarLogQ2Cli(const QString& pStMenErro) {

@@ -181,6 +181,9 @@ class TDtmGnLibre : public QObject {
   // the variant rules (null gives the empty text). Sets gBoIndErro, first of all: into a
   // list that was never opened the entry fails with the dataset's error and is lost.
   void GrabarLogCli(const rtl::Variant& pVaCodigo, const QString& pStMenErro);
+  // Told of each entry GrabarLogCli recorded (its cleaned message): a progress window shows
+  // the last error and the count while the run goes on.
+  std::function<void(const QString& pStMenErro)> OnErrorCliente;
   // The cleaned, trimmed message alone, cut to 1024 characters; sets gBoIndErro.
   void GrabarLogQ2Cli(const QString& pStMenErro);
   // Appends the TEX_EROR texts of an XML data packet as they are (not cleaned, no code,

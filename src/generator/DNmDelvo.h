@@ -115,8 +115,10 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
 
   // What the caller asked, for the run record (the rest of it the run fills in).
   struct TSolicitud {
-    QString Usuario;         // empty: the host's user
-    int CodigoEmpresa = -1;  // negative: the host's company
+    QString Usuario;                   // empty: the host's user
+    std::int32_t Sesion = -1;          // negative: the host's session
+    generator::TOrigenCorrida Origen;  // no driver: the session's database
+    int CodigoEmpresa = -1;            // negative: the host's company
     QString NombreEmpresa;
     QString TasaEscrita;  // empty: the rate as a number
     QString Locale;
@@ -164,6 +166,9 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   void DataModuleCreate(QObject* Sender);
 
  private:
+  // What the caller asked, into the run's record: the request's values, or the host's
+  // session where the request leaves them out.
+  void AnotarSolicitud(generator::TRegistroCorrida& c) const;
   struct TReglas {
     bool ManejaCCosto = false;
     bool ManejaTercero = false;

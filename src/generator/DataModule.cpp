@@ -4,6 +4,7 @@
 
 #include "generator/MovementColumns.h"
 #include "generator/ServerProviders.h"
+#include "generator/WorkFolder.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
 #include "platform/rtl/FormatSettings.h"
@@ -98,9 +99,8 @@ bool TDtmNmDelvo::EstrictoPorInstalacion() {
 
 void TDtmNmDelvo::DataModuleCreate(QObject* /*Sender*/) {
   if (carpetaSalida_.isEmpty()) {
-    FPathArchivoSalida = rtl::UnderInstallationRoot(QStringLiteral("C:\\Zelmar\\Zuzo\\nm\\wrk"));
-    FRutaArchivoErrores =
-        rtl::UnderInstallationRoot(QStringLiteral("C:\\Zelmar\\Zuzo\\nm\\wrk\\ZNmDelvo.Err"));
+    FPathArchivoSalida = generator::CarpetaTrabajoModulo();
+    FRutaArchivoErrores = generator::ArchivoErroresModulo();
   } else {
     FPathArchivoSalida = carpetaSalida_;
     while (FPathArchivoSalida.size() > 1 && FPathArchivoSalida.endsWith(QLatin1Char('/')))

@@ -105,15 +105,7 @@ void TDtmNmDelvo::IniciarCorrida() {
   c.Version = QStringLiteral(ZNM_VERSION);
   c.Ensayo = ensayo_;
   c.Inicio = Ahora();
-  c.Usuario = solicitud_.Usuario.isEmpty() ? host::gStCodiUsua : solicitud_.Usuario;
-  c.CodigoEmpresa = solicitud_.CodigoEmpresa >= 0 ? solicitud_.CodigoEmpresa
-                                                  : static_cast<int>(host::Application().Tag());
-  c.NombreEmpresa = solicitud_.NombreEmpresa;
-  c.Tasa = FValorDolar;
-  c.TasaEscrita = solicitud_.TasaEscrita.isEmpty() ? QString::number(FValorDolar, 'g', 17)
-                                                   : solicitud_.TasaEscrita;
-  c.Locale = solicitud_.Locale.isEmpty() ? QLocale().name() : solicitud_.Locale;
-  c.Restricciones = solicitud_.Restricciones;
+  AnotarSolicitud(c);
   c.CodePage = generator::CodePageArchivos();
   c.Estricto = estricto_;
   corrida_ = std::move(c);

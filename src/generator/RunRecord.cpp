@@ -105,6 +105,20 @@ T Suma(const std::vector<TResumenTipo>& tipos, T TResumenTipo::*campo) {
   return s;
 }
 
+QJsonObject OrigenJson(const TOrigenCorrida& o) {
+  QJsonObject j{{QStringLiteral("driver"), o.Driver}};
+  if (!o.Archivo.isEmpty()) j.insert(QStringLiteral("file"), o.Archivo);
+  if (!o.Servidor.isEmpty()) j.insert(QStringLiteral("server"), o.Servidor);
+  if (!o.Alias.isEmpty()) j.insert(QStringLiteral("alias"), o.Alias);
+  return j;
+}
+
+TOrigenCorrida OrigenDe(const QJsonObject& j) {
+  return {j.value(QStringLiteral("driver")).toString(), j.value(QStringLiteral("file")).toString(),
+          j.value(QStringLiteral("server")).toString(),
+          j.value(QStringLiteral("alias")).toString()};
+}
+
 }  // namespace
 
 std::int64_t TArchivoCorrida::Asientos() const { return Suma(Tipos, &TResumenTipo::Asientos); }
@@ -178,6 +192,9 @@ QJsonObject TRegistroCorrida::ToJson() const {
           {QStringLiteral("started"), Inicio},
           {QStringLiteral("finished"), Fin},
           {QStringLiteral("user"), Usuario},
+          {QStringLiteral("session"), Sesion},
+          {QStringLiteral("output"), Salida},
+          {QStringLiteral("source"), OrigenJson(Origen)},
           {QStringLiteral("company"), QJsonObject{{QStringLiteral("code"), CodigoEmpresa},
                                                   {QStringLiteral("name"), NombreEmpresa}}},
           {QStringLiteral("rate"),
@@ -212,6 +229,9 @@ TRegistroCorrida TRegistroCorrida::FromJson(const QJsonObject& o) {
   r.Inicio = o.value(QStringLiteral("started")).toString();
   r.Fin = o.value(QStringLiteral("finished")).toString();
   r.Usuario = o.value(QStringLiteral("user")).toString();
+  r.Sesion = o.value(QStringLiteral("session")).toInt();
+  r.Salida = o.value(QStringLiteral("output")).toString();
+  r.Origen = OrigenDe(o.value(QStringLiteral("source")).toObject());
   const QJsonObject empresa = o.value(QStringLiteral("company")).toObject();
   r.CodigoEmpresa = empresa.value(QStringLiteral("code")).toInt();
   r.NombreEmpresa = empresa.value(QStringLiteral("name")).toString();

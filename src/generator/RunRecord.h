@@ -37,10 +37,22 @@ struct TCausaError {
   std::int64_t Cantidad = 0;
 };
 
+// The database a run read: the driver and the file, or the server and the alias. Never the
+// password.
+struct TOrigenCorrida {
+  QString Driver;   // "SQLITE", "PG", "MSSQL", "ORA"
+  QString Archivo;  // SQLite's file
+  QString Servidor;
+  QString Alias;  // the database's name on the server
+};
+
 struct TRegistroCorrida {
   // What was asked.
   QString Version;
   QString Usuario;
+  std::int32_t Sesion = 0;  // the host's session
+  QString Salida;           // the output folder
+  TOrigenCorrida Origen;
   int CodigoEmpresa = 0;
   QString NombreEmpresa;
   QString TasaEscrita;

@@ -202,6 +202,7 @@ QString NormaliseName(const QString& name) {
 FormatSettings CLocale() {
   FormatSettings fs = FromQLocale(QLocale::c());
   ApplyKnown(QStringLiteral("en_US"), fs);
+  fs.Name = QStringLiteral("C");
   return fs;
 }
 
@@ -215,6 +216,7 @@ FormatSettings FormatSettings::ForLocale(const QString& name) {
     throw EConvertError(QStringLiteral("Configuración regional desconocida: %1").arg(name));
   FormatSettings fs = FromQLocale(loc);
   ApplyKnown(loc.name(), fs);
+  fs.Name = loc.name();
   return fs;
 }
 
@@ -223,6 +225,7 @@ FormatSettings FormatSettings::System() {
   if (loc.language() == QLocale::C) return CLocale();
   FormatSettings fs = FromQLocale(loc);
   ApplyKnown(loc.name(), fs);
+  fs.Name = loc.name();
   return fs;
 }
 

@@ -9,6 +9,8 @@ namespace rtl {
 
 // The locale's number and date-time settings that the runtime's conversions use.
 struct FormatSettings {
+  // The locale the settings come from ("es_CO", "C"); empty for settings made by hand.
+  QString Name;
   QChar DecimalSeparator = QLatin1Char('.');
   QChar ThousandSeparator = QLatin1Char(',');
   QChar DateSeparator = QLatin1Char('/');

@@ -14,6 +14,8 @@ class ElidedHeaderView : public QHeaderView {
 
   // The text a section shows in the given width: the title or its elided form.
   QString ShownText(int logicalIndex, int width) const;
+  // The width a section needs to show its whole title.
+  int TitleWidth(int logicalIndex) const { return sectionSizeFromContents(logicalIndex).width(); }
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

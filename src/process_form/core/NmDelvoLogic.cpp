@@ -2,65 +2,15 @@
 
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
+#include "generator/WorkFolder.h"
 #include "host/core/QbeRestriction.h"
-#include "platform/rtl/Conversions.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Patterns.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace process_form {
-
-QString MensajeValorDolarInvalido() {
-  return QStringLiteral("No ha escrito un valor de Pesos por Dolar valido.") +
-         QStringLiteral("\r\n") +
-         QStringLiteral("Debe escribir el valor de la tasa de cambio del Dolar");
-}
-
-QChar FiltrarTeclaValorDolar(QChar key, const rtl::FormatSettings& fs) {
-  const char16_t c = key.unicode();
-  // The set is one of single-byte characters: anything above 255 never belongs to it.
-  if (c > 255) return QChar(0);
-  if (c >= u'0' && c <= u'9') return key;
-  if (fs.DecimalSeparator.unicode() <= 255 && key == fs.DecimalSeparator) return key;
-  return QChar(0);
-}
-
-double ConvertirValorDolar(const QString& text, const rtl::FormatSettings& fs) {
-  double value = 0;
-  if (!rtl::TryStrToFloat(text, value, fs)) throw rtl::Exception(MensajeValorDolarInvalido());
-  return value;
-}
-
-double ValidarValorDolarEscrito(const QString& text, const rtl::FormatSettings& fs) {
-  if (text.size() > kLongitudMaximaValorDolar) throw rtl::Exception(MensajeValorDolarInvalido());
-  for (const QChar c : text) {
-    if (FiltrarTeclaValorDolar(c, fs).isNull()) throw rtl::Exception(MensajeValorDolarInvalido());
-  }
-  return ConvertirValorDolar(text, fs);
-}
-
-QString FiltrarTextoValorDolar(const QString& text, const rtl::FormatSettings& fs) {
-  QString out;
-  for (const QChar c : text)
-    if (!FiltrarTeclaValorDolar(c, fs).isNull()) out += c;
-  return out;
-}
-
-namespace {
-
-// Thousands grouped, two decimals at least and what more the user typed.
-QString Importe(double valor, const rtl::FormatSettings& fs) {
-  return rtl::FormatFloat(QStringLiteral("#,##0.00######"), valor, fs);
-}
-
-}  // namespace
-
-QString TasaComoSeUsara(const QString& text, const rtl::FormatSettings& fs) {
-  double valor = 0;
-  if (text.isEmpty() || !rtl::TryStrToFloat(text, valor, fs)) return {};
-  return QStringLiteral("1 USD = ") + Importe(valor, fs) + QStringLiteral(" COP");
-}
 
 std::optional<TUltimaCorrida> LeerUltimaCorrida(const QString& carpeta) {
   if (carpeta.isEmpty()) return std::nullopt;
@@ -78,12 +28,8 @@ std::optional<TUltimaCorrida> LeerUltimaCorrida(const QString& carpeta) {
 }
 
 QString TextoUltimaCorrida(const TUltimaCorrida& corrida, const rtl::FormatSettings& fs) {
-  const QDate d = corrida.Inicio.date();
-  const QTime t = corrida.Inicio.time();
-  const rtl::TDateTime inicio =
-      rtl::EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), 0);
-  return QStringLiteral("Última corrida: ") + Importe(corrida.Valor, fs) + QStringLiteral(" el ") +
-         rtl::FormatDateTime(QStringLiteral("ddddd hh:nn"), inicio, fs);
+  return QStringLiteral("Última corrida: ") + ImporteTasa(corrida.Valor, fs) +
+         QStringLiteral(" el ") + MomentoCorrida(corrida.Inicio, fs);
 }
 
 QString TextoFilas(int filas, const rtl::FormatSettings& fs) {
@@ -103,6 +49,8 @@ QString TextoRestriccion(const host::TQbeRestriccion& restriccion,
 }
 
 TCorrida CorrerProceso(TDtmNmDelvo& generador, TDtmGnLibre* libre) {
+  // On a fresh installation the module's own folder is not there yet.
+  generator::CrearCarpetaTrabajoSiFalta(generador.PathArchivoSalida());
   const rtl::TDateTime t0 = rtl::Now();
   if (libre) libre->IniciarCorridaRpt(t0);
   try {
@@ -147,6 +95,18 @@ QString DuracionTexto(rtl::TDateTime span, const rtl::FormatSettings& fs) {
   // progress window shows it, not as the time of day of a negative date.
   if (span < 0) span = 0;
   return rtl::FormatDateTime(QStringLiteral("h\"h\":nn\"m\":ss\"s\":zzz\"ms\""), span, fs);
+}
+
+QStringList TextoCarpetaYErrores(const QString& carpeta, std::optional<TCuentasCorrida> cuentas,
+                                 const rtl::FormatSettings& fs) {
+  QStringList l{QStringLiteral("Carpeta de salida: ") + QDir::toNativeSeparators(carpeta)};
+  const auto cuenta = [&fs](std::int64_t n) {
+    return rtl::FormatFloat(QStringLiteral("#,##0"), static_cast<double>(n), fs);
+  };
+  if (cuentas)
+    l << QStringLiteral("Errores: %1; advertencias: %2")
+             .arg(cuenta(cuentas->Errores), cuenta(cuentas->Advertencias));
+  return l;
 }
 
 QString MensajeResultado(TResultadoProceso resultado, rtl::TDateTime span,

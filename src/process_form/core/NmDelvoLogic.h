@@ -3,6 +3,7 @@
 #include "generator/RunRecord.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
+#include "process_form/core/ValorDolar.h"
 
 #include <QChar>
 #include <QDateTime>
@@ -15,43 +16,13 @@ namespace host {
 class TQbeRestriccion;
 }
 
-// The process form's logic without its window: the rate field's key filter and check, and
-// the outcome of a run with its duration. The window and the command line share these, so
-// both speak with the same words.
+// The process form's logic without its window: the last run's hint, the grid's line and
+// the outcome of a run with its duration (the rate itself is ValorDolar's). The window and the
+// command line share these, so both speak with the same words.
 class TDtmGnLibre;
 class TDtmNmDelvo;
 
 namespace process_form {
-
-// The rate field holds at most this many characters.
-inline constexpr int kLongitudMaximaValorDolar = 13;
-
-// "No ha escrito un valor de Pesos por Dolar valido." CR LF "Debe escribir el valor de la
-// tasa de cambio del Dolar".
-QString MensajeValorDolarInvalido();
-
-// The key filter of the rate field: digits and the locale's decimal separator pass; any
-// other character (control characters and codes above 255 included) becomes the null
-// character, which the field discards.
-QChar FiltrarTeclaValorDolar(QChar key, const rtl::FormatSettings& fs);
-
-// The rate as Accept reads it: the text converted with the locale's number format; any
-// failure (the empty text included) raises rtl::Exception with MensajeValorDolarInvalido().
-// No range test: zero passes.
-double ConvertirValorDolar(const QString& text, const rtl::FormatSettings& fs);
-
-// The rate as typed in full at once (the command line): only what the key filter lets
-// through, at most kLongitudMaximaValorDolar characters, and then ConvertirValorDolar; the
-// same message otherwise.
-double ValidarValorDolarEscrito(const QString& text, const rtl::FormatSettings& fs);
-
-// The characters of a text that the key filter lets through, in order: what a paste or a
-// drop puts into the rate field.
-QString FiltrarTextoValorDolar(const QString& text, const rtl::FormatSettings& fs);
-
-// The rate as the run will use it, in the locale's format ("1 USD = 3.950,25 COP"), so that
-// a separator the field dropped shows before the run; empty when the text is no rate.
-QString TasaComoSeUsara(const QString& text, const rtl::FormatSettings& fs);
 
 // What the run record of the output folder ("ZNmDelvo.json") says of the last run.
 struct TUltimaCorrida {
@@ -95,6 +66,15 @@ struct TCorrida {
   rtl::TDateTime Duracion = 0;
 };
 TCorrida CorrerProceso(TDtmNmDelvo& generador, TDtmGnLibre* libre);
+
+// The lines that say where and what: "Carpeta de salida: /ruta" and, when the run's record
+// counts them, "Errores: 1.234; advertencias: 12".
+struct TCuentasCorrida {
+  std::int64_t Errores = 0;
+  std::int64_t Advertencias = 0;
+};
+QStringList TextoCarpetaYErrores(const QString& carpeta, std::optional<TCuentasCorrida> cuentas,
+                                 const rtl::FormatSettings& fs);
 
 // Outcome text, CR LF, "Tiempo de Ejecución: " and the duration; then, when given, a
 // blank line and one line per file written (its totals, as the output check gives them).

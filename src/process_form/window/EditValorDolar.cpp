@@ -13,20 +13,14 @@
 
 namespace {
 
-// The last guard: whatever reaches the text by another way (an input method, a host that
-// sets it) loses the characters the filter refuses.
+// The last guard: a text that reaches the field by another way (an input method) and is no
+// rate's characters is refused whole, as a paste is.
 class TValidadorFiltro : public QValidator {
  public:
   TValidadorFiltro(std::function<QString(const QString&)> filtro, QObject* parent)
       : QValidator(parent), filtro_(std::move(filtro)) {}
-  State validate(QString& input, int& pos) const override {
-    const QString antes = input.left(pos);
-    const QString filtrado = filtro_(input);
-    if (filtrado != input) {
-      pos = static_cast<int>(filtro_(antes).size());
-      input = filtrado;
-    }
-    return Acceptable;
+  State validate(QString& input, int& /*pos*/) const override {
+    return filtro_(input) == input ? Acceptable : Invalid;
   }
 
  private:

@@ -5,6 +5,7 @@
 #include "generator/MovementColumns.h"
 #include "host/core/Application.h"
 #include "host/core/FormaProcesosDatos.h"
+#include "host/core/QbeRestriction.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SDCOMConnection.h"
 #include "host/core/SessionGlobals.h"
@@ -16,11 +17,13 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/SystemUser.h"
 #include "platform/ui/DataSetTableModel.h"
 #include "platform/ui/ElidedHeaderView.h"
 #include "process_form/core/IdentidadServidor.h"
 #include "process_form/core/NmDelvoLogic.h"
 #include "process_form/window/EditValorDolar.h"
+#include "progress/window/RunWindows.h"
 #include "progress/window/UINFOP50.h"
 
 #include <QHeaderView>
@@ -34,6 +37,8 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -107,7 +112,7 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
 
   auto* edit = new TEditValorDolar(
       [](const QString& t) {
-        return process_form::FiltrarTextoValorDolar(t, rtl::CurrentFormatSettings());
+        return process_form::TextoPegadoValorDolar(t, rtl::CurrentFormatSettings());
       },
       area);
   EValorPesosDolar = edit;
@@ -118,7 +123,8 @@ TFrmNmDelvo::TFrmNmDelvo(TDtmGnLibre* libre, TDtmNmDelvo* generador,
   // The form hands the focus on to the rate: the host's focus lands where typing starts.
   setFocusProxy(EValorPesosDolar);
   connect(edit, &TEditValorDolar::TextoRechazado, this, [this] {
-    mensajes_->Mostrar(host::TTipoMensaje::Advertencia, process_form::MensajeValorDolarInvalido());
+    mensajes_->Mostrar(host::TTipoMensaje::Advertencia,
+                       process_form::MensajeTasaNoValida(rtl::CurrentFormatSettings()));
   });
   connect(EValorPesosDolar, &QLineEdit::textChanged, this, [this] { MostrarTasa(); });
   connect(EValorPesosDolar, &QLineEdit::returnPressed, this, [this] {
@@ -219,9 +225,12 @@ bool TFrmNmDelvo::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
   const rtl::FormatSettings& fs = rtl::CurrentFormatSettings();
-  const double valor = process_form::ConvertirValorDolar(EValorPesosDolar->text(), fs);
+  const std::optional<double> valor = process_form::LeerTasa(EValorPesosDolar->text(), fs);
+  if (!valor) throw rtl::Exception(process_form::MensajeTasaNoValida(fs));
   if (!generador_) throw rtl::Exception(QStringLiteral("El generador no está cargado"));
-  generador_->SetValorDolar(valor);
+  if (!ConfirmarCambioDeTasa(*valor)) return;
+  generador_->SetValorDolar(*valor);
+  generador_->SetSolicitud(SolicitudDeLaVentana());
   // The progress window lets clicks through while the run goes on: a second Accept then
   // would start a run inside this one, over the same datasets and files. Accept stays
   // off until the run is over, however it ends.
@@ -257,10 +266,33 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
       host::Protegido([this] { f.ZSDBQbe1->AbrirSiCerrado(); }, &f);
     }
   };
+  // The run's progress windows: each type's shows where the whole run stands, and one says
+  // that the files are being checked and saved after the last type, until the run is over.
+  struct TVentanasDeLaCorrida {
+    TFrmNmDelvo& f;
+    progress::TVentanasCorrida ventanas;
+    explicit TVentanasDeLaCorrida(TFrmNmDelvo& forma)
+        : f(forma), ventanas(&forma, [&forma] {
+            return std::pair<std::int64_t, int>(forma.generador_->MovimientosPorProcesar(),
+                                                forma.generador_->TiposPorProcesar());
+          }) {
+      ventanas.OnVentana = f.OnVentanaProgreso;
+      f.generador_->SetVistaProgreso(ventanas.Fabrica());
+      // The details of the windows show the run's errors as they come.
+      if (f.libre_)
+        f.libre_->OnErrorCliente = [this](const QString& texto) { ventanas.UltimoError(texto); };
+    }
+    ~TVentanasDeLaCorrida() {
+      if (f.libre_) f.libre_->OnErrorCliente = nullptr;
+      ventanas.Terminar();
+      f.generador_->SetVistaProgreso(progress::InfoP50WindowFactory(&f));
+    }
+  };
   process_form::TCorrida corrida;
   try {
     TAceptaApagado apagado(*this);
     TGridCongelado congelado(*this);
+    TVentanasDeLaCorrida ventanas(*this);
     corrida = process_form::CorrerProceso(*generador_, libre_);
   } catch (const generator::EFalloFatal& e) {
     // The run left on its way and changed no file: its entry is in the error list.
@@ -270,26 +302,52 @@ void TFrmNmDelvo::BitBtnAceptaClick(QObject* /*Sender*/) {
   }
   const process_form::TResultadoProceso r = corrida.Resultado;
   MostrarUltimaCorrida();
-  const QString mensaje =
-      process_form::MensajeResultado(r, corrida.Duracion, fs, TotalesPorArchivo());
-  switch (r) {
-    case process_form::TResultadoProceso::Abortado:
-      mensajes_->Mostrar(host::TTipoMensaje::Advertencia, mensaje);
-      break;
-    case process_form::TResultadoProceso::ConErrores:
-      BitBtnErrores->setEnabled(true);
-      mensajes_->Mostrar(host::TTipoMensaje::Error, mensaje);
-      break;
-    case process_form::TResultadoProceso::Exitoso:
-      mensajes_->Mostrar(host::TTipoMensaje::Informacion, mensaje);
-      break;
-  }
+  // The report says "Proceso sin errores" as well as it lists errors: it is there after
+  // every run.
+  BitBtnErrores->setEnabled(true);
+  QStringList lineas = TotalesPorArchivo();
+  const generator::TRegistroCorrida& registro = generador_->Corrida();
+  const bool confirmada = generador_->Salida() == TDtmNmDelvo::TSalida::Confirmada;
+  std::optional<process_form::TCuentasCorrida> cuentas;
+  if (confirmada) cuentas = {registro.TotalErrores(), registro.TotalAdvertencias()};
+  lineas =
+      process_form::TextoCarpetaYErrores(generador_->PathArchivoSalida(), cuentas, fs) + lineas;
+  const QString mensaje = process_form::MensajeResultado(r, corrida.Duracion, fs, lineas);
+  host::TTipoMensaje tipo = host::TTipoMensaje::Informacion;
+  if (r == process_form::TResultadoProceso::Abortado) tipo = host::TTipoMensaje::Advertencia;
+  if (r == process_form::TResultadoProceso::ConErrores) tipo = host::TTipoMensaje::Error;
+  mensajes_->MostrarConCarpeta(tipo, mensaje, generador_->PathArchivoSalida());
+}
+
+bool TFrmNmDelvo::ConfirmarCambioDeTasa(double valor) {
+  const double umbral = process_form::UmbralCambioTasa();
+  const std::optional<process_form::TCambioTasa> cambio =
+      process_form::CambioDeTasa(generador_->PathArchivoSalida(), valor, umbral);
+  if (!cambio) return true;
+  return mensajes_->Confirmar(
+      process_form::TextoCambioTasa(*cambio, umbral, rtl::CurrentFormatSettings()) +
+      QStringLiteral("\r\n¿Exportar con la tasa %1?")
+          .arg(process_form::ImporteTasa(valor, rtl::CurrentFormatSettings())));
+}
+
+TDtmNmDelvo::TSolicitud TFrmNmDelvo::SolicitudDeLaVentana() const {
+  // What the clerk asked, as the record keeps it: the suite's user and session, the
+  // restriction of the query-by-example button, the rate as typed.
+  TDtmNmDelvo::TSolicitud s;
+  s.Usuario = host::gStCodiUsua;
+  s.Sesion = host::gInSessionID;
+  s.TasaEscrita = EValorPesosDolar->text();
+  s.Locale = rtl::CurrentFormatSettings().Name;
+  for (const host::TQbeCondicion& c : ZSDBQbe1->Restriccion().Condiciones())
+    s.Restricciones << host::DescribirCondicion(c, c.Campo);
+  return s;
 }
 
 void TFrmNmDelvo::BitBtnErroresClick(QObject* /*Sender*/) {
   if (!libre_) throw rtl::Exception(QStringLiteral("La librería general no está cargada"));
   libre_->gSmCodigoEmpresa = static_cast<std::int16_t>(host::Application().Tag());
-  libre_->gStCodUsua = host::gStCodiUsua;
+  // The user the run record names: the suite's, or the account the session runs as.
+  libre_->gStCodUsua = host::gStCodiUsua.isEmpty() ? rtl::UsuarioDelSistema() : host::gStCodiUsua;
   libre_->gStCodProg = host::gStNombProg;
   libre_->gStRptDefinicion = QStringLiteral("Reporte de Errores Plano Interfaz Contable Tessora");
   if (!Datos())
@@ -342,6 +400,31 @@ void TFrmNmDelvo::AcomodarGrid() {
   DBGrid->setGeometry(24, 56, ancho, alto);
   LblResumenGrid->setGeometry(24, 56 + alto + 4, ancho, 16);
   AjustarContenido();
+  AjustarTitulos();
+}
+
+void TFrmNmDelvo::AjustarTitulos() {
+  // Every title whole when the grid has the room for all of them (the columns the suite
+  // fixes at 150 grow too if their title needs it); otherwise the designed widths, the
+  // titles ending in "…" with the whole one in their tooltip.
+  auto* h = static_cast<ui::ElidedHeaderView*>(DBGrid->horizontalHeader());
+  const auto disenio = [this, h](int c) {
+    const data::TField* f = DtsNmNCMov->FieldOfColumn(c);
+    const bool fija =
+        f && (f->FieldName().compare(QLatin1String("COD_CUEN"), Qt::CaseInsensitive) == 0 ||
+              f->FieldName() == kNombreCentroCosto);
+    return fija ? 150 : h->defaultSectionSize();
+  };
+  std::vector<std::pair<int, int>> anchos;  // column, designed width
+  int necesario = 0;
+  for (int c = 0; c < DtsNmNCMov->columnCount(); ++c) {
+    if (DBGrid->isColumnHidden(c)) continue;
+    anchos.emplace_back(c, disenio(c));
+    necesario += std::max(anchos.back().second, h->TitleWidth(c));
+  }
+  const bool caben = necesario <= DBGrid->viewport()->width();
+  for (const auto& [c, ancho] : anchos)
+    DBGrid->setColumnWidth(c, caben ? std::max(ancho, h->TitleWidth(c)) : ancho);
 }
 
 void TFrmNmDelvo::resizeEvent(QResizeEvent* event) {
@@ -373,7 +456,6 @@ void TFrmNmDelvo::ConfigurarColumnas() {
       if (!f || f->FieldName().compare(nombre, Qt::CaseInsensitive) != 0) continue;
       DBGrid->setColumnHidden(c, false);
       h->moveSection(h->visualIndex(c), destino++);
-      if (es(C::COD_CUEN) || nombre == kNombreCentroCosto) DBGrid->setColumnWidth(c, 150);
       // Amounts with thousands and two decimals, dates in the locale's short form; the
       // model right-aligns the numbers.
       if (es(C::VAL_TRAN)) {
@@ -384,5 +466,6 @@ void TFrmNmDelvo::ConfigurarColumnas() {
       break;
     }
   }
+  AjustarTitulos();
   MostrarResumenGrid();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "generator/DNmDelvo.h"
 #include "host/widgets/FormaProcesos.h"
 
 #include <QChar>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -13,13 +15,15 @@ class QPushButton;
 class QTableView;
 class QTranslator;
 class TDtmGnLibre;
-class TDtmNmDelvo;
 
 namespace host {
 class IMensajes;
 }
 namespace ui {
 class DataSetTableModel;
+}
+namespace progress {
+class TFrmInfoP50;
 }
 
 // The payroll accounting interface's process form (root component FrmNmDelvo): the rate
@@ -52,6 +56,10 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
   void BitBtnAceptaClick(QObject* Sender);
   void BitBtnErroresClick(QObject* Sender);
 
+  // Called with each progress window a run opens (each type's, the closing one), while it
+  // shows: screenshots and tests look at it there.
+  std::function<void(progress::TFrmInfoP50&)> OnVentanaProgreso;
+
   // Where the outcome messages go (the message boxes by default; tests record them).
   void SetMensajes(host::IMensajes* mensajes);
 
@@ -74,10 +82,14 @@ class TFrmNmDelvo : public host::TFrmFormaProcesos {
  private:
   void ConfigurarColumnas();
   void AcomodarGrid();
+  void AjustarTitulos();
   void MostrarTasa();
   void MostrarUltimaCorrida();
   void MostrarResumenGrid();
   QStringList TotalesPorArchivo() const;
+  // True when the rate is close to the last committed run's, or the clerk confirms it.
+  bool ConfirmarCambioDeTasa(double valor);
+  TDtmNmDelvo::TSolicitud SolicitudDeLaVentana() const;
 
   TDtmGnLibre* libre_;
   TDtmNmDelvo* generador_;

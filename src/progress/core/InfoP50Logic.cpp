@@ -338,6 +338,22 @@ void TInfoP50Logic::Finalizar() {
   Notify(kInfoP50Buttons | kInfoP50Color | kInfoP50RunEnded);
 }
 
+void TInfoP50Logic::EmpezarCierre(const QString& mensaje) {
+  Lote lote(*this);
+  lMensajeDelProceso_ = mensaje;
+  SetGaugeProgress(gaugeMax_);
+  bSalirEnabled_ = false;
+  bDetenerProcesoEnabled_ = false;
+  Notify(kInfoP50LMensajeDelProceso | kInfoP50Gauge | kInfoP50Buttons);
+}
+
+void TInfoP50Logic::MostrarErrores(int cantidad, const QString& ultimo) {
+  Lote lote(*this);
+  lUltimoError_ = ultimo;
+  Notify(kInfoP50LUltimoError);
+  AsignarNumeroDeErrores(cantidad);
+}
+
 // A click comes in while an item start lets the messages through, in the middle of that
 // operation; the operation handed its own changes over before the pump, so what the click
 // changed goes to the view at once instead of waiting for the item start to end.

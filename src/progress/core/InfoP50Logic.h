@@ -59,6 +59,12 @@ class TInfoP50Logic {
   void MensajeDelProceso(const QString& Value);
   void UltimoError(const QString& Value);
   void Finalizar();
+  // The items are done and what follows cannot be stopped (the run's files are checked and
+  // put in place): the message shows, both buttons are off and the bar stays full.
+  void EmpezarCierre(const QString& mensaje);
+  // The errors of a whole run in a window of its own: the count and the last one, as
+  // UltimoError showed it where it came.
+  void MostrarErrores(int cantidad, const QString& ultimo);
 
   // Names the accounting type the run works on by its code and the label its run gives it:
   // "N" and "Nómina" show "Tipo: N — Nómina"; without a label the code alone; the empty

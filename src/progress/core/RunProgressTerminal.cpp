@@ -6,6 +6,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace progress {
 
@@ -16,6 +18,8 @@ constexpr int kMaxBarra = 50;
 // The widest texts of their fields, so that the line keeps its length.
 const QString kTipoMasLargo = QStringLiteral("S Seguridad Social");
 const QString kResultadoMasLargo = QStringLiteral("Proceso Terminado Exitosamente");
+const QString kLeyendo = QStringLiteral("Leyendo los movimientos…");
+const QString kCierre = QStringLiteral("Verificando y guardando los archivos…");
 
 QString Miles(std::int64_t n) {
   return QLocale(QLocale::Spanish, QLocale::Colombia).toString(static_cast<qlonglong>(n));
@@ -52,12 +56,14 @@ QString Duracion(qint64 segundos) {
 // A type's window feeds the run's line.
 class TBarraCorrida::Vista : public IInfoP50View {
  public:
-  Vista(TBarraCorrida& barra, const TInfoP50Logic& modelo) : barra_(barra), modelo_(modelo) {}
-  ~Vista() override {
-    if (barra_.modelo_ == &modelo_) barra_.modelo_ = nullptr;
+  Vista(TBarraCorrida& barra, const TInfoP50Logic& modelo) : barra_(barra), modelo_(modelo) {
+    barra_.avance_.EmpezarTipo(modelo_);
+    // The movements are read: the type's own message takes the place of the first one.
+    if (barra_.mensaje_ == kLeyendo) barra_.mensaje_.clear();
   }
+  ~Vista() override { barra_.avance_.TerminarTipo(modelo_); }
   void Changed(unsigned parts, bool) override {
-    if (barra_.modelo_ != &modelo_) return;
+    if (barra_.avance_.ModeloEnCurso() != &modelo_) return;
     barra_.color_ = modelo_.BarColor();
     if (parts & kInfoP50LMensajeDelProceso) {
       const QString m = modelo_.LMensajeDelProceso();
@@ -65,12 +71,13 @@ class TBarraCorrida::Vista : public IInfoP50View {
       if (!m.isEmpty() && m != QLatin1String("PROCESO TERMINADO")) barra_.mensaje_ = m;
     }
     if (parts & kInfoP50LTipo) barra_.tipoTexto_ = TipoCorto(modelo_.LTipoEnProceso());
-    barra_.Dibujar((parts & (kInfoP50RunStarted | kInfoP50RunEnded | kInfoP50LTipo)) != 0);
-    // The type's movements count for the run once its window is done with them.
+    // The type's movements count for the run once its window is done with them; after the
+    // last type the files are checked and put in place.
     if (parts & kInfoP50RunEnded) {
-      barra_.hechosAntes_ += modelo_.ItemActual();
-      barra_.modelo_ = nullptr;
+      barra_.avance_.TerminarTipo(modelo_);
+      if (barra_.avance_.EnCierre()) barra_.mensaje_ = kCierre;
     }
+    barra_.Dibujar((parts & (kInfoP50RunStarted | kInfoP50RunEnded | kInfoP50LTipo)) != 0);
   }
   void ProcessMessages(bool) override {}
 
@@ -85,7 +92,8 @@ TBarraCorrida::TBarraCorrida(Sink sink, int columns, bool trueColor, Ticks ticks
       trueColor_(trueColor),
       ticks_(std::move(ticks)),
       minIntervalMs_(minIntervalMs),
-      inicioMs_(rtl::MonotonicCoarseMs()) {}
+      inicioMs_(rtl::MonotonicCoarseMs()),
+      avance_([this] { return Ahora(); }) {}
 
 TBarraCorrida::~TBarraCorrida() {
   // A run cut short by an error still leaves the prompt on a line of its own.
@@ -97,20 +105,21 @@ qint64 TBarraCorrida::Ahora() const {
   return ticks_ ? ticks_() : rtl::MonotonicCoarseMs() - inicioMs_;
 }
 
+void TBarraCorrida::Empezar() {
+  mensaje_ = kLeyendo;
+  Dibujar(true);
+}
+
 void TBarraCorrida::SetTotales(std::int64_t movimientos, int tipos) {
-  total_ = std::max<std::int64_t>(movimientos, 0);
-  tipos_ = std::max(tipos, 0);
+  avance_.SetTotales(movimientos, tipos);
 }
 
 std::unique_ptr<IInfoP50View> TBarraCorrida::VistaDeTipo(const TInfoP50Logic& modelo) {
-  if (inicio_ < 0) inicio_ = Ahora();
-  ++tipo_;
-  modelo_ = &modelo;
   return std::make_unique<Vista>(*this, modelo);
 }
 
 void TBarraCorrida::Terminar(const QString& resultado) {
-  if (inicio_ < 0) return;  // nothing was drawn
+  if (!abierta_ && avance_.Tipo() == 0) return;  // nothing was drawn
   mensaje_ = resultado;
   final_ = true;
   Dibujar(true);
@@ -119,49 +128,79 @@ void TBarraCorrida::Terminar(const QString& resultado) {
 }
 
 QByteArray TBarraCorrida::RenderLine() const {
-  const std::int64_t hechos =
-      std::min(total_, hechosAntes_ + (modelo_ ? modelo_->ItemActual() : 0));
-  const qint64 ms = std::max<qint64>(Ahora() - std::max<qint64>(inicio_, 0), 1);
-  const std::int64_t porSegundo = hechos * 1000 / ms;
-  const qint64 quedan = porSegundo > 0 ? (total_ - hechos) / porSegundo : 0;
-
-  const QString totalTexto = Miles(total_);
-  const QString tiposTexto = QString::number(tipos_);
-  const QString lugar =
-      ALaDerecha(QString::number(std::min(tipo_, tipos_)), tiposTexto.size()) + u'/' + tiposTexto;
-  const QString cola = QStringLiteral(" %1/%2 %3 mov/s quedan %4")
-                           .arg(ALaDerecha(Miles(hechos), totalTexto.size()), totalTexto,
-                                ALaDerecha(Miles(porSegundo), 9), Duracion(quedan));
-  const QString cabeza = Relleno(tipoTexto_, kTipoMasLargo.size()) + u' ' + lugar + u' ';
-  anchoMensaje_ = std::max<int>({anchoMensaje_, static_cast<int>(mensaje_.size()),
-                                 static_cast<int>(kResultadoMasLargo.size())});
-  QString mensaje = Relleno(mensaje_, anchoMensaje_) + u' ';
-
-  // The line stops short of the last column: a wrapped line is not redrawn in place.
-  int barra = kMaxBarra;
-  if (columns_ > 0) {
-    const int fijo = static_cast<int>(cabeza.size() + cola.size()) + 2 + 1;
-    if (columns_ - fijo - mensaje.size() < kMinBarra) {
-      // The last line says how the run ended even when the message had no room: in place
-      // of the type and the bar.
-      if (final_) return (Relleno(mensaje_, kResultadoMasLargo.size()) + cola).toUtf8();
-      mensaje.clear();
-    }
-    barra = std::clamp(columns_ - fijo - static_cast<int>(mensaje.size()), 0, kMaxBarra);
+  const std::int64_t total = avance_.Total();
+  const std::int64_t hechos = avance_.Hechos();
+  const int tipos = avance_.Tipos();
+  const qint64 restante = avance_.RestanteMs();
+  // Before the first type: the message and the time since the run began.
+  if (avance_.Tipo() == 0 && !final_) {
+    const QString l = mensaje_ + u' ' + Duracion(avance_.TranscurridoMs() / 1000);
+    return (columns_ > 1 ? l.left(columns_ - 1) : l).toUtf8();
   }
-  const int lleno = total_ > 0 ? static_cast<int>(hechos * barra / total_) : 0;
 
-  QByteArray out = (mensaje + cabeza).toUtf8();
-  out += '[';
-  AppendBar(out, lleno, barra, trueColor_, color_);
-  out += ']';
-  out += cola.toUtf8();
-  return out;
+  const QString totalTexto = Miles(total);
+  const QString tiposTexto = QString::number(tipos);
+  const QString lugar =
+      ALaDerecha(QString::number(std::min(avance_.Tipo(), tipos)), tiposTexto.size()) + u'/' +
+      tiposTexto;
+  const QString cuenta =
+      QStringLiteral(" %1/%2").arg(ALaDerecha(Miles(hechos), totalTexto.size()), totalTexto);
+  const QString velocidad =
+      QStringLiteral(" %1 mov/s").arg(ALaDerecha(Miles(avance_.PorSegundo()), 9));
+  const QString quedan =
+      QStringLiteral(" quedan %1").arg(Duracion(restante < 0 ? 0 : restante / 1000));
+  const QString tipo = Relleno(tipoTexto_, kTipoMasLargo.size()) + u' ';
+  anchoMensaje_ = std::max<int>({anchoMensaje_, static_cast<int>(mensaje_.size()),
+                                 static_cast<int>(kResultadoMasLargo.size()),
+                                 static_cast<int>(kCierre.size())});
+  const QString mensaje = Relleno(mensaje_, anchoMensaje_) + u' ';
+  // The last line says how the run ended, in place of the type when there is no room for
+  // both.
+  const QString resultado = Relleno(mensaje_, kResultadoMasLargo.size()) + u' ';
+
+  // The richest layout that fits; the line stops short of the last column, since a line
+  // that wraps is not redrawn in place.
+  struct Forma {
+    QString cabeza;  // before the bar
+    bool barra;
+    QString cola;  // after the bar
+  };
+  const QString completa = cuenta + velocidad + quedan;
+  const std::vector<Forma> formas =
+      final_ ? std::vector<Forma>{{mensaje + tipo + lugar + u' ', true, completa},
+                                  {resultado + lugar + u' ', true, completa},
+                                  {resultado + lugar + u' ', true, cuenta + quedan},
+                                  {resultado.trimmed(), false, cuenta + quedan},
+                                  {resultado.trimmed(), false, cuenta}}
+             : std::vector<Forma>{{mensaje + tipo + lugar + u' ', true, completa},
+                                  {tipo + lugar + u' ', true, completa},
+                                  {tipo + lugar + u' ', true, cuenta + quedan},
+                                  {lugar + u' ', true, cuenta + quedan},
+                                  {lugar, false, cuenta + quedan},
+                                  {QString(), false, cuenta.mid(1) + quedan}};
+  const int ancho = columns_ > 0 ? columns_ - 1 : std::numeric_limits<int>::max();
+  for (const Forma& f : formas) {
+    const int fijo = static_cast<int>(f.cabeza.size() + f.cola.size()) + (f.barra ? 2 : 0);
+    const int barra = f.barra ? std::min(ancho - fijo, kMaxBarra) : 0;
+    if (fijo > ancho || (f.barra && barra < kMinBarra)) continue;
+    const int lleno = total > 0 ? static_cast<int>(hechos * barra / total) : 0;
+    QByteArray out = f.cabeza.toUtf8();
+    if (f.barra) {
+      out += '[';
+      AppendBar(out, lleno, barra, trueColor_, color_);
+      out += ']';
+    }
+    out += f.cola.toUtf8();
+    return out;
+  }
+  // Narrower than any layout: what comes first, cut at the edge.
+  const QString corta = final_ ? mensaje_ : cuenta.mid(1) + quedan;
+  return corta.left(std::max(ancho, 0)).toUtf8();
 }
 
 void TBarraCorrida::Dibujar(bool ahora) {
-  // Nothing to say before the type has named itself.
-  if (tipoTexto_.isEmpty() && !final_) return;
+  // Nothing to say before the run has begun, nor while its first type has not named itself.
+  if (!final_ && (tipoTexto_.isEmpty() && (mensaje_.isEmpty() || avance_.Tipo() > 0))) return;
   const qint64 t = Ahora();
   if (!ahora && ultimoDibujo_ >= 0 && t - ultimoDibujo_ < minIntervalMs_) return;
   ultimoDibujo_ = t;

@@ -84,6 +84,9 @@ QPushButton* Boton(QWidget* parent, const char* name, const QString& text,
   return b;
 }
 
+const QString kVerDetalles = QStringLiteral("&Ver Detalles");
+const QString kOcultarDetalles = QStringLiteral("&Ocultar Detalles");
+
 QColor ColorDeBarra(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 }  // namespace
@@ -159,17 +162,21 @@ void TFrmInfoP50::CrearControles() {
   GBarraDeAvance->SetForeColor(ColorDeBarra(model_->BarColor()));
   GBarraDeAvance->SetBackColor(Qt::white);
   GBarraDeAvance->SetShowText(true);
-  GBarraDeAvance->setFont(Fuente(QStringLiteral("MS Serif"), 6));
+  // The percentage reads at a glance: the window's sans serif, bold, as large as the bar
+  // lets it be (the gauge picks black or white for the colour under it).
+  GBarraDeAvance->setFont(Fuente(QStringLiteral("MS Sans Serif"), 7, true));
 
   PInferior = Panel(this, "PInferior");
   // The accounting type in progress, beside the buttons so that it shows with or without
   // the details.
   LTipoEnProceso = EtiquetaFija(PInferior, "LTipoEnProceso", 8, 11, 182, 13);
-  SBVerDetalles = Boton(PInferior, "SBVerDetalles", QStringLiteral("&Ver Detalles"),
-                        QStyle::SP_FileDialogDetailedView, 194, 5, 95, 25);
-  // Pressed while the details show: the button itself tells which way it toggles.
+  SBVerDetalles = Boton(PInferior, "SBVerDetalles", kVerDetalles, QStyle::SP_FileDialogDetailedView,
+                        194, 5, 95, 25);
+  // Pressed while the details show, and named for what a click does: "Ver Detalles"
+  // shows them, "Ocultar Detalles" hides them.
   SBVerDetalles->setCheckable(true);
   SBVerDetalles->setChecked(model_->VerDetalles());
+  SBVerDetalles->setText(model_->VerDetalles() ? kOcultarDetalles : kVerDetalles);
   BDetenerProceso = Boton(PInferior, "BDetenerProceso", QStringLiteral("Detener Proceso"),
                           QStyle::SP_BrowserStop, 294, 5, 131, 25);
   BSalir = Boton(PInferior, "BSalir", QStringLiteral("&Salir"), QStyle::SP_DialogCloseButton, 430,
@@ -221,8 +228,14 @@ void TFrmInfoP50::Acomodar() {
   }
   PInferior1->setGeometry(2, gy, kAncho - 4, kAlturaPInferior1);
   y += model_->GBTiemposHeight();
+  const int corrida = avance_ ? kAlturaPCorrida : 0;
+  if (PCorrida) {
+    PCorrida->setVisible(avance_ != nullptr);
+    PCorrida->setGeometry(0, y, kAncho, corrida);
+    y += corrida;
+  }
   PInferior->setGeometry(0, y, kAncho, kAlturaPInferior);
-  setFixedSize(kAncho, model_->ClientHeight());
+  setFixedSize(kAncho, model_->ClientHeight() + corrida);
 }
 
 void TFrmInfoP50::SetSobre(QWidget* ventana) { sobre_ = ventana; }
@@ -288,7 +301,8 @@ void TFrmInfoP50::Volcar(unsigned parts) {
   texto(kInfoP50LUltimoError, LUltimoError, m.LUltimoError());
   texto(kInfoP50LNumeroDeErrores, LNumeroDeErroresProducidos, m.LNumeroDeErroresProducidos(), true);
   texto(kInfoP50LUltimoTiempo, LUltimoTiempo, m.LUltimoTiempo());
-  texto(kInfoP50LTiempoTranscurrido, LTiempoTranscurrido, m.LTiempoTranscurrido());
+  // With the run's row the elapsed time is the run's (MostrarAvance).
+  if (!avance_) texto(kInfoP50LTiempoTranscurrido, LTiempoTranscurrido, m.LTiempoTranscurrido());
   texto(kInfoP50LTipo, LTipoEnProceso, m.LTipoEnProceso());
 
   if (parts & (kInfoP50Gauge | kInfoP50Color)) {
@@ -305,7 +319,10 @@ void TFrmInfoP50::Volcar(unsigned parts) {
   if (parts & kInfoP50Layout) {
     Acomodar();
     SBVerDetalles->setChecked(m.VerDetalles());
+    SBVerDetalles->setText(m.VerDetalles() ? kOcultarDetalles : kVerDetalles);
   }
+  if (avance_ && (parts & (kInfoP50Labels | kInfoP50Gauge | kInfoP50RunStarted | kInfoP50RunEnded)))
+    MostrarAvance();
   if (parts & kInfoP50Visible) {
     if (m.Shown() && !isVisible()) {
       show();
@@ -314,6 +331,32 @@ void TFrmInfoP50::Volcar(unsigned parts) {
       hide();
     }
   }
+}
+
+void TFrmInfoP50::SetAvance(const TAvanceCorrida* avance) {
+  avance_ = avance;
+  if (avance_ && !PCorrida) {
+    PCorrida = Panel(this, "PCorrida");
+    LAvanceCorrida = EtiquetaFija(PCorrida, "LAvanceCorrida", 8, 2, 300, 14);
+    LAvanceCorrida->setFont(Fuente(QStringLiteral("MS Sans Serif"), 8, true));
+    LTiempoRestante = EtiquetaFija(PCorrida, "LTiempoRestante", 312, 2, 187, 14);
+    LTiempoRestante->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  }
+  Acomodar();
+  if (avance_) MostrarAvance();
+}
+
+void TFrmInfoP50::MostrarAvance() {
+  const rtl::FormatSettings& fs = rtl::CurrentFormatSettings();
+  auto poner = [](QLabel* l, const QString& texto) {
+    if (l->text() == texto) return;
+    l->setText(texto);
+    l->repaint();
+  };
+  poner(LAvanceCorrida, avance_->TextoAvance(fs));
+  poner(LTiempoRestante, avance_->TextoRestante(fs));
+  // The run's elapsed time, not the type's: it goes on from one type to the next.
+  poner(LTiempoTranscurrido, TAvanceCorrida::TextoDuracion(avance_->TranscurridoMs(), fs));
 }
 
 void TFrmInfoP50::Refrescar() {

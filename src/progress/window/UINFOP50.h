@@ -2,6 +2,7 @@
 
 #include "progress/core/InfoP50Logic.h"
 #include "progress/core/InfoP50View.h"
+#include "progress/core/RunProgress.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -79,6 +80,12 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   // Puts every change held back by the interval on screen now.
   void Refrescar();
 
+  // Where the whole run stands, shown under the times: "1.234.567 de 3.800.000
+  // movimientos" and the time left, the elapsed time then counting from the run's start.
+  // The window grows by the row; without it the window keeps its designed layout. Not
+  // owned: it outlives the window.
+  void SetAvance(const TAvanceCorrida* avance);
+
   // The window the progress window opens over (centred on it); the screen when none.
   // Not owned; a window that goes first is simply not followed.
   void SetSobre(QWidget* ventana);
@@ -109,6 +116,11 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   QPushButton* BDetenerProceso = nullptr;
   QPushButton* BSalir = nullptr;
   QLabel* LTipoEnProceso = nullptr;  // "Tipo: N — Nómina", in PInferior
+  // The run's row (SetAvance): the movements done of the run's and the time left.
+  QWidget* PCorrida = nullptr;
+  QLabel* LAvanceCorrida = nullptr;
+  QLabel* LTiempoRestante = nullptr;
+  static constexpr int kAlturaPCorrida = 18;
 
  signals:
   // "Detener Proceso" was pressed (after the model's flag was cleared).
@@ -127,6 +139,9 @@ class TFrmInfoP50 : public QWidget, public IInfoP50View {
   void BDetenerProcesoClick();
   bool PreguntarDetener();
 
+  void MostrarAvance();
+
+  const TAvanceCorrida* avance_ = nullptr;
   std::unique_ptr<TInfoP50Logic> ownModel_;
   TInfoP50Logic* model_ = nullptr;
   QPointer<QWidget> sobre_;

@@ -119,10 +119,29 @@ TEST(Zelmar, ADatabaseThatIsNotThereStopsTheLoad) {
   const Salida s =
       Ejecutar(Bin("zelmar"), {QStringLiteral("--alias"), QStringLiteral("/no/existe/zelmar.db")},
                Offscreen());
-  EXPECT_EQ(s.codigo, 2);
-  EXPECT_TRUE(s.texto.contains(QStringLiteral("No existe la base de datos /no/existe/zelmar.db")))
+  // Said once, in the suite's words; nothing started.
+  EXPECT_EQ(s.codigo, 4);
+  EXPECT_EQ(s.texto.count(QStringLiteral("No existe la base de datos /no/existe/zelmar.db")), 1)
       << s.texto.toStdString();
-  EXPECT_TRUE(s.texto.contains(QStringLiteral("no entregó su ventana"))) << s.texto.toStdString();
+  EXPECT_FALSE(s.texto.contains(QStringLiteral("no entregó su ventana"))) << s.texto.toStdString();
+}
+
+// Without a display, or with one that does not answer, the launcher says so in Spanish and
+// leaves with 4, instead of Qt's English abort.
+TEST(Zelmar, WithoutADisplayItSaysSoAndLeaves) {
+  QProcessEnvironment sinPantalla = Heredado();
+  sinPantalla.remove(QStringLiteral("DISPLAY"));
+  sinPantalla.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  sinPantalla.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  QProcessEnvironment muda = sinPantalla;
+  muda.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));  // no server there
+  for (const QProcessEnvironment& env : {sinPantalla, muda}) {
+    const Salida s = Ejecutar(Bin("zelmar"), {}, env);
+    EXPECT_EQ(s.codigo, 4) << s.texto.toStdString();
+    EXPECT_EQ(s.texto,
+              QStringLiteral("zelmar: no hay pantalla para la ventana del módulo (defina DISPLAY o "
+                             "WAYLAND_DISPLAY); znmdelvo exporta sin pantalla\n"));
+  }
 }
 
 TEST(Zelmar, LoadsEmbedsAndUnloadsOffscreen) {
@@ -140,9 +159,10 @@ TEST(Zelmar, LoadsEmbedsAndUnloadsOffscreen) {
   EXPECT_FALSE(s.texto.contains(QStringLiteral("clave-de-prueba-7731")));
 }
 
-// What the pictures of the process form, the progress window and the report show that
-// pixels can tell: the grid during the run is the grid before it (no error text came into
-// its cells), the percentage reads on the bar, the report's first page has its summary.
+// What the pictures of the process form, the progress windows, the outcome and the report
+// show that pixels can tell: the grid during the run is the grid before it (no error text
+// came into its cells), the percentage reads on the bar, the window after the last type has
+// its bar full, the report's first page has its summary.
 void RevisarCapturas(const QString& carpeta) {
   const QImage antes(carpeta + QStringLiteral("/grid-antes.png"));
   const QImage durante(carpeta + QStringLiteral("/grid-durante.png"));
@@ -162,6 +182,12 @@ void RevisarCapturas(const QString& carpeta) {
       contraste = std::max(contraste, ui::TGauge::ContrastRatio(barra.pixelColor(x, y), fondo));
   EXPECT_GE(contraste, 4.5) << "the percentage does not read on " << fondo.name().toStdString();
   EXPECT_FALSE(QImage(carpeta + QStringLiteral("/progreso.png")).isNull());
+  // After the last type the window stays up with the bar full while the files are checked
+  // and saved; the outcome box is drawn.
+  const QImage cierre(carpeta + QStringLiteral("/cierre.png"));
+  ASSERT_FALSE(cierre.isNull());
+  EXPECT_NE(cierre.pixelColor(480, 137), QColor(Qt::white)) << "the closing bar is not full";
+  EXPECT_FALSE(QImage(carpeta + QStringLiteral("/resultado.png")).isNull());
   EXPECT_FALSE(QImage(carpeta + QStringLiteral("/ventana.png")).isNull());
 
   // The summary band sits under the page header (10 mm margin + 25 mm header), at 110 dpi.

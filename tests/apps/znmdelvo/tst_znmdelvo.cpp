@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,26 +20,9 @@
 
 namespace {
 
-QString Program() { return QStringLiteral(ZNM_BINARY_DIR) + QStringLiteral("/bin/znmdelvo"); }
-
-struct Result {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-Result RunCli(const QStringList& args,
-              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.start(Program(), args);
-  EXPECT_TRUE(p.waitForFinished(300000)) << args.join(QLatin1Char(' ')).toStdString();
-  Result r;
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
+using clirun::Program;
+using clirun::Result;
+using clirun::RunCli;
 
 // One demo database for the whole suite; each test exports into a folder of its own.
 class ZnmdelvoCli : public ::testing::Test {
@@ -235,7 +219,8 @@ TEST_F(ZnmdelvoCli, WarningsAreCountedAndStrictMakesThemErrors) {
   QStringList args = Export(QStringLiteral("4"));
   args[2] = ChangedDb(QStringLiteral("naturaleza.sqlite"),
                       QStringLiteral("UPDATE NM_NCMOV SET NAT_TRAN = 'X' WHERE RMT_MOVI = "
-                                     "(SELECT MIN(RMT_MOVI) FROM NM_NCMOV WHERE TIP_CONT = 'N')"));
+                                     "(SELECT MIN(RMT_MOVI) FROM NM_NCMOV WHERE TIP_CONT = 'N' AND "
+                                     "COD_EMPR = 1)"));
   const Result r = RunCli(args);
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_TRUE(r.out.contains(
@@ -256,7 +241,7 @@ TEST_F(ZnmdelvoCli, AZeroRateIsRefused) {
 TEST_F(ZnmdelvoCli, DryRunAndVerify) {
   ASSERT_EQ(RunCli(Export(QStringLiteral("4"))).exitCode, 0);
   const auto before = Snapshot();
-  const Result dry = RunCli(Export(QStringLiteral("5"), {QStringLiteral("--dry-run")}));
+  const Result dry = RunCli(Export(QStringLiteral("4.2"), {QStringLiteral("--dry-run")}));
   EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
   EXPECT_EQ(Snapshot(), before);
   EXPECT_TRUE(dry.out.contains(QStringLiteral("\"dry_run\": true"))) << dry.out.toStdString();
@@ -586,7 +571,7 @@ TEST_F(ZnmdelvoBigRun, StopSignalsAbortTheRunAndChangeNothing) {
   const auto before = Snapshot();
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     QProcess p;
-    p.start(Program(), BigExport(QStringLiteral("5")));
+    p.start(Program(), BigExport(QStringLiteral("4.2")));
     ASSERT_TRUE(p.waitForStarted());
     ASSERT_TRUE(EsperarEnCurso(p)) << "the run ended before it could be stopped";
     ::kill(static_cast<pid_t>(p.processId()), signal);
@@ -672,7 +657,7 @@ TEST_F(ZnmdelvoBigRun, AFullDiskChangesNothing) {
     GTEST_SKIP() << "no tmpfs can be mounted here; the generator's tests fail writes instead";
   ASSERT_EQ(RunCli(Export(QStringLiteral("4"))).exitCode, 0);
   const auto before = Snapshot();
-  const Result r = RunCli(BigExport(QStringLiteral("5")));
+  const Result r = RunCli(BigExport(QStringLiteral("4.2")));
   const auto after = Snapshot();
   const QStringList left = QDir(out_).entryList(QDir::Files | QDir::Hidden);
   QProcess::execute(QStringLiteral("umount"), {out_});
@@ -688,7 +673,7 @@ TEST_F(ZnmdelvoBigRun, AKilledRunNeverLeavesAMixture) {
   const auto before = Snapshot();
   for (int ms : {50, 400, 900, 1500, 2500, 4000}) {
     QProcess p;
-    p.start(Program(), BigExport(QStringLiteral("5")));
+    p.start(Program(), BigExport(QStringLiteral("4.2")));
     ASSERT_TRUE(p.waitForStarted());
     if (!p.waitForFinished(ms)) {
       ::kill(static_cast<pid_t>(p.processId()), SIGKILL);

@@ -62,14 +62,10 @@ class ZnmdelvoFolder : public ::testing::Test {
     ASSERT_EQ(Correr(Exportar(Db(), QStringLiteral("4"))).codigo, 0);
   }
   QStringList Exportar(const QString& db, const QString& rate) const {
-    return {QStringLiteral("export"),
-            QStringLiteral("--database"),
-            db,
-            QStringLiteral("--rate"),
-            rate,
-            QStringLiteral("--output"),
-            out_,
-            QStringLiteral("--quiet")};
+    return {QStringLiteral("export"), QStringLiteral("--database"), db, QStringLiteral("--rate"),
+            rate, QStringLiteral("--output"), out_, QStringLiteral("--quiet"),
+            // The runs change the rate on purpose, so that their files differ.
+            QStringLiteral("--accept-rate-change")};
   }
   QString Ruta(const QString& name) const { return out_ + u'/' + name; }
   std::map<QString, QByteArray> Foto() const {
@@ -188,6 +184,8 @@ TEST_F(ZnmdelvoFolder, AStopSignalEndsTheRunWhateverItWaitsFor) {
                 .contains(" " + QByteArray::number(p.processId()) + " ") &&
            t.elapsed() < 30000)
       p.waitForFinished(5);
+    // A run that ended already has no process id: kill(0) would stop the test runner.
+    ASSERT_GT(p.processId(), 0) << "the run ended before it could be stopped";
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(30000));
@@ -208,6 +206,7 @@ TEST_F(ZnmdelvoFolder, AStopSignalEndsTheRunWhateverItWaitsFor) {
     p.start(Programa(), Exportar(copia, QStringLiteral("5")));
     ASSERT_TRUE(p.waitForStarted());
     p.waitForFinished(700);
+    ASSERT_GT(p.processId(), 0) << "the run ended before it could be stopped";
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     QElapsedTimer t;
     t.start();

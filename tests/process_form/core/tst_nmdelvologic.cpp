@@ -22,7 +22,9 @@ rtl::FormatSettings Locale(const char* name) {
   return rtl::FormatSettings::ForLocale(QString::fromUtf8(name));
 }
 
-TEST(NmDelvoLogic, KeyFilterLetsOnlyDigitsAndTheDecimalSeparatorThrough) {
+// Both separators of the locale pass the key: a misplaced one is refused when the rate is
+// read, instead of dropped while typing (which made "3950.25" under es_CO 395025).
+TEST(NmDelvoLogic, KeyFilterLetsOnlyDigitsAndTheLocalesSeparatorsThrough) {
   const auto us = Locale("en_US");
   const auto co = Locale("es_CO");
   for (char16_t c = u'0'; c <= u'9'; ++c) {
@@ -33,7 +35,7 @@ TEST(NmDelvoLogic, KeyFilterLetsOnlyDigitsAndTheDecimalSeparatorThrough) {
     bool usPasses;
     bool coPasses;
   } cases[] = {
-      {u'.', true, false},   {u',', false, true},    {u'a', false, false},
+      {u'.', true, true},    {u',', true, true},     {u'a', false, false},
       {u'-', false, false},  {u' ', false, false},   {8, false, false},
       {u'\r', false, false}, {0x0660, false, false}, {0x2024, false, false},
   };
@@ -104,31 +106,92 @@ TEST(NmDelvoLogic, DurationText) {
 
 namespace {
 
-// What a paste or a drop leaves, and the rate shown beside the field as it will be used:
-// a separator the locale does not know is dropped, and the preview shows it at once.
-TEST(NmDelvoLogicTasa, PastedTextIsFilteredAndTheRateShownAsItWillBeUsed) {
+// A rate is read one way only: the same table for the window's field (what Accept reads,
+// what the rate beside it shows) and for the command line (ValidarValorDolarEscrito).
+// Refused: a separator out of its place, a text another locale would read otherwise.
+TEST(NmDelvoLogicTasa, ARateIsReadOneWayOnlyInEachLocale) {
+  const auto co = Locale("es_CO");
+  const auto us = Locale("en_US");
+  const auto c = Locale("C");
+  constexpr double kNo = -1;
+  const struct {
+    const char* texto;
+    const rtl::FormatSettings* fs;
+    double valor;  // kNo: refused
+    const char* tasa;
+  } casos[] = {
+      {"3950,25", &co, 3950.25, "1 USD = 3.950,25 COP"},
+      {"3.950,25", &co, 3950.25, "1 USD = 3.950,25 COP"},
+      {"3.950", &co, 3950, "1 USD = 3.950,00 COP"},
+      {"1.234.567,5", &co, 1234567.5, "1 USD = 1.234.567,50 COP"},
+      {"0", &co, 0, "1 USD = 0,00 COP"},
+      {"3950.25", &co, kNo, ""},  // was 395025
+      {"$ 3,950.25", &co, kNo, ""},
+      {"39.50,25", &co, kNo, ""},
+      {"3950,", &co, kNo, ""},
+      {",25", &co, kNo, ""},
+      {"3,950,25", &co, kNo, ""},
+      {"3950.25", &us, 3950.25, "1 USD = 3,950.25 COP"},
+      {"3,950.25", &us, 3950.25, "1 USD = 3,950.25 COP"},
+      {"3.950", &us, 3.95, "1 USD = 3.95 COP"},  // valid here: the rate-change check catches it
+      {"3950,25", &us, kNo, ""},                 // was 395,025.00
+      {"3.950,25", &us, kNo, ""},
+      {"3,95", &us, kNo, ""},
+      {"3950.25", &c, 3950.25, "1 USD = 3,950.25 COP"},
+      {"3,950.25", &c, 3950.25, "1 USD = 3,950.25 COP"},
+      {"3950,25", &c, kNo, ""},
+      {"3.950,25", &c, kNo, ""},  // was 3.95025
+      {"", &c, kNo, ""},
+      {"1e3", &c, kNo, ""},
+      {"-5", &c, kNo, ""},
+      {" 5", &c, kNo, ""},
+  };
+  for (const auto& k : casos) {
+    const QString texto = QString::fromUtf8(k.texto);
+    const std::optional<double> v = process_form::LeerTasa(texto, *k.fs);
+    EXPECT_EQ(process_form::TasaComoSeUsara(texto, *k.fs), QString::fromUtf8(k.tasa)) << k.texto;
+    if (k.valor == kNo) {
+      EXPECT_FALSE(v.has_value()) << k.texto << " " << k.fs->Name.toStdString();
+      EXPECT_THROW(process_form::ConvertirValorDolar(texto, *k.fs), rtl::Exception) << k.texto;
+      EXPECT_THROW(process_form::ValidarValorDolarEscrito(texto, *k.fs), rtl::Exception);
+    } else {
+      ASSERT_TRUE(v.has_value()) << k.texto << " " << k.fs->Name.toStdString();
+      EXPECT_DOUBLE_EQ(*v, k.valor) << k.texto;
+      EXPECT_DOUBLE_EQ(process_form::ValidarValorDolarEscrito(texto, *k.fs), k.valor);
+    }
+  }
+  // The refusal names the locale and shows the form it expects.
+  EXPECT_EQ(process_form::MensajeTasaNoValida(co),
+            process_form::MensajeValorDolarInvalido() +
+                QStringLiteral("\r\nEscriba la tasa como 3950,25 o 3.950,25 (configuración "
+                               "regional es_CO)"));
+  EXPECT_EQ(process_form::FormaEsperadaTasa(c),
+            QStringLiteral("Escriba la tasa como 3950.25 o 3,950.25 (configuración regional C)"));
+}
+
+// A paste or a drop goes in whole, without the blanks around it, or not at all: a text
+// that is not a rate's characters is refused, never cut down to what passes.
+TEST(NmDelvoLogicTasa, PastedTextGoesInWholeOrNotAtAll) {
   const auto co = Locale("es_CO");
   const auto us = Locale("en_US");
   const struct {
     const char* texto;
     const rtl::FormatSettings* fs;
-    const char* filtrado;
-    const char* tasa;
+    const char* entra;
   } casos[] = {
-      {"3950,25", &co, "3950,25", "1 USD = 3.950,25 COP"},
-      {"3950.25", &co, "395025", "1 USD = 395.025,00 COP"},  // the dropped "." shows
-      {"3950.25", &us, "3950.25", "1 USD = 3,950.25 COP"},
-      {"-4000", &co, "4000", "1 USD = 4.000,00 COP"},
-      {"1e3", &co, "13", "1 USD = 13,00 COP"},
-      {" 4.100,5 ", &co, "4100,5", "1 USD = 4.100,50 COP"},
-      {"abc", &co, "", ""},
-      {"1,2,", &co, "1,2,", ""},  // two separators: no rate
-      {"0", &co, "0", "1 USD = 0,00 COP"},
+      {"3950,25", &co, "3950,25"},
+      {" 4.100,5 ", &co, "4.100,5"},
+      {"3950.25", &co, "3950.25"},
+      {"$ 3,950.25", &us, ""},
+      {"-4000", &co, ""},
+      {"1e3", &co, ""},
+      {"abc", &co, ""},
+      {"3950,25\n", &us, "3950,25"},
   };
   for (const auto& c : casos) {
-    const QString f = process_form::FiltrarTextoValorDolar(QString::fromUtf8(c.texto), *c.fs);
-    EXPECT_EQ(f, QString::fromUtf8(c.filtrado)) << c.texto;
-    EXPECT_EQ(process_form::TasaComoSeUsara(f, *c.fs), QString::fromUtf8(c.tasa)) << c.texto;
+    EXPECT_EQ(process_form::TextoPegadoValorDolar(QString::fromUtf8(c.texto), *c.fs),
+              QString::fromUtf8(c.entra))
+        << c.texto;
   }
 }
 

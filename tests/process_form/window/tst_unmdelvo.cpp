@@ -2,6 +2,8 @@
 // filter, Accept with its outcome messages, and Errors with the report's settings.
 #include "process_form/window/UNmDelvo.h"
 
+#include "FormFixture.h"
+
 #include "demodb/DemoDb.h"
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
@@ -14,13 +16,16 @@
 #include "host/core/SDCOMConnection.h"
 #include "host/core/SessionGlobals.h"
 #include "host/widgets/ErrorDisplay.h"
+#include "host/widgets/MessageBoxes.h"
 #include "host/widgets/ZNotas.h"
 #include "host/widgets/ZSDBQbe.h"
 #include "platform/report/PreviewSink.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Patterns.h"
 #include "platform/ui/DataSetTableModel.h"
+#include "platform/ui/ElidedHeaderView.h"
 #include "process_form/core/NmDelvoLogic.h"
+#include "progress/window/RunWindows.h"
 #include "progress/window/UINFOP50.h"
 #include "support/TestSupport.h"
 
@@ -30,6 +35,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -43,6 +49,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTimer>
+#include <QUrl>
 
 #include <memory>
 #include <stdexcept>
@@ -50,105 +58,10 @@
 
 namespace {
 
-struct Mensaje {
-  host::TTipoMensaje tipo;
-  QString texto;
-};
-
-class Grabadora : public host::IMensajes {
- public:
-  void Mostrar(host::TTipoMensaje tipo, const QString& texto) override {
-    vistos.push_back({tipo, texto});
-  }
-  std::vector<Mensaje> vistos;
-};
-
-class PreviewFalso : public report::IReportPreview {
- public:
-  void ShowPreview(std::shared_ptr<const report::PreparedReport> r) override {
-    ++veces;
-    ultimo = std::move(r);
-  }
-  int veces = 0;
-  std::shared_ptr<const report::PreparedReport> ultimo;
-};
-
-QStringList ErroresMostrados() {
-  QStringList out;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == QLatin1String(host::kErrorDisplayName) && w->isVisible()) {
-      out << static_cast<QMessageBox*>(w)->text();
-      w->close();
-    }
-  }
-  return out;
-}
-
-class FrmNmDelvoTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rtl::SetCurrentFormatSettings(rtl::FormatSettings::ForLocale(QStringLiteral("es_CO")));
-    dir_ = testsupport::ScratchDir(QStringLiteral("frmnmdelvo"));
-    db_ = QDir(dir_).filePath(QStringLiteral("demo.db"));
-    demodb::DemoOptions o;
-    o.movements = 300;
-    resumen_ = demodb::CreateDemoDatabaseFile(db_, o);
-    host::ResetSessionGlobals();
-    host::gStProtocolo = QStringLiteral("SQLITE");
-    host::gStAliasCnx = db_;
-    host::gStCodiUsua = QStringLiteral("ana");
-    host::gInSessionID = 41;
-    host::Application().SetTag(1);
-  }
-  void TearDown() override {
-    // Every export the window made checks out against its run record (a record a test
-    // wrote by hand names no program).
-    if (testsupport::ReadAll(dir_ + QStringLiteral("/ZNmDelvo.json")).contains("\"program\""))
-      EXPECT_EQ(generator::VerificarCarpeta(dir_), QStringList());
-    forma_.reset();
-    dtm_.reset();
-    libre_.reset();
-    datos_.reset();
-    ErroresMostrados();
-  }
-
-  void Crear(const QString& salida) {
-    libre_ = std::make_unique<TDtmGnLibre>();
-    libre_->InicLog();
-    datos_ = std::make_unique<host::TFormaProcesosDatos>();
-    TNmDelvoServicios s;
-    s.DCOMCnction = &datos_->DCOMCnction();
-    s.QryGeneral = &datos_->QryGeneral();
-    s.CdsGnEmpre = &datos_->CdsGnEmpre();
-    s.DtmGnLibre = libre_.get();
-    dtm_ = std::make_unique<TDtmNmDelvo>(s, nullptr, salida);
-    forma_ = std::make_unique<TFrmNmDelvo>(libre_.get(), dtm_.get(), datos_.get());
-    forma_->SetMensajes(&mensajes_);
-  }
-
-  int MovimientosNoR() const {
-    int n = 0;
-    for (auto it = resumen_.movementsByType.begin(); it != resumen_.movementsByType.end(); ++it)
-      if (it.key() != QLatin1String("R")) n += it.value();
-    return n;
-  }
-
-  // Types into the rate field through its key filter.
-  void Escribir(const QString& texto, int tecla = 0) {
-    for (QChar c : texto) {
-      QKeyEvent e(QEvent::KeyPress, tecla ? tecla : c.unicode(), Qt::NoModifier, QString(c));
-      QApplication::sendEvent(forma_->EValorPesosDolar, &e);
-    }
-  }
-
-  QString dir_, db_;
-  demodb::DemoSummary resumen_;
-  std::unique_ptr<TDtmGnLibre> libre_;
-  std::unique_ptr<host::TFormaProcesosDatos> datos_;
-  std::unique_ptr<TDtmNmDelvo> dtm_;
-  std::unique_ptr<TFrmNmDelvo> forma_;
-  Grabadora mensajes_;
-};
+using formtest::ErroresMostrados;
+using formtest::FrmNmDelvoTest;
+using formtest::Grabadora;
+using formtest::PreviewFalso;
 
 TEST_F(FrmNmDelvoTest, CreationBindsTheSelectionAndTheGrid) {
   Crear(dir_);
@@ -235,9 +148,11 @@ TEST_F(FrmNmDelvoTest, RateFieldTakesDigitsAndTheDecimalSeparatorOnly) {
 
 TEST_F(FrmNmDelvoTest, AcceptRefusesABadRateAndRunsWithAGoodOne) {
   Crear(dir_);
+  // The refusal names the locale and shows the form it expects.
   const QString mensaje = QStringLiteral(
       "No ha escrito un valor de Pesos por Dolar valido.\r\nDebe escribir el valor de la tasa "
-      "de cambio del Dolar");
+      "de cambio del Dolar\r\nEscriba la tasa como 3950,25 o 3.950,25 (configuración regional "
+      "es_CO)");
   const QChar sep = rtl::CurrentFormatSettings().DecimalSeparator;
   for (const QString& malo : {QString(), QStringLiteral("1") + sep + QStringLiteral("2") + sep}) {
     forma_->EValorPesosDolar->setText(malo);
@@ -262,7 +177,8 @@ TEST_F(FrmNmDelvoTest, AcceptRefusesABadRateAndRunsWithAGoodOne) {
                                         "detalle; pesos: débito .*, crédito .*; dólares: débito"))))
       << mensajes_.vistos[0].texto.toStdString();
   EXPECT_FALSE(dtm_->ArchivosEscritos().empty());
-  EXPECT_FALSE(forma_->BitBtnErrores->isEnabled());
+  // The report can say "Proceso sin errores": Errors is there after a clean run too.
+  EXPECT_TRUE(forma_->BitBtnErrores->isEnabled());
   // The selection is shown again after the run.
   EXPECT_TRUE(dtm_->QryNmNCMov().Active());
 }
@@ -364,7 +280,8 @@ TEST_F(FrmNmDelvoTest, AcceptIsOffWhileTheRunShowsItsProgress) {
   EXPECT_EQ(mensajes_.vistos.size(), 1u);
   EXPECT_TRUE(forma_->BitBtnAcepta->isEnabled());
 
-  // An error that leaves the run: no outcome message, Errors stays off, Accept is back.
+  // An error that leaves the run: no outcome message, Errors as the clean run before left
+  // it (on), Accept is back.
   mensajes_.vistos.clear();
   dtm_->OnInicioDocumento = [](QObject*, const QString&) {
     throw std::runtime_error("fallo del anfitrion");
@@ -372,7 +289,7 @@ TEST_F(FrmNmDelvoTest, AcceptIsOffWhileTheRunShowsItsProgress) {
   forma_->BitBtnAcepta->click();
   EXPECT_EQ(ErroresMostrados(), QStringList{QStringLiteral("fallo del anfitrion")});
   EXPECT_TRUE(mensajes_.vistos.empty());
-  EXPECT_FALSE(forma_->BitBtnErrores->isEnabled());
+  EXPECT_TRUE(forma_->BitBtnErrores->isEnabled());
   EXPECT_TRUE(forma_->BitBtnAcepta->isEnabled());
 }
 
@@ -409,10 +326,11 @@ void Tecla(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
   QApplication::sendEvent(w, &e);
 }
 
-// The editing keys work, the keypad's decimal key types the locale's separator, and a
-// paste goes through the same filter as typing; a paste of which nothing passes is refused
-// with the rate message. Beside the field, the rate as the run will use it.
-TEST_F(FrmNmDelvoTest, RateFieldEditsLikeAnyFieldAndFiltersWhatIsPasted) {
+// The editing keys work, the keypad's decimal key types the locale's separator; a rate
+// typed with another locale's separator stays as typed and is refused, never read as a
+// number a hundred times off; a paste goes in whole or is refused with the rate message.
+// Beside the field, the rate as the run will use it.
+TEST_F(FrmNmDelvoTest, RateFieldEditsLikeAnyFieldAndRefusesWhatIsNoRate) {
   Crear(dir_);
   QLineEdit* e = forma_->EValorPesosDolar;
   Escribir(QStringLiteral("3950"));
@@ -420,48 +338,59 @@ TEST_F(FrmNmDelvoTest, RateFieldEditsLikeAnyFieldAndFiltersWhatIsPasted) {
   Escribir(QStringLiteral("25"));
   EXPECT_EQ(e->text(), QStringLiteral("3950,25"));
   EXPECT_EQ(forma_->LTasaUsada->text(), QStringLiteral("1 USD = 3.950,25 COP"));
-  // The "." of another keyboard is dropped, and the rate beside the field shows it.
+  // The "." of another keyboard stays: no rate is shown, and Accept refuses it.
   e->clear();
   Escribir(QStringLiteral("3950.25"));
-  EXPECT_EQ(e->text(), QStringLiteral("395025"));
-  EXPECT_EQ(forma_->LTasaUsada->text(), QStringLiteral("1 USD = 395.025,00 COP"));
+  EXPECT_EQ(e->text(), QStringLiteral("3950.25"));
+  EXPECT_TRUE(forma_->LTasaUsada->text().isEmpty());
+  forma_->BitBtnAcepta->click();
+  EXPECT_EQ(ErroresMostrados(),
+            QStringList{process_form::MensajeTasaNoValida(rtl::CurrentFormatSettings())});
+  EXPECT_TRUE(dtm_->ArchivosEscritos().empty());
 
   Tecla(e, Qt::Key_Home);
   Tecla(e, Qt::Key_Delete);
-  EXPECT_EQ(e->text(), QStringLiteral("95025"));
+  EXPECT_EQ(e->text(), QStringLiteral("950.25"));
   Tecla(e, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
-  EXPECT_EQ(e->selectedText(), QStringLiteral("95025"));
+  EXPECT_EQ(e->selectedText(), QStringLiteral("950.25"));
   Tecla(e, Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
   EXPECT_TRUE(e->text().isEmpty());
   Tecla(e, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
-  EXPECT_EQ(e->text(), QStringLiteral("95025"));
+  EXPECT_EQ(e->text(), QStringLiteral("950.25"));
 
   const struct {
     const char* portapapeles;
     int tecla;
     Qt::KeyboardModifiers mods;
-    const char* queda;
+    const char* queda;  // empty: refused with the message
   } pegados[] = {
-      {"-4000", Qt::Key_V, Qt::ControlModifier, "4000"},
-      {"1e3", Qt::Key_Insert, Qt::ShiftModifier, "13"},
-      {" 4.100,5 ", Qt::Key_V, Qt::ControlModifier, "4100,5"},
+      {"-4000", Qt::Key_V, Qt::ControlModifier, ""},
+      {"1e3", Qt::Key_Insert, Qt::ShiftModifier, ""},
+      {"$ 3,950.25", Qt::Key_V, Qt::ControlModifier, ""},
+      {" 4.100,5 ", Qt::Key_V, Qt::ControlModifier, "4.100,5"},
   };
   for (const auto& p : pegados) {
     e->clear();
+    mensajes_.vistos.clear();
     QApplication::clipboard()->setText(QString::fromUtf8(p.portapapeles));
     Tecla(e, p.tecla, p.mods, p.tecla == Qt::Key_V ? QStringLiteral("\x16") : QString());
     EXPECT_EQ(e->text(), QString::fromUtf8(p.queda)) << p.portapapeles;
+    if (*p.queda) {
+      EXPECT_TRUE(mensajes_.vistos.empty()) << p.portapapeles;
+    } else {
+      ASSERT_EQ(mensajes_.vistos.size(), 1u) << p.portapapeles;
+      EXPECT_EQ(mensajes_.vistos[0].tipo, host::TTipoMensaje::Advertencia);
+      EXPECT_EQ(mensajes_.vistos[0].texto,
+                process_form::MensajeTasaNoValida(rtl::CurrentFormatSettings()));
+    }
   }
-  EXPECT_TRUE(mensajes_.vistos.empty());
-  QApplication::clipboard()->setText(QStringLiteral("abc"));
-  Tecla(e, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
-  EXPECT_EQ(e->text(), QStringLiteral("4100,5"));
-  ASSERT_EQ(mensajes_.vistos.size(), 1u);
-  EXPECT_EQ(mensajes_.vistos[0].tipo, host::TTipoMensaje::Advertencia);
-  EXPECT_EQ(mensajes_.vistos[0].texto, process_form::MensajeValorDolarInvalido());
-  // Any other way in (an input method, the host setting it) loses what the filter refuses.
+  EXPECT_EQ(forma_->LTasaUsada->text(), QStringLiteral("1 USD = 4.100,50 COP"));
+  // A text set another way that is no rate runs nothing.
   e->setText(QStringLiteral("-1e3,5"));
-  EXPECT_EQ(e->text(), QStringLiteral("13,5"));
+  forma_->BitBtnAcepta->click();
+  EXPECT_EQ(ErroresMostrados(),
+            QStringList{process_form::MensajeTasaNoValida(rtl::CurrentFormatSettings())});
+  EXPECT_TRUE(dtm_->ArchivosEscritos().empty());
 }
 
 // Focus starts in the rate field; Enter there runs Accept.
@@ -576,12 +505,13 @@ TEST_F(FrmNmDelvoTest, GridKeepsItsRowsDuringTheRunAndIsBackForTheOutcome) {
 
 namespace {
 
-// The context menu's paste and a drop from another window go through the same filter.
+// The context menu's paste and a drop from another window go through the same filter: in
+// whole, or refused.
 TEST_F(FrmNmDelvoTest, ContextMenuPasteAndDropAreFilteredToo) {
   Crear(dir_);
   QLineEdit* e = forma_->EValorPesosDolar;
   forma_->show();
-  QApplication::clipboard()->setText(QStringLiteral("-3.950,5"));
+  QApplication::clipboard()->setText(QStringLiteral("3.950,5"));
   QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(e, &menu);
   QAction* pegar = nullptr;
@@ -591,11 +521,11 @@ TEST_F(FrmNmDelvoTest, ContextMenuPasteAndDropAreFilteredToo) {
         if (a->objectName() == QLatin1String("edit-paste")) pegar = a;
   ASSERT_NE(pegar, nullptr);
   pegar->trigger();
-  EXPECT_EQ(e->text(), QStringLiteral("3950,5"));
+  EXPECT_EQ(e->text(), QStringLiteral("3.950,5"));
 
   e->clear();
   QMimeData datos;
-  datos.setText(QStringLiteral("US$ 4.020,10"));
+  datos.setText(QStringLiteral("4.020,10"));
   // A drop lands where the drag entered first.
   auto entrar = [&] {
     QDragEnterEvent llega(QPoint(5, 5), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
@@ -604,15 +534,17 @@ TEST_F(FrmNmDelvoTest, ContextMenuPasteAndDropAreFilteredToo) {
   entrar();
   QDropEvent soltar(QPointF(5, 5), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(e, &soltar);
-  EXPECT_EQ(e->text(), QStringLiteral("4020,10"));
+  EXPECT_EQ(e->text(), QStringLiteral("4.020,10"));
   EXPECT_TRUE(mensajes_.vistos.empty());
-  datos.setText(QStringLiteral("tasa"));
+  // Not a rate's characters: refused whole, not cut down to "4.020,10".
+  datos.setText(QStringLiteral("US$ 4.020,10"));
   entrar();
   QDropEvent nada(QPointF(5, 5), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(e, &nada);
-  EXPECT_EQ(e->text(), QStringLiteral("4020,10"));
+  EXPECT_EQ(e->text(), QStringLiteral("4.020,10"));
   ASSERT_EQ(mensajes_.vistos.size(), 1u);
-  EXPECT_EQ(mensajes_.vistos[0].texto, process_form::MensajeValorDolarInvalido());
+  EXPECT_EQ(mensajes_.vistos[0].texto,
+            process_form::MensajeTasaNoValida(rtl::CurrentFormatSettings()));
 }
 
 }  // namespace

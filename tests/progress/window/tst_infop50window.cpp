@@ -1,5 +1,7 @@
 #include "host/core/Application.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/ui/Gauge.h"
+#include "progress/window/RunWindows.h"
 #include "progress/window/UINFOP50.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -100,7 +104,8 @@ TEST_F(Ventana, CaptionsFontsPositionsAndSizes) {
   EXPECT_EQ(w->GBTiempos->title(), QStringLiteral(" Estadísticas "));
   EXPECT_EQ(w->LUltimoT->text(), QStringLiteral("Ultimo tiempo Registrado:"));
   EXPECT_EQ(w->LTmpTrn->text(), QStringLiteral("Tiempo Transcurrido:"));
-  EXPECT_EQ(w->SBVerDetalles->text(), QStringLiteral("&Ver Detalles"));
+  // The details show from the start: the button says what a click does.
+  EXPECT_EQ(w->SBVerDetalles->text(), QStringLiteral("&Ocultar Detalles"));
   EXPECT_EQ(w->BDetenerProceso->text(), QStringLiteral("Detener Proceso"));
   EXPECT_EQ(w->BSalir->text(), QStringLiteral("&Salir"));
   for (QPushButton* b : {w->SBVerDetalles, w->BDetenerProceso, w->BSalir}) {
@@ -111,8 +116,10 @@ TEST_F(Ventana, CaptionsFontsPositionsAndSizes) {
   EXPECT_EQ(w->LItemActual->palette().color(QPalette::WindowText), QColor(0, 0, 128));
   EXPECT_TRUE(w->LItemActual->alignment() & Qt::AlignRight);
   EXPECT_TRUE(w->LUltimoError->wordWrap());
-  EXPECT_EQ(w->GBarraDeAvance->font().family(), QStringLiteral("MS Serif"));
-  EXPECT_EQ(w->GBarraDeAvance->font().pointSize(), 6);
+  // The percentage reads at a glance: the window's sans serif, bold, as large as the bar.
+  EXPECT_EQ(w->GBarraDeAvance->font().family(), QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(w->GBarraDeAvance->font().pointSize(), 7);
+  EXPECT_TRUE(w->GBarraDeAvance->font().bold());
   EXPECT_EQ(w->GBarraDeAvance->MinValue(), 0);
   EXPECT_EQ(w->GBarraDeAvance->MaxValue(), 0);
   EXPECT_EQ(w->GBarraDeAvance->ForeColor(), QColor(0, 255, 0));
@@ -264,6 +271,7 @@ TEST_F(Ventana, VerDetallesTwiceGivesBackTheSizes) {
   EXPECT_FALSE(w->SBVerDetalles->isChecked());  // the button shows which way it toggles
   w->SBVerDetalles->click();
   EXPECT_TRUE(w->SBVerDetalles->isChecked());
+  EXPECT_EQ(w->SBVerDetalles->text(), QStringLiteral("&Ocultar Detalles"));
   EXPECT_EQ(w->size(), QSize(507, 181));
   EXPECT_TRUE(w->PSuperior->isVisible());
   EXPECT_EQ(w->GBTiempos->geometry(), QRect(0, 89, 507, 60));
@@ -374,6 +382,90 @@ TEST(VentanaFabrica, TheModelOwnsTheWindowItMade) {
   m->Finalizar();
   m.reset();  // releases the window; nothing is left dangling
   EXPECT_EQ(QApplication::topLevelWidgets().size(), antes);
+}
+
+}  // namespace
+
+namespace {
+
+// One type's model as the generator drives it, under a window made by the run's factory.
+void UnTipo(const progress::InfoP50ViewFactory& fabrica, const QString& tipo, int movimientos,
+            const std::function<void(int)>& cada = {}) {
+  TInfoP50Logic m;
+  m.AttachView(fabrica);
+  m.Inicializar(movimientos, true);
+  m.MensajeDelProceso(QStringLiteral("Plano Interfaz Contable Tessora..."));
+  m.SetTipoEnProceso(tipo, QStringLiteral("Nómina"));
+  for (int i = 0; i < movimientos; ++i) {
+    m.EmpleadoActual(7, QStringLiteral("  Cuenta: 510"));
+    m.EmpleadoActualTerminado();
+    if (cada) cada(i + 1);
+  }
+  m.Finalizar();
+}
+
+// The run's windows: each type's shows where the whole run stands with grouped digits
+// and the time left, the elapsed time going on from type to type; after the last type a
+// window says the files are being checked and saved, with nothing left to stop, until
+// the run is over.
+TEST(VentanasCorrida, TheWholeRunAtAGlanceAndTheCheckAfterTheLastType) {
+  rtl::SetCurrentFormatSettings(rtl::FormatSettings::ForLocale(QStringLiteral("es_CO")));
+  QWidget forma;
+  forma.setGeometry(40, 60, 674, 497);
+  forma.show();
+  progress::TVentanasCorrida corrida(&forma, [] { return std::pair<std::int64_t, int>(3000, 2); });
+  std::vector<TFrmInfoP50*> abiertas;
+  corrida.OnVentana = [&](TFrmInfoP50& w) { abiertas.push_back(&w); };
+  const auto fabrica = corrida.Fabrica();
+
+  QString aMitad, restante;
+  QSize tamano;
+  UnTipo(fabrica, QStringLiteral("N"), 1000);
+  UnTipo(fabrica, QStringLiteral("P"), 2000, [&](int i) {
+    if (i != 500) return;
+    TFrmInfoP50& w = *abiertas.back();
+    w.Refrescar();
+    aMitad = w.LAvanceCorrida->text();
+    restante = w.LTiempoRestante->text();
+    tamano = w.size();
+    EXPECT_TRUE(w.PCorrida->isVisible());
+    EXPECT_TRUE(w.BDetenerProceso->isEnabled());
+    EXPECT_EQ(w.LTipoEnProceso->text(), QStringLiteral("Tipo: P — Nómina"));
+  });
+  EXPECT_EQ(aMitad, QStringLiteral("1.500 de 3.000 movimientos"));
+  EXPECT_TRUE(restante.startsWith(QStringLiteral("Tiempo restante: "))) << restante.toStdString();
+  EXPECT_EQ(tamano, QSize(507, 181 + TFrmInfoP50::kAlturaPCorrida));
+
+  // The types are done: one window stays, saying what the run does now.
+  ASSERT_EQ(abiertas.size(), 3u);
+  TFrmInfoP50* cierre = corrida.VentanaDeCierre();
+  ASSERT_NE(cierre, nullptr);
+  EXPECT_EQ(abiertas.back(), cierre);
+  EXPECT_TRUE(cierre->isVisible());
+  EXPECT_EQ(cierre->LMensajeDelProceso->text(),
+            QStringLiteral("Verificando y guardando los archivos…"));
+  EXPECT_EQ(cierre->LAvanceCorrida->text(), QStringLiteral("3.000 de 3.000 movimientos"));
+  EXPECT_FALSE(cierre->BDetenerProceso->isEnabled());
+  EXPECT_FALSE(cierre->BSalir->isEnabled());
+  EXPECT_EQ(cierre->GBarraDeAvance->Progress(), cierre->GBarraDeAvance->MaxValue());
+  corrida.Terminar();
+  EXPECT_EQ(corrida.VentanaDeCierre(), nullptr);
+}
+
+// The percentage reads on every colour the bar takes, from green through yellow and red to
+// the blue of the end: black or white, whichever gives a contrast of 4.5:1 or more.
+TEST_F(Ventana, ThePercentageReadsOnEveryColourOfTheBar) {
+  w->Inicializar(40, true);
+  for (int i = 0; i <= 40; ++i) {
+    if (i == 40)
+      w->Finalizar();
+    else
+      Item();
+    w->Refrescar();
+    const QColor barra = w->GBarraDeAvance->ForeColor();
+    EXPECT_GE(ui::TGauge::ContrastRatio(ui::TGauge::TextColorOn(barra), barra), 4.5)
+        << i << " " << barra.name().toStdString();
+  }
 }
 
 }  // namespace

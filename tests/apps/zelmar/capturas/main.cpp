@@ -1,10 +1,11 @@
 // znm_capturas: the pictures of the README and of the smoke test under Xvfb, made by the
 // code the plug-in runs. On a demo database whose cost-centre relations of two centres hold
 // a character the flat file refuses, it shows the process form with a rate typed, runs it
-// and takes the progress window and the grid three quarters into the first type, runs once
-// more and renders the error report's first page, summary included. Writes, into the
-// folder given: ventana.png, progreso.png, barra.png, grid-antes.png, grid-durante.png
-// and reporte.png.
+// and takes the progress window and the grid three quarters into the first type, the
+// window that follows the last type and the outcome box, runs once more and renders the
+// error report's first page, summary included. Writes, into the folder given: ventana.png,
+// progreso.png, barra.png, grid-antes.png, grid-durante.png, cierre.png, resultado.png and
+// reporte.png.
 #include "demodb/DemoDb.h"
 #include "general_library/UGnLibre.h"
 #include "generator/DNmDelvo.h"
@@ -13,21 +14,26 @@
 #include "host/core/Mensajes.h"
 #include "host/core/SClientDataSet.h"
 #include "host/core/SessionGlobals.h"
+#include "host/widgets/MessageBoxes.h"
 #include "platform/report/PreviewSink.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/Gauge.h"
 #include "process_form/window/UNmDelvo.h"
+#include "progress/window/RunWindows.h"
 #include "progress/window/UINFOP50.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -39,6 +45,23 @@ class Mensajes : public host::IMensajes {
   void Mostrar(host::TTipoMensaje, const QString& texto) override {
     std::printf("znm_capturas: %s\n", texto.simplified().toLocal8Bit().constData());
   }
+  // The first outcome is shown in the window's own box, drawn and closed.
+  void MostrarConCarpeta(host::TTipoMensaje tipo, const QString& texto,
+                         const QString& carpeta) override {
+    Mostrar(tipo, texto);
+    if (!resultado.isNull() || !ventana) return;
+    QTimer::singleShot(300, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible() || w->objectName() != QLatin1String("ZnmResultado")) continue;
+        resultado = box->grab().toImage();
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    host::TMensajesVentana(ventana).MostrarConCarpeta(tipo, texto, carpeta);
+  }
+  QWidget* ventana = nullptr;
+  QImage resultado;
 };
 
 class Capturador : public report::IReportPreview {
@@ -106,7 +129,17 @@ int main(int argc, char** argv) {
   auto dtm = std::make_unique<TDtmNmDelvo>(s, nullptr, salida);
   auto forma = std::make_unique<TFrmNmDelvo>(libre.get(), dtm.get(), datos.get());
   Mensajes mensajes;
+  mensajes.ventana = forma.get();
   forma->SetMensajes(&mensajes);
+  // The window that follows the last type, while the files are checked and saved.
+  QImage cierre;
+  forma->OnVentanaProgreso = [&](progress::TFrmInfoP50& w) {
+    if (w.LMensajeDelProceso->text() == progress::TVentanasCorrida::TextoCierre() &&
+        cierre.isNull()) {
+      QApplication::processEvents();
+      cierre = w.grab().toImage();
+    }
+  };
   forma->move(40, 30);
   forma->resize(820, 560);
   forma->show();
@@ -141,6 +174,9 @@ int main(int argc, char** argv) {
     ok = false;
   }
   dtm->OnInicioDocumento = nullptr;
+  forma->OnVentanaProgreso = nullptr;
+  ok = Guardar(cierre, carpeta, "cierre.png") && ok;
+  ok = Guardar(mensajes.resultado, carpeta, "resultado.png") && ok;
 
   // A second run: its errors come under a header line of their own.
   forma->BitBtnAcepta->click();
