@@ -296,6 +296,7 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
     // reading of a movement refuses to build with.
     static constexpr TMiembro Miembro(generator::TColumnaMovimiento c);  // DataModule.cpp
   } campos_;
+  bool hayNoConvertidos_ = false;  // some cell of the movements did not convert
   // The current movement's field of a column.
   const data::TField* CampoMovimiento(generator::TColumnaMovimiento c) const;
 

@@ -144,6 +144,7 @@ void TDtmNmDelvo::EnlazarCamposMovimiento() {
   data::TDataSet& m = CDSNmNCMov();
   for (const generator::TDefColumnaMovimiento& c : generator::kColumnasMovimiento)
     campos_.*TCamposMovimiento::Miembro(c.columna) = &m.FieldByName(QLatin1String(c.nombre));
+  hayNoConvertidos_ = m.AnyNotConverted();
 }
 
 namespace {

@@ -54,6 +54,7 @@ QString TDtmNmDelvo::FallaDelMovimiento(const generator::TMovimiento& m, QString
     return true;
   };
   const auto ancho = [&](C columna, const QString& texto) {
+    if (texto.size() <= generator::ColumnaMovimiento(columna).ancho) return false;
     const QString d = generator::FallaDeAncho(columna, texto);
     return !d.isEmpty() && falla(generator::kMasLargoQueSuColumna, columna, d);
   };
@@ -90,21 +91,21 @@ QString TDtmNmDelvo::FallaDelMovimiento(const generator::TMovimiento& m, QString
   // what the file could not carry as it is: a separator or a
   // line break would make fields or records of its own, a longer text would not be the
   // database's, a character of no code page would become another.
-  const bool hay =
-      (m.Nulos && noConvertido()) || (m.Nulo(C::FEC_PROC) && falla(kFaltaCampo, C::FEC_PROC)) ||
-      (m.COD_CUEN.isEmpty() && falla(kFaltaCampo, C::COD_CUEN)) ||
-      (m.Nulo(C::VAL_TRAN) && falla(kFaltaCampo, C::VAL_TRAN)) ||
-      (m.NAT_TRAN.isEmpty() && falla(kFaltaCampo, C::NAT_TRAN)) ||
-      (!generator::CampoValido(m.COD_CUEN, &cuentaAscii) &&
-       falla(kCaracterNoPermitido, C::COD_CUEN)) ||
-      (!generator::CampoValido(m.NAT_TRAN, &naturalezaAscii) &&
-       falla(kCaracterNoPermitido, C::NAT_TRAN)) ||
-      (m.Nulo(C::COD_EMPR) && falla(kFaltaCampo, C::COD_EMPR)) ||
-      (m.Nulo(C::COD_CONT) && falla(kFaltaCampo, C::COD_CONT)) ||
-      rango(C::COD_EMPR, m.COD_EMPR, true) || rango(C::COD_CONT, m.COD_CONT, true) ||
-      rango(C::COD_CCOS, m.COD_CCOS, false) || ancho(C::COD_CUEN, m.COD_CUEN) ||
-      ancho(C::NAT_TRAN, m.NAT_TRAN) || pagina(C::COD_CUEN, m.COD_CUEN, cuentaAscii) ||
-      pagina(C::NAT_TRAN, m.NAT_TRAN, naturalezaAscii);
+  const bool hay = (hayNoConvertidos_ && m.Nulos && noConvertido()) ||
+                   (m.Nulo(C::FEC_PROC) && falla(kFaltaCampo, C::FEC_PROC)) ||
+                   (m.COD_CUEN.isEmpty() && falla(kFaltaCampo, C::COD_CUEN)) ||
+                   (m.Nulo(C::VAL_TRAN) && falla(kFaltaCampo, C::VAL_TRAN)) ||
+                   (m.NAT_TRAN.isEmpty() && falla(kFaltaCampo, C::NAT_TRAN)) ||
+                   (!generator::CampoValido(m.COD_CUEN, &cuentaAscii) &&
+                    falla(kCaracterNoPermitido, C::COD_CUEN)) ||
+                   (!generator::CampoValido(m.NAT_TRAN, &naturalezaAscii) &&
+                    falla(kCaracterNoPermitido, C::NAT_TRAN)) ||
+                   (m.Nulo(C::COD_EMPR) && falla(kFaltaCampo, C::COD_EMPR)) ||
+                   (m.Nulo(C::COD_CONT) && falla(kFaltaCampo, C::COD_CONT)) ||
+                   rango(C::COD_EMPR, m.COD_EMPR, true) || rango(C::COD_CONT, m.COD_CONT, true) ||
+                   rango(C::COD_CCOS, m.COD_CCOS, false) || ancho(C::COD_CUEN, m.COD_CUEN) ||
+                   ancho(C::NAT_TRAN, m.NAT_TRAN) || pagina(C::COD_CUEN, m.COD_CUEN, cuentaAscii) ||
+                   pagina(C::NAT_TRAN, m.NAT_TRAN, naturalezaAscii);
   if (!hay) return {};
   return causa + QStringLiteral(": ") + DescripcionMovimiento() + detalle;
 }
@@ -195,8 +196,9 @@ void TDtmNmDelvo::RegistrarAdvertencia(const QString& tipo, TClaseAdvertencia cl
                                        const generator::TMovimiento& m) {
   // Counted by class while the run goes, by cause at its end: a warning of every movement
   // costs no look-up by text.
-  GuardarAdvertencia(tipo, ++advertenciasPorClase_[static_cast<unsigned>(clase)],
-                     [&] { return TextoAdvertencia(clase, m); });
+  if (++advertenciasPorClase_[static_cast<unsigned>(clase)] <= kTextosPorCausa)
+    textosAdvertencia_ << QStringLiteral("Tipo: ") + tipo + QStringLiteral(": ") +
+                              TextoAdvertencia(clase, m);
 }
 
 void TDtmNmDelvo::GuardarAdvertencia(const QString& tipo, std::int64_t n,

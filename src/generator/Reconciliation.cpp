@@ -11,32 +11,10 @@ QString TClaveTipo::Visible() const {
   return Nulo ? QStringLiteral("(nulo)") : TextoVisible(Texto);
 }
 
-namespace {
-
-constexpr double kLimiteSumable = 1e15;
-
-}  // namespace
-
-bool Sumable(double valor) { return std::fabs(valor) < kLimiteSumable; }
-
-void TSuma::Sumar(double valor) {
-  const double entero = std::floor(valor);
-  Enteros += static_cast<std::int64_t>(entero);
-  Fracciones += valor - entero;
-}
-
 bool TSuma::AlCentavo(const TSuma& otra) const {
   const long double diferencia =
       static_cast<long double>(Enteros - otra.Enteros) + (Fracciones - otra.Fracciones);
   return std::fabs(diferencia) * 100 < 0.5L;
-}
-
-void TCuentaTipo::Contar(bool valorNulo, double valor, const QString& naturaleza) {
-  if (valorNulo || !Sumable(valor) || naturaleza.size() != 1) return;
-  if (naturaleza[0] == QLatin1Char('D'))
-    Debito.Sumar(valor);
-  else if (naturaleza[0] == QLatin1Char('C'))
-    Credito.Sumar(valor);
 }
 
 QString SentenciaTotalesPorTipo() {

@@ -25,12 +25,18 @@ struct TClaveTipo {
 
 // A sum of amounts kept as its whole pesos and the sum of their fractions: the whole part is
 // exact, and the fractions (each below one) add up to no error worth a cent, whatever the
-// number of movements. The database sums the same two parts.
+// number of movements. The database sums two such parts of its own.
 struct TSuma {
   std::int64_t Enteros = 0;
   long double Fracciones = 0;
 
-  void Sumar(double valor);
+  // An amount the sums take (Sumable). Any split adds up to the value: truncation is one
+  // instruction where floor() is a call.
+  void Sumar(double valor) {
+    const auto entero = static_cast<std::int64_t>(valor);
+    Enteros += entero;
+    Fracciones += valor - static_cast<double>(entero);
+  }
   long double Valor() const { return static_cast<long double>(Enteros) + Fracciones; }
   // Whether two sums are the same amount to the cent.
   bool AlCentavo(const TSuma& otra) const;
@@ -38,7 +44,7 @@ struct TSuma {
 
 // The amounts the sums take: those the files can carry (past 15 digits a movement is an
 // error, and its amount no sum of ours).
-bool Sumable(double valor);
+inline bool Sumable(double valor) { return valor < 1e15 && valor > -1e15; }
 
 // What the database counts and sums for one value of TIP_CONT.
 struct TTotalBaseDatos {
@@ -57,7 +63,13 @@ struct TCuentaTipo {
   bool FallaDelTipo = false;  // the type failed as a whole: one entry stands for its movements
 
   // A movement of the type as read, whatever became of it.
-  void Contar(bool valorNulo, double valor, const QString& naturaleza);
+  void Contar(bool valorNulo, double valor, const QString& naturaleza) {
+    if (valorNulo || !Sumable(valor) || naturaleza.size() != 1) return;
+    if (naturaleza[0] == u'D')
+      Debito.Sumar(valor);
+    else if (naturaleza[0] == u'C')
+      Credito.Sumar(valor);
+  }
 };
 
 // The totals question over "%1", which stands for the movement selection (its restriction

@@ -127,6 +127,7 @@ class Column {
   bool NotConverted(std::uint32_t row, QString* databaseText) const {
     return !notConverted_.empty() && FindNotConverted(row, databaseText);
   }
+  bool AnyNotConverted() const { return !notConverted_.empty(); }
 
   bool IsNull(std::uint32_t row) const { return nulls_[row]; }
   rtl::Variant Get(std::uint32_t row) const;

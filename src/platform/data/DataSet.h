@@ -113,6 +113,8 @@ class TDataSet {
   // Whether the current row's cell of the data field came from the database but did not
   // convert (it reads as null then); its database text in `databaseText` when given.
   bool NotConverted(const TField& field, QString* databaseText) const;
+  // Whether any cell of the dataset is one of those: a run over sound data asks no cell.
+  bool AnyNotConverted() const;
 
   // --- navigation
   void First();

@@ -52,6 +52,12 @@ bool TDataSet::KeepDatabaseValues() const { return d_->keepDatabaseValues; }
 
 void TDataSet::SetKeepDatabaseValues(bool keep) { d_->keepDatabaseValues = keep; }
 
+bool TDataSet::AnyNotConverted() const {
+  for (const detail::Column& c : d_->columns)
+    if (c.AnyNotConverted()) return true;
+  return false;
+}
+
 bool TDataSet::NotConverted(const TField& field, QString* databaseText) const {
   if (field.DataSet() != this || field.Index() < 0 || !d_->active) return false;
   const int column = d_->columnOf[static_cast<size_t>(field.Index())];
