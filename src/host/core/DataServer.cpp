@@ -213,20 +213,6 @@ int DataServer::Call(const QString& method, rtl::Variant& input, rtl::Variant& o
       QStringLiteral("El servidor de datos no tiene el método \"%1\"").arg(method));
 }
 
-std::unique_ptr<DataServer::TPreguntaAparte> DataServer::PreguntarAparte(
-    const QString& statement, const data::TParams& params) {
-  auto p = std::make_unique<TPreguntaAparte>();
-  p->server_ = this;
-  p->statement_ = statement;
-  p->params_.Assign(params);
-  if (readTransaction_) {
-    SQuery& q = MethodQuery(QStringLiteral("aparte"), statement);
-    q.Params().Assign(params);
-    p->aside_ = q.AnswerAside();
-  }
-  return p;
-}
-
 std::unique_ptr<DataServer::TPreguntaAparte> DataServer::PreguntarSumasAparte(
     const QString& selection, const data::TParams& params, const QString& sums, int keys) {
   auto p = std::make_unique<TPreguntaAparte>();

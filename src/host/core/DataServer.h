@@ -69,11 +69,11 @@ class DataServer {
   // empty text). Answers 0, or 1 with a message.
   int DiviPol(const rtl::Variant& input, rtl::Variant& output, QString& message);
 
-  // --- a question beside the run's reads
-  // Inside the run's read transaction on a SQLite file the question is asked at once, on a
-  // connection and a thread of its own that see the run's state; elsewhere it is asked on
-  // the server's connection when its rows are taken. Take them before the read transaction
-  // ends.
+  // --- sums beside the run's reads
+  // Inside the run's read transaction on a SQLite file the sums are asked at once, on
+  // connections and threads of their own that see the run's state; elsewhere they are asked
+  // on the server's connection when their rows are taken. Take them before the read
+  // transaction ends.
   class TPreguntaAparte {
    public:
     ~TPreguntaAparte();
@@ -86,8 +86,6 @@ class DataServer {
     data::TParams params_;
     std::unique_ptr<sql::SqliteAside> aside_;
   };
-  std::unique_ptr<TPreguntaAparte> PreguntarAparte(const QString& statement,
-                                                   const data::TParams& params);
   // Sums over a selection, `sums` a statement over "%1" that stands for the selection: where
   // it can, the selection's ranges are summed on connections of their own and the rows with
   // equal first `keys` cells added up; elsewhere the whole statement is asked.

@@ -237,14 +237,6 @@ void SQuery::SetPrepared(bool value) {
 
 void SQuery::Prepare() { EnsurePrepared(); }
 
-std::unique_ptr<sql::SqliteAside> SQuery::AnswerAside() {
-  if (!connection_ || !connection_->IsSqlite() || !connection_->Connected()) return nullptr;
-  EnsurePrepared();
-  ConvertParams();
-  return sql::SqliteAside::Start(sql::SqliteHandle(connection_->Handle()), prep_->positional,
-                                 prep_->values);
-}
-
 std::unique_ptr<sql::SqliteAside> SQuery::SumAside(const QString& sums, int keys) {
   if (!connection_ || !connection_->IsSqlite() || !connection_->Connected()) return nullptr;
   EnsurePrepared();

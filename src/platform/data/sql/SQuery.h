@@ -53,10 +53,6 @@ class SQuery : public data::TDataSet {
   int RowsAffected() const { return rows_affected_; }
 
   void Prepare();
-  // The statement answered beside this connection's reads, on a connection and a thread of
-  // its own that see the same state (sql::SqliteAside); nothing where the database cannot
-  // promise that, and the caller opens the query itself.
-  std::unique_ptr<sql::SqliteAside> AnswerAside();
   // This query's selection summed beside its connection's reads by `sums` over "%1" (see
   // sql::SqliteAside::StartSums), on as many connections as the readers take.
   std::unique_ptr<sql::SqliteAside> SumAside(const QString& sums, int keys);

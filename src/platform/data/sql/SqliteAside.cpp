@@ -1,6 +1,7 @@
 #include "platform/data/sql/SqliteAside.h"
 
 #include "platform/data/sql/SqliteFileIdentity.h"
+#include "platform/data/sql/SqliteMainState.h"
 #include "platform/data/sql/SqliteRanges.h"
 #include "platform/rtl/Exception.h"
 
@@ -13,20 +14,6 @@
 namespace sql {
 
 namespace {
-
-// One text cell of a one-column answer on `db`; false when the statement fails.
-bool Text(sqlite3* db, const char* statement, QByteArray& out, bool& any) {
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, statement, -1, &st, nullptr) != SQLITE_OK) return false;
-  any = false;
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    any = true;
-    out = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  }
-  sqlite3_finalize(st);
-  return rc == SQLITE_DONE;
-}
 
 void Bind(sqlite3_stmt* st, int i, const QVariant& v) {
   if (v.isNull()) {
@@ -123,58 +110,33 @@ struct SqliteAside::Work {
   }
 };
 
-bool SqliteAside::SameStateFor(sqlite3* main) {
+bool SqliteAside::SameStateFor(sqlite3* main, const QString& table) {
   if (!main) return false;
-  const char* file = sqlite3_db_filename(main, "main");
-  if (!file || !*file) return false;  // in memory or temporary: no one else can open it
   // Where the file main reads cannot be told, nobody can check that another connection
   // opens the same one.
   if (!OpenFileIdentity(main)) return false;
   // Inside main's transaction its first read takes the state every later read of it sees:
   // taken here when nothing was read yet, so that the other connections can start at once.
-  QByteArray cell;
-  bool any = false;
+  std::vector<QByteArray> rows;
   if (sqlite3_get_autocommit(main) == 0 && sqlite3_txn_state(main, "main") == SQLITE_TXN_NONE &&
-      !Text(main, "SELECT count(*) FROM main.sqlite_master", cell, any))
+      !OneColumn(main, "SELECT count(*) FROM main.sqlite_master", rows))
     return false;
-  // The read lock must be held now (and kept), and no write of main's own be pending.
-  if (sqlite3_txn_state(main, "main") != SQLITE_TXN_READ) return false;
-  QByteArray mode;
-  if (!Text(main, "PRAGMA main.journal_mode", mode, any) || !any || mode.toLower() == "wal")
-    return false;
-  QByteArray temp;
-  return Text(main, "SELECT name FROM temp.sqlite_master", temp, any) && !any;
-}
-
-std::unique_ptr<SqliteAside> SqliteAside::Start(sqlite3* main, const QString& positional,
-                                                const std::vector<QVariant>& values) {
-  if (!SameStateFor(main)) return nullptr;
-  std::unique_ptr<SqliteAside> aside(new SqliteAside);
-  auto w = std::make_unique<Work>();
-  w->file = sqlite3_db_filename(main, "main");
-  w->mainFile = *OpenFileIdentity(main);
-  w->statement = positional.toUtf8();
-  w->values = values;
-  Work* p = w.get();
-  w->thread = std::thread([p] { p->Run(); });
-  aside->work_.push_back(std::move(w));
-  return aside;
+  // The read lock must be held now, and kept until the sums are taken.
+  return sqlite3_txn_state(main, "main") == SQLITE_TXN_READ && OthersSeeMainsRows(main, table);
 }
 
 std::unique_ptr<SqliteAside> SqliteAside::StartSums(sqlite3* main, const QString& selection,
                                                     const std::vector<QVariant>& values,
                                                     const QString& sums, int keys, int threads) {
   const std::optional<RowidRangeText> ranged = RowidRangeStatement(selection);
-  if (!ranged || threads < 1 || !SameStateFor(main)) return nullptr;
-  // Asked one at a time: SQLite answers a lone min() or max() of the rowid with one seek.
-  QByteArray low, high;
-  bool any = false;
-  const QByteArray table = ranged->table.toUtf8();
-  if (!Text(main, "SELECT min(_ROWID_) FROM " + table, low, any) ||
-      !Text(main, "SELECT max(_ROWID_) FROM " + table, high, any))
-    return nullptr;
-  const long long first = low.toLongLong();
-  const long long last = high.isEmpty() ? first - 1 : high.toLongLong();
+  if (!ranged || threads < 1 || !SameStateFor(main, ranged->table)) return nullptr;
+  // An empty table has no bounds: one range that holds nothing.
+  sqlite3_int64 first = 0, last = -1;
+  if (!RowidBound(main, "min", ranged->table, first) ||
+      !RowidBound(main, "max", ranged->table, last)) {
+    first = 0;
+    last = -1;
+  }
   const unsigned long long span =
       last >= first ? static_cast<unsigned long long>(last - first) + 1 : 0;
   const int n = span < 65536 ? 1 : threads;
@@ -224,7 +186,6 @@ SqliteAside::Rows SqliteAside::Take() {
     if (!w->error.isEmpty())
       throw rtl::EDatabaseError(QStringLiteral("No se pudo leer en una conexión aparte: ") +
                                 w->error);
-  if (keys_ < 0) return std::move(work_.front()->rows);
   // The ranges' groups, added up: the order of first appearance is kept.
   Rows all;
   for (auto& w : work_) {

@@ -1,5 +1,7 @@
 #include "platform/data/sql/SqliteParallelRead.h"
 
+#include "platform/data/sql/SqliteMainState.h"
+
 #include "platform/data/sql/SqliteFileIdentity.h"
 #include "platform/data/sql/SqliteFunctions.h"
 #include "platform/data/sql/SqliteRanges.h"
@@ -29,40 +31,13 @@ constexpr unsigned long long kRangeRowids = 2048;
 // Rowids far apart make wider ranges rather than more of them.
 constexpr unsigned long long kMaxRanges = 1ull << 12;
 
-// The first column of each row of a statement run on the handle; false when it fails.
-bool Column(sqlite3* db, const QByteArray& text, std::vector<QByteArray>& out, int column = 0) {
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) !=
-          SQLITE_OK ||
-      !st)
-    return false;
-  out.clear();
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const unsigned char* p = sqlite3_column_text(st, column);
-    out.emplace_back(p ? reinterpret_cast<const char*>(p) : "");
-  }
-  sqlite3_finalize(st);
-  return rc == SQLITE_DONE;
-}
-
 // The plan's steps, as EXPLAIN QUERY PLAN words them.
 bool Plan(sqlite3* db, const QString& statement, std::vector<QByteArray>& steps) {
-  return Column(db, "EXPLAIN QUERY PLAN " + statement.toUtf8(), steps, 3);
+  return OneColumn(db, "EXPLAIN QUERY PLAN " + statement.toUtf8(), steps, 3);
 }
 
 // min or max (`which`) of the table's rowids; false when the table is empty or the
 // statement fails.
-bool RowidBound(sqlite3* db, const char* which, const QString& table, sqlite3_int64& out) {
-  std::vector<QByteArray> rows;
-  const QByteArray text =
-      (QStringLiteral("SELECT %1(_ROWID_) FROM ").arg(QLatin1String(which)) + table).toUtf8();
-  if (!Column(db, text, rows) || rows.size() != 1 || rows[0].isEmpty()) return false;
-  bool ok = false;
-  out = rows[0].toLongLong(&ok);
-  return ok;
-}
-
 }  // namespace
 
 int ReadThreads() {
@@ -146,20 +121,9 @@ bool SqliteParallelRead::Start(sqlite3* main, const QString& statement,
   if (threads < 2 || !main) return false;
   const std::optional<RowidRangeText> ranged = RowidRangeStatement(statement);
   if (!ranged) return false;
+  if (!OthersSeeMainsRows(main, ranged->table)) return false;
   const char* file = sqlite3_db_filename(main, "main");
-  if (!file || !*file) return false;  // in memory or temporary: no one else can open it
-  if (sqlite3_txn_state(main, "main") == SQLITE_TXN_WRITE) return false;
   std::vector<QByteArray> rows;
-  if (!Column(main, "PRAGMA main.journal_mode", rows) || rows.size() != 1 ||
-      rows[0].toLower() == "wal")
-    return false;
-  // A temporary table of the name would hide the file's own from this connection alone.
-  QByteArray table = ranged->table.toUtf8();
-  if (table.size() > 1 && (table.front() == '"' || table.front() == '[' || table.front() == '`'))
-    table = table.mid(1, table.size() - 2);
-  if (!Column(main, "SELECT name FROM temp.sqlite_master", rows)) return false;
-  for (const QByteArray& name : rows)
-    if (name.compare(table, Qt::CaseInsensitive) == 0) return false;
   // SQLite must read the table itself in rowid order: one step, a scan, no index.
   if (!Plan(main, statement, rows) || rows.size() != 1 || !rows[0].startsWith("SCAN ") ||
       rows[0].contains(" USING "))

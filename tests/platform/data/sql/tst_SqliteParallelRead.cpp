@@ -264,8 +264,9 @@ TEST_F(ParallelReadTest, ADatabaseReplacedUnderTheConnectionFailsTheRead) {
     // Nor does a statement answered beside the connection's reads.
     db_->StartTransaction();
     SQuery q(db_.get());
-    q.SetSQL("SELECT count(*) FROM T_P");
-    const std::unique_ptr<sql::SqliteAside> aside = q.AnswerAside();
+    q.SetSQL("SELECT K, S FROM T_P");
+    const std::unique_ptr<sql::SqliteAside> aside =
+        q.SumAside(QStringLiteral("SELECT count(*) FROM (%1) M"), 0);
     ASSERT_TRUE(aside);
     QString error;  // none when it was answered from another file than the connection's
     try {
