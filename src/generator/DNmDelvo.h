@@ -229,13 +229,11 @@ class TDtmNmDelvo : public QObject, private generator::IReglasCuenta {
   QString TextoAdvertencia(generator::TClaseAdvertencia clase,
                            const generator::TMovimiento& m) const;
   static const QString& CausaAdvertencia(generator::TClaseAdvertencia clase);
-  // Counts the warning; its text, made only when it is kept, for the first of its cause.
-  void RegistrarAdvertencia(const QString& tipo, const QString& causa,
-                            const std::function<QString()>& mensaje);
+  // Counts the warning; its text is kept for the first of its cause.
+  void RegistrarAdvertencia(const QString& tipo, const QString& causa, const QString& mensaje);
   void RegistrarAdvertencia(const QString& tipo, generator::TClaseAdvertencia clase,
                             const generator::TMovimiento& m);
-  void GuardarAdvertencia(const QString& tipo, std::int64_t n,
-                          const std::function<QString()>& mensaje);
+  void GuardarAdvertencia(const QString& tipo, const QString& mensaje);
   void SumarAdvertenciasPorClase();
   static constexpr std::int64_t kTextosPorCausa = 100;
   // The amounts with more than two decimals of a type, per account: how many and what their

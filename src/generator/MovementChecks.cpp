@@ -187,26 +187,23 @@ const QString& TDtmNmDelvo::CausaAdvertencia(TClaseAdvertencia clase) {
   return CausaDeAdvertencia(clase);
 }
 
+// Every warning is counted; the first of each cause are kept with their movement, enough to
+// find the rest, however many movements a cause takes.
 void TDtmNmDelvo::RegistrarAdvertencia(const QString& tipo, const QString& causa,
-                                       const std::function<QString()>& mensaje) {
-  GuardarAdvertencia(tipo, ++advertenciasPorCausa_[causa], mensaje);
+                                       const QString& mensaje) {
+  if (++advertenciasPorCausa_[causa] <= kTextosPorCausa) GuardarAdvertencia(tipo, mensaje);
 }
 
 void TDtmNmDelvo::RegistrarAdvertencia(const QString& tipo, TClaseAdvertencia clase,
                                        const generator::TMovimiento& m) {
   // Counted by class while the run goes, by cause at its end: a warning of every movement
-  // costs no look-up by text.
+  // costs no look-up by text, and its text is made only when it is kept.
   if (++advertenciasPorClase_[static_cast<unsigned>(clase)] <= kTextosPorCausa)
-    textosAdvertencia_ << QStringLiteral("Tipo: ") + tipo + QStringLiteral(": ") +
-                              TextoAdvertencia(clase, m);
+    GuardarAdvertencia(tipo, TextoAdvertencia(clase, m));
 }
 
-void TDtmNmDelvo::GuardarAdvertencia(const QString& tipo, std::int64_t n,
-                                     const std::function<QString()>& mensaje) {
-  // Every warning is counted; the first of each cause are kept with their movement, enough to
-  // find the rest, however many movements a cause takes.
-  if (n <= kTextosPorCausa)
-    textosAdvertencia_ << QStringLiteral("Tipo: ") + tipo + QStringLiteral(": ") + mensaje();
+void TDtmNmDelvo::GuardarAdvertencia(const QString& tipo, const QString& mensaje) {
+  textosAdvertencia_ << QStringLiteral("Tipo: ") + tipo + QStringLiteral(": ") + mensaje;
 }
 
 void TDtmNmDelvo::SumarAdvertenciasPorClase() {
@@ -223,13 +220,12 @@ void TDtmNmDelvo::AdvertirRedondeos(const QString& tipo,
   for (const auto& entrada : cuentas) {
     const QString& cuenta = entrada.first;
     const TRedondeoCuenta& r = entrada.second;
-    RegistrarAdvertencia(tipo, generator::kMasDeDosDecimales, [&] {
-      return generator::kMasDeDosDecimales +
-             QStringLiteral(": cuenta %1, %2 movimientos, diferencia de redondeo %3")
-                 .arg(generator::TextoVisible(cuenta))
-                 .arg(r.Movimientos)
-                 .arg(static_cast<double>(r.Diferencia), 0, 'f', 6);
-    });
+    RegistrarAdvertencia(tipo, generator::kMasDeDosDecimales,
+                         generator::kMasDeDosDecimales +
+                             QStringLiteral(": cuenta %1, %2 movimientos, diferencia de redondeo %3")
+                                 .arg(generator::TextoVisible(cuenta))
+                                 .arg(r.Movimientos)
+                                 .arg(static_cast<double>(r.Diferencia), 0, 'f', 6));
   }
 }
 
@@ -243,5 +239,5 @@ void TDtmNmDelvo::AdvertirDescuadre(const QString& tipo, const generator::TResum
                        generator::TextoCentavos(p.Debito - p.Credito));
   // A strict run writes no type that does not balance.
   if (estricto_) throw rtl::Exception(mensaje);
-  RegistrarAdvertencia(tipo, causa, [&] { return mensaje; });
+  RegistrarAdvertencia(tipo, causa, mensaje);
 }
