@@ -43,6 +43,16 @@ TRespuestas Preguntar(const TMovimiento& mov, IReglasCuenta& reglas) {
                          "carácter no permitido en el archivo plano: centro de costo %1")
               .arg(mov.COD_CCOS));
     }
+    // A longer code is not the suite's: it would reach the file as no relation the
+    // accounting system knows.
+    if (r.relacion.size() > kAnchoCodigoRelacion) {
+      throw rtl::Exception(
+          QStringLiteral("El código de relación del centro de costo (COD_CREL) es más largo que "
+                         "su columna (%1 caracteres, la columna admite %2): centro de costo %3")
+              .arg(r.relacion.size())
+              .arg(kAnchoCodigoRelacion)
+              .arg(mov.COD_CCOS));
+    }
   }
   return r;
 }

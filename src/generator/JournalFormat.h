@@ -65,6 +65,8 @@ inline constexpr TDefCampo kCamposDetalle[] = {
 
 // The relation of an account that handles no cost centre.
 inline constexpr char kSinRelacion[] = "00.00.000";
+// The width the suite declares for a relation code (COD_CREL of NM_NCRCO).
+inline constexpr int kAnchoCodigoRelacion = 30;
 // The marker of an account that handles no third party; the record ends with it.
 inline constexpr char kSinTercero[] = "ND";
 // The entry number's width in its header.

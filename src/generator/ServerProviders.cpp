@@ -37,14 +37,14 @@ void RegistrarProveedores(host::DataServer& server) {
     const char* proveedor;
     const char* gemelo;
     QStringList (*sentencia)();
-    // The run checks the movements' values itself (widths, conversions): it reads them
-    // as the database holds them.
+    // The run checks the movements' values and the relation codes itself (widths,
+    // conversions): it reads them as the database holds them.
     bool valoresDeLaBase;
   };
   const TSeleccion selecciones[] = {
       {"DtsPNmNCMov", "DSPNmNCMov", SentenciaMovimientos, true},
       {"DtsPMovPorTipo", "DSPMovPorTipo", SentenciaTiposMovimiento, true},
-      {"DtsPNmNcrco", "DSPNmNcrco", SentenciaRelaciones, false},
+      {"DtsPNmNcrco", "DSPNmNcrco", SentenciaRelaciones, true},
       {"DtsPGnCCost", "DSPGnCCost", SentenciaCentroCosto, false},
   };
   for (const TSeleccion& s : selecciones) {

@@ -276,3 +276,28 @@ TEST_F(GenerationRunDb, ADatabaseReplacedDuringTheRunChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace genrun;
+
+// A relation code longer than its column reaches the run whole, and its movement is an
+// error: the file never carries the code cut.
+TEST_F(GenerationRunDb, ARelationCodeLongerThanItsColumnIsAnError) {
+  if (db_->IsPg()) GTEST_SKIP() << "PostgreSQL keeps VARCHAR(30) to thirty characters";
+  Cuenta(1, 1, "1", "'S'", "'N'");
+  Relacion(1, 1, 3, "01.02.003.000000000000000000001");  // 31 characters
+  Relacion(1, 1, 4, "01.02.004");
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D", "NULL", "3");
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "C", "NULL", "4");
+  dtm_->IniciarProceso();
+  const QString errores = Errors().join(QLatin1Char('\n'));
+  EXPECT_TRUE(errores.contains(QStringLiteral(
+      "(COD_CREL) es más largo que su columna (31 caracteres, la columna admite 30)")))
+      << errores.toStdString();
+  EXPECT_FALSE(Bytes(kNomina).contains("01.02.003.00000")) << Bytes(kNomina).toStdString();
+  EXPECT_TRUE(Bytes(kNomina).contains("01.02.004,1,04/2021,NOMINA,4.00,"));
+  EXPECT_TRUE(dtm_->Corrida().Conciliado);
+}
+
+}  // namespace
