@@ -133,6 +133,8 @@ const QString& CausaDeAdvertencia(TClaseAdvertencia clase) {
   static const QString sinRelacion =
       QStringLiteral("Cuenta con centro de costo sin relación (NM_NCRCO)");
   static const QString otraEmpresa = QStringLiteral("Movimiento de otra empresa");
+  static const QString terceroConDecimales =
+      QStringLiteral("Código de Tercero (COD_TERC) con decimales, escrito redondeado");
   switch (clase) {
     case TClaseAdvertencia::Naturaleza:
       return naturaleza;
@@ -142,6 +144,8 @@ const QString& CausaDeAdvertencia(TClaseAdvertencia clase) {
       return sinRelacion;
     case TClaseAdvertencia::OtraEmpresa:
       return otraEmpresa;
+    case TClaseAdvertencia::TerceroConDecimales:
+      return terceroConDecimales;
     case TClaseAdvertencia::Decimales:
       break;
   }
@@ -164,6 +168,10 @@ unsigned TDtmNmDelvo::AdvertenciasDelMovimiento(const generator::TMovimiento& m)
            CodigoRelacionCentroCosto(m.COD_EMPR, m.COD_CONT, m.COD_CCOS).isEmpty())
     marcar(TClaseAdvertencia::SinRelacion);
   if (m.COD_EMPR != corrida_.CodigoEmpresa) marcar(TClaseAdvertencia::OtraEmpresa);
+  // The file writes a third party as a whole number: a fraction is rounded away.
+  if (reglas.ManejaTercero && !m.Nulo(C::COD_TERC) && m.COD_TERC > -1e15 && m.COD_TERC < 1e15 &&
+      static_cast<double>(static_cast<std::int64_t>(m.COD_TERC)) != m.COD_TERC)
+    marcar(TClaseAdvertencia::TerceroConDecimales);
   // In a strict run a rounded amount is a movement's own fault; otherwise the run states the
   // rounding per account at the end of the type.
   if (estricto_ && generator::MasDeDosDecimales(m.VAL_TRAN)) marcar(TClaseAdvertencia::Decimales);
@@ -178,6 +186,8 @@ QString TDtmNmDelvo::TextoAdvertencia(TClaseAdvertencia clase,
         QStringLiteral("; centro de costo %1")
             .arg(m.Nulo(generator::TColumnaMovimiento::COD_CCOS) ? QStringLiteral("(nulo)")
                                                                  : QString::number(m.COD_CCOS));
+  else if (clase == TClaseAdvertencia::TerceroConDecimales)
+    detalle = QStringLiteral("; tercero %1").arg(m.COD_TERC, 0, 'g', 17);
   else if (clase == TClaseAdvertencia::OtraEmpresa)
     detalle = QStringLiteral("; la sesión es de la empresa %1").arg(corrida_.CodigoEmpresa);
   return CausaDeAdvertencia(clase) + QStringLiteral(": ") + DescripcionMovimiento() + detalle;
@@ -220,12 +230,13 @@ void TDtmNmDelvo::AdvertirRedondeos(const QString& tipo,
   for (const auto& entrada : cuentas) {
     const QString& cuenta = entrada.first;
     const TRedondeoCuenta& r = entrada.second;
-    RegistrarAdvertencia(tipo, generator::kMasDeDosDecimales,
-                         generator::kMasDeDosDecimales +
-                             QStringLiteral(": cuenta %1, %2 movimientos, diferencia de redondeo %3")
-                                 .arg(generator::TextoVisible(cuenta))
-                                 .arg(r.Movimientos)
-                                 .arg(static_cast<double>(r.Diferencia), 0, 'f', 6));
+    RegistrarAdvertencia(
+        tipo, generator::kMasDeDosDecimales,
+        generator::kMasDeDosDecimales +
+            QStringLiteral(": cuenta %1, %2 movimientos, diferencia de redondeo %3")
+                .arg(generator::TextoVisible(cuenta))
+                .arg(r.Movimientos)
+                .arg(static_cast<double>(r.Diferencia), 0, 'f', 6));
   }
 }
 

@@ -30,8 +30,9 @@ enum class TClaseAdvertencia : unsigned {
   SinRelacion,             // a cost-centre account whose centre has no NM_NCRCO row
   OtraEmpresa,             // a company other than the session's
   Decimales,               // more than two decimals (a movement's fault only in a strict run)
+  TerceroConDecimales,     // a third party with a fraction, written as its rounding
 };
-inline constexpr unsigned kClasesAdvertencia = 5;
+inline constexpr unsigned kClasesAdvertencia = 6;
 
 // "Movimiento sin Código de Cuenta (COD_CUEN)": the kind and the field, its label and name.
 QString CausaDeCampo(const char* clase, TColumnaMovimiento columna);

@@ -300,4 +300,26 @@ TEST_F(GenerationRunDb, ARelationCodeLongerThanItsColumnIsAnError) {
   EXPECT_TRUE(dtm_->Corrida().Conciliado);
 }
 
+// A third party with a fraction is written as its rounding, as the suite writes it, and
+// said; a strict run keeps it out.
+TEST_F(GenerationRunDb, AThirdPartyWithAFractionIsAWarning) {
+  Cuenta(1, 1, "1", "'N'", "'S'");
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "D", "900");
+  Mov(1, 1, "N", "2021-04-30 00:00:00", "1", 4, "C", "12.5");
+  dtm_->IniciarProceso();
+  EXPECT_FALSE(dtm_->HuboError());
+  EXPECT_TRUE(Bytes(kNomina).contains(",C,,13\r\n"));
+  ASSERT_EQ(dtm_->Corrida().Advertencias.size(), 1u);
+  EXPECT_EQ(dtm_->Corrida().Advertencias[0].Causa,
+            QStringLiteral("Código de Tercero (COD_TERC) con decimales, escrito redondeado"));
+  EXPECT_TRUE(dtm_->Advertencias().join(QString()).contains(QStringLiteral("; tercero 12.5")));
+
+  TDtmNmDelvo::TSolicitud estricta;
+  estricta.Estricto = true;
+  dtm_->SetSolicitud(estricta);
+  dtm_->IniciarProceso();
+  EXPECT_TRUE(dtm_->HuboError());
+  EXPECT_FALSE(Bytes(kNomina).contains(",C,,13\r\n"));
+}
+
 }  // namespace
