@@ -23,9 +23,23 @@ QString NombreArchivoDeTipo(const QString& tipo) {
   return t ? QString(t->NombreArchivo) : QString();
 }
 
+namespace {
+
+const QString kPrefijoPlano = QStringLiteral("ZNmDelvo - ");
+const QString kSufijoPlano = QStringLiteral(".txt");
+
+}  // namespace
+
 QString NombreArchivoPlano(const QString& tipo) {
-  return QStringLiteral("ZNmDelvo - ") + NombreArchivoDeTipo(tipo) + QStringLiteral(".txt");
+  return kPrefijoPlano + NombreArchivoDeTipo(tipo) + kSufijoPlano;
 }
+
+bool TieneNombreDeArchivoPlano(const QString& nombre) {
+  return nombre.size() >= kPrefijoPlano.size() + kSufijoPlano.size() &&
+         nombre.startsWith(kPrefijoPlano) && nombre.endsWith(kSufijoPlano);
+}
+
+QString PatronArchivosPlanos() { return kPrefijoPlano + u'*' + kSufijoPlano; }
 
 QStringList NombresArchivosPlanos() {
   QStringList nombres;

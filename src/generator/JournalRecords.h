@@ -67,6 +67,10 @@ QString CodigoContableTipo(const QString& tipo);
 QString NombreArchivoDeTipo(const QString& tipo);
 // The flat file of a type in its folder: "ZNmDelvo - " + NombreArchivoDeTipo + ".txt".
 QString NombreArchivoPlano(const QString& tipo);
+// Whether a name has the form of the flat files ("ZNmDelvo - *.txt"), a type's or not, and
+// that form as an import names it.
+bool TieneNombreDeArchivoPlano(const QString& nombre);
+QString PatronArchivosPlanos();
 // The flat files of every type the files know, each once, in the table's order.
 QStringList NombresArchivosPlanos();
 

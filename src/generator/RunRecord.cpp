@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 #include <openssl/evp.h>
 
@@ -402,7 +401,6 @@ QByteArray LeerPlanoRegistrado(const QString& ruta, const TArchivoCorrida& a, QS
 
 // The files an import that takes the folder's names would post and the record does not name.
 QStringList ArchivosAjenos(const QString& dir, const QStringList& registrados) {
-  static const QRegularExpression deLaExportacion(QStringLiteral("^ZNmDelvo - .*\\.txt$"));
   QStringList d;
   const QStringList gestionados = OutputSet::ManagedNames();
   for (const QString& nombre : QDir(dir).entryList(
@@ -410,10 +408,11 @@ QStringList ArchivosAjenos(const QString& dir, const QStringList& registrados) {
     if (registrados.contains(nombre)) continue;
     if (gestionados.contains(nombre))
       d << nombre + QStringLiteral(": no es de la última corrida");
-    else if (deLaExportacion.match(nombre).hasMatch())
+    else if (TieneNombreDeArchivoPlano(nombre))
       d << nombre + QStringLiteral(
                         ": tiene nombre de archivo de la exportación y no es de la última "
-                        "corrida; una importación de «ZNmDelvo - *.txt» lo tomaría");
+                        "corrida; una importación de «%1» lo tomaría")
+                        .arg(PatronArchivosPlanos());
   }
   return d;
 }
