@@ -355,7 +355,7 @@ void TDtmNmDelvo::GenerarRegistrosTipo(const QString& pStTipo, generator::Output
           const auto clase = static_cast<generator::TClaseAdvertencia>(k);
           if (avisos & (1u << k)) RegistrarAdvertencia(pStTipo, clase, m);
         }
-        if (static_cast<double>(centavos) / 100 != m.VAL_TRAN) {
+        if (generator::MasDeDosDecimales(m.VAL_TRAN, centavos)) {
           TRedondeoCuenta& r = redondeos[m.COD_CUEN];
           ++r.Movimientos;
           r.Diferencia += m.VAL_TRAN - static_cast<long double>(centavos) / 100;

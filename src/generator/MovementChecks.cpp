@@ -14,9 +14,13 @@ QString CausaDeCampo(const char* clase, TColumnaMovimiento columna) {
                                        NombreColumnaMovimiento(columna));
 }
 
+bool MasDeDosDecimales(double valor, std::int64_t centavos) {
+  return static_cast<double>(centavos) / 100 != valor;
+}
+
 bool MasDeDosDecimales(double valor) {
   const TImporte i = ImporteDe(valor);
-  return i.Valido && static_cast<double>(i.Centavos) / 100 != valor;
+  return i.Valido && MasDeDosDecimales(valor, i.Centavos);
 }
 
 QString FallaDeAncho(TColumnaMovimiento columna, const QString& texto) {

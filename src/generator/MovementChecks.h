@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // The checks a movement passes before it becomes a detail line, and the texts of their error
 // entries: a value is written as the database holds it, or its movement is an error naming
 // the movement and the field.
@@ -20,7 +22,8 @@ inline constexpr char kNoConvertido[] = "Valor no válido en ";
 // The cause of an amount with more than two decimals, which the files round.
 inline const QString kMasDeDosDecimales =
     QStringLiteral("Valor con más de dos decimales en Valor Transacción (VAL_TRAN)");
-// Whether the amount is not its own rounding to cents.
+// Whether the amount is not its own rounding to cents (given, or as the files round it).
+bool MasDeDosDecimales(double valor, std::int64_t centavos);
 bool MasDeDosDecimales(double valor);
 
 // What a movement written as it is may leave for an accountant to see.
