@@ -1,6 +1,7 @@
 #include "generator/CommitJournal.h"
 
 #include "generator/OutputSet.h"
+#include "generator/RunText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,16 +19,9 @@ bool EsGestionado(const QString& name) {
   return OutputSet::ManagedNames().contains(name) || name == OutputSet::JournalName();
 }
 
-// An entry as the message shows it: quoted, control characters by their code.
+// An entry as the message shows it: quoted, as an error entry shows a value.
 QString Citado(const QString& texto) {
-  QString out;
-  for (const QChar c : texto.left(120)) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-    else
-      out += c;
-  }
-  return QLatin1Char('"') + out + QLatin1Char('"');
+  return QLatin1Char('"') + TextoVisible(texto) + QLatin1Char('"');
 }
 
 QString Danado(int paso, const QString& que) {
