@@ -243,6 +243,9 @@ std::vector<std::vector<rtl::Variant>> DataServer::TPreguntaAparte::Filas() {
   std::vector<std::vector<rtl::Variant>> filas;
   SQuery& q = server_->MethodQuery(QStringLiteral("aparte"), statement_);
   q.Params().Assign(params_);
+  // The groups' texts as the database holds them, as the connections beside the run read
+  // them: a type cut to its width would add up with another.
+  q.SetKeepDatabaseValues(true);
   server_->Reading([&] {
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {
