@@ -59,20 +59,24 @@ export_via() {
 }
 
 if [ -n "${ZNM_MARIADB_PORT:-}" ]; then
+  # A database of its own: the server's test database is where the other tests running
+  # meanwhile make and drop theirs.
+  mdb=znm_odbc_$$
   cat >>"$WORK/odbc.ini" <<INI
 [znm_mariadb]
 Driver=MariaDB
 Server=$ZNM_MARIADB_HOST
 Port=$ZNM_MARIADB_PORT
-Database=$ZNM_MARIADB_DATABASE
+Database=$mdb
 INI
   mariadb --no-defaults -S "$ZNM_MARIADB_SOCKET" -u root \
-    -e "DROP DATABASE IF EXISTS $ZNM_MARIADB_DATABASE; CREATE DATABASE $ZNM_MARIADB_DATABASE CHARACTER SET utf8mb4"
+    -e "CREATE DATABASE $mdb CHARACTER SET utf8mb4"
   export_via mariadb znm_mariadb "$ZNM_MARIADB_USER" "$ZNM_MARIADB_PASSWORD"
   # What the server received: texts without a terminator (the driver honours the length).
-  nul=$(mariadb --no-defaults -S "$ZNM_MARIADB_SOCKET" -u root -N "$ZNM_MARIADB_DATABASE" -e \
+  nul=$(mariadb --no-defaults -S "$ZNM_MARIADB_SOCKET" -u root -N "$mdb" -e \
     "SELECT COUNT(*) FROM nm_ncmov WHERE COD_CUEN LIKE CONCAT('%', CHAR(0 USING utf8mb4), '%') OR TIP_CONT <> TRIM(TIP_CONT) OR CHAR_LENGTH(TIP_CONT) <> 1")
   [ "$nul" = 0 ] || fail "mariadb: $nul movements hold a text with its terminator"
+  mariadb --no-defaults -S "$ZNM_MARIADB_SOCKET" -u root -e "DROP DATABASE IF EXISTS $mdb" || true
 else
   fail "mariadb: no test server (ZNM_MARIADB_PORT)"
 fi
